@@ -1,0 +1,43 @@
+# The two set-up commands of the README:
+#   make run    installs what is missing, builds, serves the demo feeds on loopback and opens the app
+#   make test   installs what is missing, builds and runs every test
+# Further targets: make bench (benchmarks), make fuzz (short fuzzing runs, needs clang),
+# make asan (the whole suite under Address/UndefinedBehavior/LeakSanitizer).
+
+BUILD   ?= build
+JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE_FLAGS ?=
+DEMO_PORT ?= 8642
+SCREEN  ?= 960x640
+
+.PHONY: deps build run test asan bench fuzz clean
+
+deps:
+	scripts/install-deps
+
+build: deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 300
+
+run: build
+	scripts/run-demo $(BUILD) $(DEMO_PORT) $(SCREEN)
+
+asan:
+	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DVL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
+
+bench: deps
+	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVL_BUILD_TESTS=OFF -DVL_BUILD_BENCH=ON
+	cmake --build build-bench -j $(JOBS)
+	scripts/run-bench build-bench
+
+fuzz:
+	scripts/install-deps clang libclang-rt-14-dev
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVL_BUILD_TESTS=OFF
+	cmake --build build-fuzz -j $(JOBS)
+	scripts/run-fuzz build-fuzz
+
+clean:
+	rm -rf build build-asan build-bench build-fuzz
