@@ -1,0 +1,378 @@
+#include "app/settings.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/services/console.h"
+
+namespace vl {
+
+namespace {
+
+constexpr char kRecordEnd = '~';
+constexpr char kGroupMark = ':';
+constexpr char kValueMark = '=';
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Cuts `text` at every `mark`, keeping empty pieces; an empty text gives one empty piece.
+std::vector<std::string_view> cutAt(std::string_view text, char mark) {
+    std::vector<std::string_view> pieces;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t at = text.find(mark, start);
+        if (at == std::string_view::npos) {
+            pieces.push_back(text.substr(start));
+            return pieces;
+        }
+        pieces.push_back(text.substr(start, at - start));
+        start = at + 1;
+    }
+}
+
+std::string keyText(const SettingKey& key) {
+    if (const auto* text = std::get_if<std::string>(&key)) return *text;
+    return formatSettingNumber(std::get<double>(key));
+}
+
+std::string scalarText(const SettingScalar& value) {
+    if (const auto* text = std::get_if<std::string>(&value)) return *text;
+    if (const auto* flag = std::get_if<bool>(&value)) return *flag ? "true" : "false";
+    return formatSettingNumber(std::get<double>(value));
+}
+
+bool fitsFormat(std::string_view text) { return text.find_first_of("~:=") == std::string_view::npos; }
+
+std::string errnoText(int error) { return std::strerror(error); }
+
+// Writes all of `data` to `fd`, riding out short writes and interrupted calls.
+bool writeAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t written = ::write(fd, data.data(), data.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+enum class ReadResult { ok, cannotOpen, readError, tooBig };
+
+// Reads a regular file whole, up to `limit` bytes. Opening does not block on a FIFO and
+// anything that is not a regular file counts as not openable.
+ReadResult readWholeFile(const std::filesystem::path& path, std::size_t limit, std::string& content,
+                         int& error) {
+    error = 0;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        error = errno;
+        return ReadResult::cannotOpen;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        return ReadResult::cannotOpen;
+    }
+    content.clear();
+    char buffer[8192];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            error = errno;
+            ::close(fd);
+            return ReadResult::readError;
+        }
+        if (got == 0) break;
+        if (content.size() + static_cast<std::size_t>(got) > limit) {
+            ::close(fd);
+            content.clear();
+            return ReadResult::tooBig;
+        }
+        content.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return ReadResult::ok;
+}
+
+}  // namespace
+
+std::optional<double> readDecimalNumber(std::string_view text) {
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && isBlank(text[begin])) ++begin;
+    while (end > begin && isBlank(text[end - 1])) --end;
+    std::string_view number = text.substr(begin, end - begin);
+
+    // Check the whole grammar first: from_chars alone would also take "inf", "nan" and stop
+    // early on trailing junk.
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < number.size() && (number[i] == '+' || number[i] == '-')) {
+        negative = number[i] == '-';
+        ++i;
+    }
+    const std::size_t mantissaStart = i;
+    std::size_t digits = 0;
+    while (i < number.size() && isDigit(number[i])) ++i, ++digits;
+    if (i < number.size() && number[i] == '.') {
+        ++i;
+        while (i < number.size() && isDigit(number[i])) ++i, ++digits;
+    }
+    if (digits == 0) return std::nullopt;
+    if (i < number.size() && (number[i] == 'e' || number[i] == 'E')) {
+        ++i;
+        if (i < number.size() && (number[i] == '+' || number[i] == '-')) ++i;
+        std::size_t exponentDigits = 0;
+        while (i < number.size() && isDigit(number[i])) ++i, ++exponentDigits;
+        if (exponentDigits == 0) return std::nullopt;
+    }
+    if (i != number.size()) return std::nullopt;
+
+    // from_chars takes no leading "+"; the sign is applied by hand.
+    const std::string_view unsignedPart = number.substr(mantissaStart);
+    double value = 0;
+    const auto [ptr, ec] =
+        std::from_chars(unsignedPart.data(), unsignedPart.data() + unsignedPart.size(), value);
+    if (ec != std::errc() || ptr != unsignedPart.data() + unsignedPart.size()) return std::nullopt;
+    return negative ? -value : value;
+}
+
+std::string formatSettingNumber(double value) {
+    char buffer[64];
+    const auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 14);
+    if (ec != std::errc()) return "0";  // cannot happen: 64 bytes hold any %.14g
+    return std::string(buffer, ptr);
+}
+
+SettingScalar convertValueText(std::string_view text) {
+    if (text == "true") return true;
+    if (text == "false") return false;
+    if (auto number = readDecimalNumber(text)) return *number;
+    return std::string(text);
+}
+
+SettingKey convertKeyText(std::string_view text) {
+    if (auto number = readDecimalNumber(text)) return *number;
+    return std::string(text);
+}
+
+SettingsTable parseSettingsText(std::string_view text) {
+    SettingsTable entries;
+    std::vector<std::string_view> records = cutAt(text, kRecordEnd);
+    // A file starting with "~" gives an empty first piece, dropped; nothing follows a final
+    // "~", so its empty last piece goes too. Other empty pieces simply give no entry below.
+    if (!records.empty() && records.back().empty()) records.pop_back();
+    if (!records.empty() && records.front().empty()) records.erase(records.begin());
+
+    for (std::string_view record : records) {
+        if (record.find(kGroupMark) != std::string_view::npos) {
+            const std::vector<std::string_view> parts = cutAt(record, kGroupMark);
+            const std::vector<std::string_view> subParts = cutAt(parts[1], kValueMark);
+            // "key:" and "key:sub" and "key:sub=" carry no value.
+            if (subParts.size() < 2 || subParts[1].empty()) continue;
+            const SettingKey key = convertKeyText(parts[0]);
+            SettingValue& slot = entries[key];
+            if (!std::holds_alternative<SettingGroup>(slot)) slot = SettingGroup{};
+            std::get<SettingGroup>(slot)[convertKeyText(subParts[0])] = convertValueText(subParts[1]);
+        } else {
+            const std::vector<std::string_view> parts = cutAt(record, kValueMark);
+            if (parts.size() < 2 || parts[1].empty()) continue;
+            std::visit([&](auto&& value) { entries[convertKeyText(parts[0])] = std::move(value); },
+                       convertValueText(parts[1]));
+        }
+    }
+    return entries;
+}
+
+std::string formatSettings(const SettingsTable& table, std::vector<std::string>* rejected) {
+    std::string out;
+    auto reject = [&](const std::string& key) {
+        if (rejected) rejected->push_back(key);
+    };
+    for (const auto& [key, value] : table) {
+        const std::string keyString = keyText(key);
+        if (const auto* group = std::get_if<SettingGroup>(&value)) {
+            for (const auto& [subkey, subvalue] : *group) {
+                const std::string subkeyString = keyText(subkey);
+                const std::string valueString = scalarText(subvalue);
+                if (!fitsFormat(keyString) || !fitsFormat(subkeyString) || !fitsFormat(valueString)) {
+                    reject(keyString + ":" + subkeyString);
+                    continue;
+                }
+                out += keyString;
+                out += kGroupMark;
+                out += subkeyString;
+                out += kValueMark;
+                out += valueString;
+                out += kRecordEnd;
+            }
+        } else {
+            std::string valueString;
+            std::visit(
+                [&](const auto& v) {
+                    using T = std::decay_t<decltype(v)>;
+                    if constexpr (!std::is_same_v<T, SettingGroup>) valueString = scalarText(SettingScalar(v));
+                },
+                value);
+            if (!fitsFormat(keyString) || !fitsFormat(valueString)) {
+                reject(keyString);
+                continue;
+            }
+            out += keyString;
+            out += kValueMark;
+            out += valueString;
+            out += kRecordEnd;
+        }
+    }
+    return out;
+}
+
+SettingValue normaliseBooleanText(SettingValue value) {
+    if (const auto* text = std::get_if<std::string>(&value)) {
+        if (*text == "true") return true;
+        if (*text == "false") return false;
+    }
+    return value;
+}
+
+std::optional<double> settingNumber(const std::optional<SettingValue>& value) {
+    if (!value) return std::nullopt;
+    if (const auto* number = std::get_if<double>(&*value)) return *number;
+    return std::nullopt;
+}
+
+std::optional<std::string> settingText(const std::optional<SettingValue>& value) {
+    if (!value) return std::nullopt;
+    if (const auto* text = std::get_if<std::string>(&*value)) return *text;
+    return std::nullopt;
+}
+
+Settings::Settings(std::filesystem::path documentsDir, Console& console)
+    : m_documentsDir(std::move(documentsDir)), m_filePath(m_documentsDir / "data.txt"), m_console(console) {}
+
+void Settings::applyDefaults(const std::vector<std::pair<SettingKey, SettingValue>>& entries) {
+    for (const auto& [key, value] : entries) {
+        SettingValue stored = normaliseBooleanText(value);
+        m_settings[key] = stored;
+        m_live[key] = std::move(stored);
+    }
+}
+
+std::optional<SettingsTable> Settings::loadSettings() {
+    std::string content;
+    int error = 0;
+    switch (readWholeFile(m_filePath, kMaxFileBytes, content, error)) {
+    case ReadResult::cannotOpen:
+        m_console.log("No data to load yet.");
+        return std::nullopt;
+    case ReadResult::readError:
+        m_console.log("Could not read the saved settings: " + errnoText(error));
+        return std::nullopt;
+    case ReadResult::tooBig:
+        // A handful of short records never come near the cap; this file is damaged. It loads
+        // as no entries, the defaults stay and the next save replaces it.
+        m_console.log("The saved settings file is larger than " + std::to_string(kMaxFileBytes) +
+                      " bytes and was not loaded.");
+        return SettingsTable{};
+    case ReadResult::ok:
+        break;
+    }
+    SettingsTable entries = parseSettingsText(content);
+    for (const auto& [key, value] : entries) {
+        m_settings[key] = value;
+        m_live[key] = value;
+    }
+    return entries;
+}
+
+bool Settings::saveSettings() {
+    std::vector<std::string> rejected;
+    const std::string content = formatSettings(m_settings, &rejected);
+    for (const std::string& key : rejected) {
+        m_console.log("Setting \"" + key + "\" was not saved: it contains \"~\", \":\" or \"=\".");
+    }
+
+    // Write a new file beside the old one and rename it over: readers and a crash at any
+    // moment see either the old file or the new one, whole. mkstemp makes a unique name with
+    // O_CREAT|O_EXCL and mode 0600.
+    std::string tempName = (m_documentsDir / "data.txt.new-XXXXXX").string();
+    const int fd = ::mkostemp(tempName.data(), O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        m_console.log("Could not save the settings: cannot create a file in " + m_documentsDir.string() + ": " +
+                      errnoText(error));
+        return false;
+    }
+    auto fail = [&](const std::string& what, int error) {
+        ::unlink(tempName.c_str());
+        m_console.log("Could not save the settings: " + what + ": " + errnoText(error));
+        return false;
+    };
+    if (!writeAll(fd, content)) {
+        const int error = errno;
+        ::close(fd);
+        return fail("writing " + tempName + " failed", error);
+    }
+    if (::fsync(fd) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return fail("flushing " + tempName + " failed", error);
+    }
+    if (::close(fd) != 0) {
+        const int error = errno;
+        return fail("closing " + tempName + " failed", error);
+    }
+    if (::rename(tempName.c_str(), m_filePath.c_str()) != 0) {
+        const int error = errno;
+        return fail("replacing " + m_filePath.string() + " failed", error);
+    }
+
+    // Flush the directory so the rename itself survives a power cut. The new content is in
+    // place already; a failure here is reported but the save stands.
+    const int dirFd = ::open(m_documentsDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0 || ::fsync(dirFd) != 0) {
+        const int error = errno;
+        m_console.log("Saved the settings, but flushing " + m_documentsDir.string() + " failed: " +
+                      errnoText(error));
+    }
+    if (dirFd >= 0) ::close(dirFd);
+    return true;
+}
+
+void Settings::setSetting(const SettingKey& key, SettingValue value) { m_settings[key] = std::move(value); }
+
+std::optional<SettingValue> Settings::readLiveValue(const SettingKey& key) const {
+    const auto found = m_live.find(key);
+    if (found == m_live.end()) return std::nullopt;
+    if (const auto* text = std::get_if<std::string>(&found->second)) {
+        if (auto number = readDecimalNumber(*text)) return SettingValue(*number);
+    }
+    return found->second;
+}
+
+void Settings::writeLiveValue(const SettingKey& key, SettingValue value) {
+    SettingValue stored = normaliseBooleanText(std::move(value));
+    if (auto entry = m_settings.find(key); entry != m_settings.end()) entry->second = stored;
+    m_live[key] = std::move(stored);
+}
+
+std::optional<std::string> Settings::fileContent() const {
+    std::string content;
+    int error = 0;
+    if (readWholeFile(m_filePath, kMaxFileBytes, content, error) != ReadResult::ok) return std::nullopt;
+    return content;
+}
+
+}  // namespace vl
