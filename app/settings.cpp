@@ -304,6 +304,14 @@ bool Settings::saveSettings() {
         m_console.log("Setting \"" + key + "\" was not saved: it contains \"~\", \":\" or \"=\".");
     }
 
+    // Saves come often (every scene entry, every drag start) and mostly change nothing; an
+    // identical file is left alone, which spares the event thread two disk flushes.
+    std::string current;
+    int readError = 0;
+    if (readWholeFile(m_filePath, kMaxFileBytes, current, readError) == ReadResult::ok && current == content) {
+        return true;
+    }
+
     // Write a new file beside the old one and rename it over: readers and a crash at any
     // moment see either the old file or the new one, whole. mkstemp makes a unique name with
     // O_CREAT|O_EXCL and mode 0600.

@@ -101,7 +101,8 @@ public:
     // Writes the whole settings table to data.txt, atomically: a new file in the same
     // directory, written whole and flushed to disk, then renamed over the old one and the
     // directory flushed. On failure the old file stays whole, the new one is removed, a
-    // console line says what failed and false is returned.
+    // console line says what failed and false is returned. When data.txt already holds exactly
+    // this content it is not rewritten.
     bool saveSettings();
 
     // Sets one entry of the settings table; nothing else changes (not the live values, not

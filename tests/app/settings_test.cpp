@@ -8,6 +8,7 @@
 #include <fstream>
 #include <random>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -258,6 +259,26 @@ TEST_F(SettingsFiles, LiveOnlyValuesNeverReachTheFile) {
     }
     EXPECT_EQ(settings.fileContent()->find("DidMove"), std::string::npos);
     EXPECT_EQ(settings.settingsTable().count("DidMove"), 0u);
+}
+
+TEST_F(SettingsFiles, SaveThatChangesNothingLeavesTheFileAlone) {
+    vl::Settings settings(m_dir, m_console);
+    settings.applyDefaults(kStartDefaults);
+    ASSERT_TRUE(settings.saveSettings());
+    struct stat before {};
+    ASSERT_EQ(::stat((m_dir / "data.txt").c_str(), &before), 0);
+    settings.writeLiveValue("DidMove", 12.0);
+    ASSERT_TRUE(settings.saveSettings());
+    struct stat after {};
+    ASSERT_EQ(::stat((m_dir / "data.txt").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+
+    // A real change is written (as a new file renamed into place).
+    settings.setSetting("AppResumes", text("Spine"));
+    ASSERT_TRUE(settings.saveSettings());
+    ASSERT_EQ(::stat((m_dir / "data.txt").c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_NE(settings.fileContent()->find("AppResumes=Spine~"), std::string::npos);
 }
 
 TEST_F(SettingsFiles, BooleanTextsAndWriteThroughOfLiveValues) {
