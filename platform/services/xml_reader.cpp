@@ -1,0 +1,167 @@
+#include "platform/services/xml_reader.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace vl {
+
+namespace {
+
+bool isHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
+
+unsigned hexValue(char c) {
+    if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
+    if (c >= 'a' && c <= 'f') return static_cast<unsigned>(c - 'a' + 10);
+    return static_cast<unsigned>(c - 'A' + 10);
+}
+
+// Appends the byte of a reference's value when it is one valid byte (1 to 255); any other
+// value is dropped (see decodeXmlText in the header for why).
+void appendByteReference(std::string& out, unsigned long value, bool overflowed) {
+    if (!overflowed && value >= 1 && value <= 0xFF) out.push_back(static_cast<char>(value));
+}
+
+// Step 1: "&#x" hex digits ";".
+std::string decodeHexReferences(std::string_view in) {
+    std::string out;
+    out.reserve(in.size());
+    std::size_t i = 0;
+    while (i < in.size()) {
+        if (in.compare(i, 3, "&#x") == 0) {
+            std::size_t j = i + 3;
+            unsigned long value = 0;
+            bool overflowed = false;
+            while (j < in.size() && isHexDigit(in[j])) {
+                // Anything above 0xFF is out of reach anyway; stop growing before it wraps.
+                if (value > 0xFFFF) overflowed = true;
+                else value = value * 16 + hexValue(in[j]);
+                ++j;
+            }
+            if (j > i + 3 && j < in.size() && in[j] == ';') {
+                appendByteReference(out, value, overflowed);
+                i = j + 1;
+                continue;
+            }
+        }
+        out.push_back(in[i]);
+        ++i;
+    }
+    return out;
+}
+
+// Step 2: "&#" decimal digits ";", looked up by the digits as written.
+std::optional<std::string_view> listedDecimalReference(std::string_view digits) {
+    struct Entry {
+        std::string_view digits;
+        std::string_view text;
+    };
+    static constexpr Entry kTable[] = {
+        {"8216", "'"},  {"8217", "'"},  {"8218", "'"},     {"8211", "-"},  {"8212", "--"},
+        {"8230", "..."}, {"8220", "\""}, {"8221", "\""},   {"8222", "\""}, {"8482", "(tm)"},
+        {"8226", "."},
+    };
+    for (const auto& e : kTable) {
+        if (e.digits == digits) return e.text;
+    }
+    return std::nullopt;
+}
+
+std::string decodeDecimalReferences(std::string_view in) {
+    std::string out;
+    out.reserve(in.size());
+    std::size_t i = 0;
+    while (i < in.size()) {
+        if (in.compare(i, 2, "&#") == 0) {
+            std::size_t j = i + 2;
+            unsigned long value = 0;
+            bool overflowed = false;
+            while (j < in.size() && isDecimalDigit(in[j])) {
+                if (value > 99999) overflowed = true;
+                else value = value * 10 + static_cast<unsigned>(in[j] - '0');
+                ++j;
+            }
+            if (j > i + 2 && j < in.size() && in[j] == ';') {
+                if (auto listed = listedDecimalReference(in.substr(i + 2, j - i - 2))) {
+                    out.append(*listed);
+                } else {
+                    // 1000 and more: removed by the table's rule; below 256: the byte; the
+                    // gap from 256 to 999 has no byte and is removed as well.
+                    appendByteReference(out, value, overflowed);
+                }
+                i = j + 1;
+                continue;
+            }
+        }
+        out.push_back(in[i]);
+        ++i;
+    }
+    return out;
+}
+
+std::string replaceAll(std::string_view in, std::string_view from, std::string_view to) {
+    std::string out;
+    out.reserve(in.size());
+    std::size_t i = 0;
+    while (i < in.size()) {
+        std::size_t hit = in.find(from, i);
+        if (hit == std::string_view::npos) {
+            out.append(in.substr(i));
+            break;
+        }
+        out.append(in.substr(i, hit - i));
+        out.append(to);
+        i = hit + from.size();
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string decodeXmlText(std::string_view text) {
+    // Cheap exit for the common case: without an ampersand no step changes anything.
+    if (text.find('&') == std::string_view::npos) return std::string(text);
+    std::string s = decodeHexReferences(text);
+    s = decodeDecimalReferences(s);
+    s = replaceAll(s, "&quot;", "\"");
+    s = replaceAll(s, "&apos;", "'");
+    s = replaceAll(s, "&gt;", ">");
+    s = replaceAll(s, "&lt;", "<");
+    s = replaceAll(s, "&amp;", "&");
+    return s;
+}
+
+std::optional<XmlElement> XmlReader::readFile(const std::filesystem::path& directory,
+                                              std::string_view name) const {
+    const std::filesystem::path path = directory / std::filesystem::path(std::string(name));
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+
+    // Read at most one byte more than the limit: that byte tells an over-long file apart.
+    const std::size_t limit = limits().maxDocumentBytes;
+    std::string data;
+    bool failed = false;
+    char buffer[64 * 1024];
+    while (data.size() <= limit) {
+        const std::size_t want = std::min(sizeof buffer, limit + 1 - data.size());
+        const ssize_t got = ::read(fd, buffer, want);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            failed = true;
+            break;
+        }
+        if (got == 0) break;
+        data.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    if (failed || data.size() > limit) return std::nullopt;
+    return parse(data);
+}
+
+}  // namespace vl

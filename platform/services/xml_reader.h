@@ -1,0 +1,91 @@
+#pragma once
+// The XML reader service: turns a document into a small element tree whose values the app
+// shows on screen. The tree rules and the text decoding below are the app's own and hold
+// whatever parser serves underneath, because clinic names and addresses from the feeds reach
+// the user through them.
+//
+// Tree rules
+// - Element and attribute names are taken as written, prefix included ("dc:creator");
+//   namespace declarations play no part.
+// - An element's value is its own character data. Runs of character data that consist only
+//   of white space (blank, tab, carriage return, line feed) are dropped; the other runs are
+//   joined in document order, their white space and line breaks kept byte for byte (no
+//   end-of-line normalisation). Text outside CDATA sections is decoded (decodeXmlText); a
+//   CDATA section's content is appended whole and undecoded, even when it is only blanks.
+//   An element with nothing left has no value.
+// - Attribute values are decoded the same way, byte for byte otherwise (no white-space
+//   normalisation). Of two attributes with the same name the last one counts.
+// - No character encoding is converted: values are the document's own bytes after decoding.
+// - A document that is not well-formed (an end tag that does not match the innermost open
+//   element, an end tag with nothing open, an element still open at the end, broken markup)
+//   or that holds no element gives no tree. So does one that breaks a limit below.
+//
+// Limits (XmlLimits) keep outside input from exhausting memory or the stack: a document of
+// more than 4 MiB (the download cap) is not read, elements nest at most 256 deep, and a
+// document holds at most 200,000 elements and attributes together. A clinic feed needs four
+// levels and a few hundred elements, so no real feed comes near them.
+
+#include <cstddef>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vl {
+
+struct XmlElement {
+    std::string name;                               // as written, prefix included
+    std::optional<std::string> value;               // decoded character data; none when it has none
+    std::map<std::string, std::string> attributes;  // name -> decoded value
+    std::vector<XmlElement> children;               // child elements in document order
+};
+
+struct XmlLimits {
+    std::size_t maxDocumentBytes = 4u * 1024u * 1024u;
+    std::size_t maxDepth = 256;  // the root is at depth 1
+    std::size_t maxNodes = 200000;
+};
+
+class XmlReader {
+public:
+    virtual ~XmlReader() = default;
+
+    // The document's root element, or none (see the tree rules and limits above).
+    virtual std::optional<XmlElement> parse(std::string_view document) const = 0;
+
+    // Reads the whole file `name` in `directory` and parses it. None when the file cannot be
+    // opened or read, is larger than the document limit, or parse() gives none.
+    std::optional<XmlElement> readFile(const std::filesystem::path& directory, std::string_view name) const;
+
+    virtual const XmlLimits& limits() const = 0;
+};
+
+// The reader the app uses (pugixml underneath, see pugixml_xml_reader.cpp).
+std::unique_ptr<XmlReader> makeXmlReader(const XmlLimits& limits = {});
+
+// The text decoding applied to character data outside CDATA and to attribute values. Seven
+// steps in this order, each one pass from left to right over the output of the step before,
+// so that a reference produced by an earlier step is decoded again by a later one:
+//   1. "&#x" hex digits ";"  -> the one byte of that value.
+//   2. "&#" decimal digits ";" looked up by its digits exactly as written:
+//        8216 8217 8218 -> "'"        8211 -> "-"         8212 -> "--"     8230 -> "..."
+//        8220 8221 8222 -> '"'        8482 -> "(tm)"      8226 -> "."
+//        any other value of 1000 or more -> removed; a value below 256 -> the one byte of it.
+//      (A listed value written with a leading zero, "08217", is not listed and is removed.)
+//   3. "&quot;" -> '"'   4. "&apos;" -> "'"   5. "&gt;" -> ">"   6. "&lt;" -> "<"
+//   7. "&amp;" -> "&"    (last, so "&amp;#8217;" shows as the literal reference text)
+// Other named entities stay as written. References that would give no valid single byte are
+// removed rather than failing or passing an unsafe byte on:
+//   - decimal 256 to 999 and hexadecimal above 0xFF (no one-byte value; removing them matches
+//     what the table does with every other value out of its reach);
+//   - the value 0, decimal or hexadecimal (XML never allows it, and a NUL byte would silently
+//     cut the text short in every C-string API it later reaches: the font renderer, the
+//     system's URL opener).
+// A reference without digits ("&#;", "&#x;") or with an upper-case "X" is not a reference
+// and stays as written.
+std::string decodeXmlText(std::string_view text);
+
+}  // namespace vl
