@@ -1,0 +1,34 @@
+#pragma once
+// What every scene of the app reaches: the platform's services and the values fixed at
+// start-up. One instance lives for the whole run; scenes hold a reference to it.
+
+#include <string>
+
+#include "app/settings.h"
+#include "platform/core/content_metrics.h"
+#include "platform/core/runtime.h"
+#include "platform/scene/scene_manager.h"
+#include "platform/services/console.h"
+#include "platform/services/device.h"
+#include "platform/services/directories.h"
+
+namespace vl {
+
+class HttpClient;
+
+struct AppContext {
+    Runtime& runtime;
+    Device& device;
+    Console& console;
+    Directories& directories;
+    Settings& settings;
+    SceneManager& scenes;
+    HttpClient& http;
+    // Computed once at start-up from the screen size; read-only afterwards.
+    ContentMetrics metrics;
+    // Base addresses ("http://127.0.0.1:8642") of the maker's feed server and web site.
+    std::string feedServer;
+    std::string website;
+};
+
+}  // namespace vl

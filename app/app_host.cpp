@@ -1,0 +1,34 @@
+#include "app/app_host.h"
+
+namespace vl {
+
+namespace {
+std::unique_ptr<Directories> makeDirectories(const AppOptions& options) {
+    return std::make_unique<Directories>(options.documents);
+}
+}  // namespace
+
+AppHost::AppHost(const AppOptions& options, Device& device, Console& console, TextMeasurer& measurer,
+                 std::unique_ptr<HttpClient> http)
+    : m_runtime(measurer),
+      m_scenes(m_runtime, console),
+      m_directories(makeDirectories(options)),
+      m_settings(m_directories->documents(), console),
+      m_http(http ? std::move(http) : makeHttpClient()) {
+    m_context.reset(new AppContext{m_runtime, device, console, *m_directories, m_settings, m_scenes, *m_http,
+                                   computeContentMetrics(options.screenWidth, options.screenHeight),
+                                   options.feedServer, options.website});
+    m_app = std::make_unique<App>(*m_context);
+}
+
+AppHost::~AppHost() {
+    // The scene group and every late timer go before the services they may reach.
+    m_app.reset();
+}
+
+void AppHost::launch() {
+    m_app->startUp();
+    m_app->systemEvent(SystemEvent::Start);
+}
+
+}  // namespace vl

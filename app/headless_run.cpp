@@ -1,0 +1,29 @@
+#include "app/headless_run.h"
+
+#include "platform/headless/state_dump.h"
+
+namespace vl {
+
+HeadlessRun::HeadlessRun(const AppOptions& options, std::unique_ptr<HttpClient> http)
+    : m_options(options), m_device(options.os.value_or("Linux")) {
+    m_host = std::make_unique<AppHost>(options, m_device, m_console, m_measurer, std::move(http));
+    Runtime& rt = m_host->runtime();
+    rt.onUnhandledKey = [this](const KeyEvent& e) { m_systemKeys.push_back(e); };
+    rt.inputModal = [this] { return m_device.alertShowing(); };
+    rt.pointOnOverlay = [this](Point p) {
+        const auto web = m_device.webOverlay();
+        return web && web->rect.contains(p);
+    };
+}
+
+void HeadlessRun::tap(double x, double y) {
+    touch(TouchPhase::Began, x, y);
+    touch(TouchPhase::Ended, x, y);
+}
+
+std::string HeadlessRun::dump() {
+    return dumpState({runtime(), m_device, m_console, m_host->scenes().currentName(), m_host->settings().fileContent(),
+                      m_systemKeys});
+}
+
+}  // namespace vl

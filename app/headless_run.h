@@ -1,0 +1,42 @@
+#pragma once
+// One headless run of the app: recording console and device, FreeType metrics, the app host,
+// and the platform's default key action (counting the key). Used by scripted runs and tests.
+
+#include <memory>
+#include <vector>
+
+#include "app/app_host.h"
+#include "platform/headless/recording_device.h"
+#include "platform/services/console.h"
+#include "platform/services/ttf_text_measurer.h"
+
+namespace vl {
+
+class HeadlessRun {
+public:
+    explicit HeadlessRun(const AppOptions& options, std::unique_ptr<HttpClient> http = nullptr);
+
+    AppHost& host() { return *m_host; }
+    Runtime& runtime() { return m_host->runtime(); }
+    RecordingDevice& device() { return m_device; }
+    RecordingConsole& console() { return m_console; }
+    const std::vector<KeyEvent>& systemKeys() const { return m_systemKeys; }
+    const AppOptions& options() const { return m_options; }
+
+    // Start-up and the application start event at time 0.
+    void launch() { m_host->launch(); }
+    // One finger (id 1).
+    void touch(TouchPhase phase, double x, double y) { runtime().touch(1, phase, x, y); }
+    void tap(double x, double y);
+    std::string dump();
+
+private:
+    AppOptions m_options;
+    RecordingConsole m_console;
+    RecordingDevice m_device;
+    TtfTextMeasurer m_measurer;
+    std::vector<KeyEvent> m_systemKeys;
+    std::unique_ptr<AppHost> m_host;
+};
+
+}  // namespace vl

@@ -1,0 +1,51 @@
+// The vertaline binary: the app in a window, or headless running a script.
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "app/options.h"
+#include "app/script.h"
+
+namespace {
+
+int runHeadless(const vl::AppOptions& options) {
+    std::ifstream file(*options.script, std::ios::binary);
+    if (!file) {
+        std::cerr << "vertaline: cannot read script " << options.script->string() << "\n";
+        return 2;
+    }
+    std::stringstream text;
+    text << file.rdbuf();
+    auto parsed = vl::parseScript(text.str());
+    if (auto* error = std::get_if<std::string>(&parsed)) {
+        std::cerr << "vertaline: " << options.script->string() << ":" << *error << "\n";
+        return 2;
+    }
+    return vl::runScript(options, std::get<0>(parsed), std::cout, std::cerr, nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    auto parsed = vl::parseOptions(args, [](const char* name) { return std::getenv(name); });
+    if (auto* error = std::get_if<std::string>(&parsed)) {
+        std::cerr << "vertaline: " << *error << "\n" << vl::usageText();
+        return 2;
+    }
+    const auto& options = std::get<vl::AppOptions>(parsed);
+    if (options.help) {
+        std::cout << vl::usageText();
+        return 0;
+    }
+    try {
+        if (options.headless) return runHeadless(options);
+        std::cerr << "vertaline: this build has no window yet; run with --headless --script FILE\n";
+        return 2;
+    } catch (const std::exception& e) {
+        std::cerr << "vertaline: " << e.what() << "\n";
+        return 1;
+    }
+}

@@ -1,0 +1,127 @@
+#include "app/script.h"
+
+#include <charconv>
+#include <cmath>
+#include <ostream>
+#include <sstream>
+
+#include "app/headless_run.h"
+
+namespace vl {
+
+namespace {
+
+std::vector<std::string> splitWords(const std::string& line) {
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
+bool readNumber(const std::string& s, double& out) {
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size() && std::isfinite(out);
+}
+
+}  // namespace
+
+std::variant<std::vector<ScriptCommand>, std::string> parseScript(const std::string& text) {
+    using K = ScriptCommand::Kind;
+    std::vector<ScriptCommand> out;
+    std::istringstream in(text);
+    std::string raw;
+    int lineNo = 0;
+    bool exited = false;
+    while (std::getline(in, raw)) {
+        ++lineNo;
+        if (auto hash = raw.find('#'); hash != std::string::npos) raw.erase(hash);
+        const auto w = splitWords(raw);
+        if (w.empty()) continue;
+        auto fail = [&](const std::string& msg) { return std::to_string(lineNo) + ": " + msg; };
+        if (exited) return fail("nothing can follow \"app exit\"");
+        ScriptCommand c{K::Dump, lineNo};
+        const std::string& cmd = w[0];
+        auto want = [&](std::size_t n, const char* shape) -> std::optional<std::string> {
+            if (w.size() != n + 1) return fail("\"" + cmd + "\" takes " + shape);
+            return std::nullopt;
+        };
+        if (cmd == "wait") {
+            if (auto e = want(1, "a time in ms")) return *e;
+            if (!readNumber(w[1], c.a) || c.a < 0) return fail("\"" + w[1] + "\" is not a time in ms");
+            c.kind = K::Wait;
+        } else if (cmd == "tap" || cmd == "down" || cmd == "move" || cmd == "up" || cmd == "cancel") {
+            if (auto e = want(2, "X Y")) return *e;
+            if (!readNumber(w[1], c.a) || !readNumber(w[2], c.b)) return fail("\"" + cmd + "\" needs two numbers X Y");
+            c.kind = cmd == "tap" ? K::Tap : cmd == "down" ? K::Down : cmd == "move" ? K::Move : cmd == "up" ? K::Up : K::Cancel;
+        } else if (cmd == "key") {
+            if (auto e = want(2, "NAME PHASE")) return *e;
+            if (w[2] != "down" && w[2] != "up") return fail("key phase must be \"down\" or \"up\", not \"" + w[2] + "\"");
+            c.kind = K::Key;
+            c.s1 = w[1];
+            c.s2 = w[2];
+        } else if (cmd == "app") {
+            if (auto e = want(1, "resume, suspend or exit")) return *e;
+            if (w[1] != "resume" && w[1] != "suspend" && w[1] != "exit")
+                return fail("app event must be resume, suspend or exit, not \"" + w[1] + "\"");
+            c.kind = K::App;
+            c.s1 = w[1];
+            exited = w[1] == "exit";
+        } else if (cmd == "alert") {
+            if (auto e = want(1, "a button number")) return *e;
+            if (!readNumber(w[1], c.a) || c.a < 1 || c.a != std::floor(c.a)) return fail("\"" + w[1] + "\" is not a button number");
+            c.kind = K::Alert;
+        } else if (cmd == "shot") {
+            if (auto e = want(1, "a file name")) return *e;
+            c.kind = K::Shot;
+            c.s1 = w[1];
+        } else if (cmd == "dump") {
+            if (auto e = want(0, "nothing")) return *e;
+            c.kind = K::Dump;
+        } else {
+            return fail("unknown command \"" + cmd + "\"");
+        }
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
+int runScript(const AppOptions& options, const std::vector<ScriptCommand>& commands, std::ostream& out,
+              std::ostream& err, const ShotWriter& shot) {
+    using K = ScriptCommand::Kind;
+    HeadlessRun run(options);
+    run.launch();
+    for (const auto& c : commands) {
+        auto fail = [&](const std::string& msg) {
+            err << "script:" << c.line << ": " << msg << "\n";
+            return 1;
+        };
+        switch (c.kind) {
+            case K::Wait: run.runtime().advance(c.a); break;
+            case K::Tap: run.tap(c.a, c.b); break;
+            case K::Down: run.touch(TouchPhase::Began, c.a, c.b); break;
+            case K::Move: run.touch(TouchPhase::Moved, c.a, c.b); break;
+            case K::Up: run.touch(TouchPhase::Ended, c.a, c.b); break;
+            case K::Cancel: run.touch(TouchPhase::Cancelled, c.a, c.b); break;
+            case K::Key: run.runtime().key(c.s1, c.s2); break;
+            case K::App:
+                run.host().app().systemEvent(c.s1 == "resume"    ? SystemEvent::Resume
+                                             : c.s1 == "suspend" ? SystemEvent::Suspend
+                                                                 : SystemEvent::Exit);
+                break;
+            case K::Alert:
+                if (!run.device().alertShowing()) return fail("no alert shows");
+                if (!run.device().pressAlertButton(static_cast<int>(c.a)))
+                    return fail("the alert has no button " + std::to_string(static_cast<int>(c.a)));
+                break;
+            case K::Shot: {
+                if (!shot) return fail("this build cannot write screenshots");
+                if (auto e = shot(run, c.s1); !e.empty()) return fail("shot " + c.s1 + ": " + e);
+                break;
+            }
+            case K::Dump: out << run.dump() << "\n" << std::flush; break;
+        }
+    }
+    return 0;
+}
+
+}  // namespace vl

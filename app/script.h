@@ -1,0 +1,47 @@
+#pragma once
+// Scripted headless runs. One command a line; '#' starts a comment:
+//
+//   wait MS              advance time by MS milliseconds
+//   tap X Y              one finger down and up at content point X Y at the same instant
+//   down|move|up|cancel X Y   one touch phase of one finger
+//   key NAME PHASE       a key event, PHASE "down" or "up"
+//   app EVENT            resume, suspend or exit (exit ends the run; nothing may follow it)
+//   alert N              press button N (from 1) of the alert that shows
+//   shot FILE            write a PNG of the screen
+//   dump                 print the state as one line of JSON
+//
+// The whole script is read and checked before anything runs, so a bad line stops the run
+// before it has done anything. The application start event comes at time 0.
+
+#include <filesystem>
+#include <functional>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "app/options.h"
+
+namespace vl {
+
+struct ScriptCommand {
+    enum class Kind { Wait, Tap, Down, Move, Up, Cancel, Key, App, Alert, Shot, Dump } kind;
+    int line = 0;
+    double a = 0, b = 0;     // numbers: ms, or x and y, or the button
+    std::string s1, s2;      // key name and phase, app event, shot file
+};
+
+// Parses a script; on a bad line returns "LINE: message".
+std::variant<std::vector<ScriptCommand>, std::string> parseScript(const std::string& text);
+
+// Writes a PNG of the screen; returns an empty string on success, else the reason.
+class HeadlessRun;
+using ShotWriter = std::function<std::string(HeadlessRun& run, const std::filesystem::path& file)>;
+
+// Runs a parsed script headless; dumps go to `out`. Returns 0, or 1 after writing
+// "script:LINE: message" to `err` when a command cannot be carried out.
+int runScript(const AppOptions& options, const std::vector<ScriptCommand>& commands, std::ostream& out,
+              std::ostream& err, const ShotWriter& shot);
+
+}  // namespace vl

@@ -1,0 +1,40 @@
+#include "app/splash_scene.h"
+
+namespace vl {
+
+namespace {
+
+// The splash image grows in from the content centre; 2000 ms after the scene was built the
+// activity indicator comes up, and 100 ms later the spine chart is asked for. The splash
+// reacts to no touch, has no clean-up hook and does not record itself for resume.
+class SplashScene final : public SceneModule {
+public:
+    explicit SplashScene(AppContext& ctx) : m_ctx(ctx) {}
+
+    std::shared_ptr<Group> create() override {
+        auto group = m_ctx.runtime.newGroup(nullptr);
+        auto image = m_ctx.runtime.newImage(group.get(), "SplashScreen.png", 610, 420);
+        image->x = m_ctx.metrics.midX;
+        image->y = m_ctx.metrics.midY;
+        image->alpha = 0;
+        image->xScale = image->yScale = 0.1;
+        m_ctx.runtime.tween(image, {.duration = 400, .easing = Easing::InOutQuad, .alpha = 1.0, .xScale = 1.0, .yScale = 1.0});
+        AppContext& ctx = m_ctx;
+        ctx.runtime.after(2000, [&ctx] {
+            ctx.device.setActivityIndicator(true);
+            ctx.runtime.after(100, [&ctx] { ctx.scenes.openScene("Spine"); });
+        });
+        return group;
+    }
+
+private:
+    AppContext& m_ctx;
+};
+
+}  // namespace
+
+SceneFactory splashSceneFactory(AppContext& context) {
+    return [&context] { return std::make_shared<SplashScene>(context); };
+}
+
+}  // namespace vl

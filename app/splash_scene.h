@@ -1,0 +1,10 @@
+#pragma once
+// The splash: the first scene, shown for two seconds before the spine chart.
+
+#include "app/app_context.h"
+
+namespace vl {
+
+SceneFactory splashSceneFactory(AppContext& context);
+
+}  // namespace vl
