@@ -1,0 +1,19 @@
+#include "platform/ui/paragraph.h"
+
+#include "platform/ui/paragraph_wrap.h"
+
+namespace vl {
+
+std::shared_ptr<Group> newParagraph(Runtime& runtime, Group* parent, const std::string& text, std::size_t widthInChars,
+                                    const ParagraphOptions& options) {
+    auto group = runtime.newGroup(parent);
+    const auto lines = wrapParagraph(text, widthInChars);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const double top = static_cast<double>(i + 1) * options.size * options.lineHeight;
+        auto label = runtime.newText(group.get(), lines[i], 0, top, options.font, options.size);
+        label->color = options.color;
+    }
+    return group;
+}
+
+}  // namespace vl

@@ -1,0 +1,24 @@
+#pragma once
+// A paragraph: a display group of single-line text labels, wrapped by the byte rule of
+// paragraph_wrap.h. Line n (from 1) has its top-left corner at x 0, y = n * size *
+// lineHeight inside the group; every line keeps its trailing blank.
+
+#include <memory>
+#include <string>
+
+#include "platform/core/runtime.h"
+
+namespace vl {
+
+struct ParagraphOptions {
+    std::string font = "Helvetica";
+    double size = 12;
+    Color color{255, 255, 255, 255};
+    double lineHeight = 1;  // factor
+};
+
+// Makes the paragraph in `parent` (null: the stage) at the group's origin (0, 0).
+std::shared_ptr<Group> newParagraph(Runtime& runtime, Group* parent, const std::string& text, std::size_t widthInChars,
+                                    const ParagraphOptions& options = {});
+
+}  // namespace vl
