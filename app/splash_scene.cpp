@@ -21,7 +21,10 @@ public:
         m_ctx.runtime.tween(image, {.duration = 400, .easing = Easing::InOutQuad, .alpha = 1.0, .xScale = 1.0, .yScale = 1.0});
         AppContext& ctx = m_ctx;
         ctx.runtime.after(2000, [&ctx] {
-            ctx.device.setActivityIndicator(true);
+            // The indicator covers the chart's build; the chart hides it once built. When a
+            // resume has already brought the chart up, the request below is ignored and nothing
+            // would ever hide the indicator, so it is not shown then.
+            if (lowerAscii(ctx.scenes.currentName()) != "spine") ctx.device.setActivityIndicator(true);
             ctx.runtime.after(100, [&ctx] { ctx.scenes.openScene("Spine"); });
         });
         return group;

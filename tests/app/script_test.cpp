@@ -1,0 +1,76 @@
+#include "app/script.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "tests/support/temp_dir.h"
+
+namespace vl {
+namespace {
+
+TEST(ScriptParse, BadLinesAreNamedWithTheirNumber) {
+    const struct {
+        const char* text;
+        const char* error;  // prefix
+    } cases[] = {
+        {"wait 10\nwiat 10\n", "2: unknown command"},
+        {"wait -5", "1: \"-5\" is not a time"},
+        {"wait ten", "1: \"ten\" is not a time"},
+        {"tap 10", "1: \"tap\" takes X Y"},
+        {"tap 10 y", "1: \"tap\" needs two numbers"},
+        {"key back sideways", "1: key phase must be"},
+        {"app sleep", "1: app event must be"},
+        {"alert 0", "1: \"0\" is not a button number"},
+        {"alert 1.5", "1: \"1.5\" is not a button number"},
+        {"dump now", "1: \"dump\" takes nothing"},
+        {"# fine\n\napp exit\ndump", "4: nothing can follow"},
+    };
+    for (const auto& c : cases) {
+        auto parsed = parseScript(c.text);
+        ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << c.text;
+        EXPECT_EQ(std::get<std::string>(parsed).rfind(c.error, 0), 0u) << std::get<std::string>(parsed);
+    }
+    auto ok = parseScript("# comment\nwait 100 # trailing\n  tap 1.5 2\nkey back up\ndump\n");
+    ASSERT_TRUE(std::holds_alternative<std::vector<ScriptCommand>>(ok));
+    EXPECT_EQ(std::get<0>(ok).size(), 4u);
+    EXPECT_EQ(std::get<0>(ok)[1].line, 3);
+}
+
+std::pair<int, std::string> runText(const std::string& script, const std::filesystem::path& docs, std::string* err = nullptr) {
+    AppOptions o;
+    o.headless = true;
+    o.documents = docs;
+    o.os = "Android";
+    auto parsed = parseScript(script);
+    EXPECT_TRUE(std::holds_alternative<std::vector<ScriptCommand>>(parsed));
+    std::ostringstream out, errs;
+    const int rc = runScript(o, std::get<0>(parsed), out, errs, nullptr);
+    if (err) *err = errs.str();
+    return {rc, out.str()};
+}
+
+TEST(ScriptRun, SameScriptGivesTheSameDumps) {
+    const std::string script = "wait 150\ndump\ntap 100 100\nkey back up\nwait 2200\ndump\n";
+    test::TempDir a, b;
+    const auto first = runText(script, a.path());
+    const auto second = runText(script, b.path());
+    EXPECT_EQ(first.first, 0);
+    EXPECT_EQ(first.second, second.second);
+    // Two dumps, one line each.
+    EXPECT_EQ(std::count(first.second.begin(), first.second.end(), '\n'), 2);
+    EXPECT_NE(first.second.find("\"scene\":\"SplashScreen\""), std::string::npos);
+    EXPECT_NE(first.second.find("\"systemKeys\":[{\"key\":\"back\",\"phase\":\"up\"}]"), std::string::npos);
+}
+
+TEST(ScriptRun, CommandThatCannotBeCarriedOutStopsTheRunWithItsLine) {
+    test::TempDir docs;
+    std::string err;
+    const auto result = runText("wait 10\nalert 1\ndump\n", docs.path(), &err);
+    EXPECT_EQ(result.first, 1);
+    EXPECT_EQ(err, "script:2: no alert shows\n");
+    EXPECT_TRUE(result.second.empty()) << "nothing after the failing line ran";
+}
+
+}  // namespace
+}  // namespace vl
