@@ -35,7 +35,7 @@ bench: deps
 
 fuzz:
 	scripts/install-deps clang libclang-rt-14-dev
-	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVL_BUILD_TESTS=OFF -DVL_FUZZ=ON
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVL_BUILD_TESTS=OFF -DVL_BUILD_ASSETS=OFF -DVL_FUZZ=ON
 	cmake --build build-fuzz -j $(JOBS)
 	scripts/run-fuzz build-fuzz
 
