@@ -66,6 +66,10 @@ void Runtime::runFrame(double time) {
 
 void Runtime::advanceTo(double time) {
     while (true) {
+        if (dropLateFrames) {
+            const int behind = static_cast<int>(std::floor(time * 60.0 / 1000.0)) - 1;
+            if (behind > m_frame) m_frame = behind;
+        }
         const double nextFrame = static_cast<double>(m_frame + 1) * 1000.0 / 60.0;
         double nextTimer = INFINITY;
         for (const auto& t : m_timers) nextTimer = std::min(nextTimer, t.due);

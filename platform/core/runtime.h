@@ -53,6 +53,11 @@ public:
     void removeFrameListener(ListenerId id);
     // Called at the end of each frame (the desktop draws there).
     std::function<void()> onDraw;
+    // On a real clock, work that blocked the thread (a download) leaves frames in the past.
+    // When set, advanceTo skips frames that lie more than one frame behind the target time
+    // instead of running them in a burst; timers are never skipped. Headless runs keep every
+    // frame so that virtual time is exact.
+    bool dropLateFrames = false;
 
     // ---- tweens ----
     std::uint64_t tween(const std::shared_ptr<DisplayObject>& target, TweenSpec spec);

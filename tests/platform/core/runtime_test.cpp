@@ -138,3 +138,21 @@ TEST_F(RuntimeTest, TextKeepsItsReferencePointWhenItsTextChanges) {
 
 }  // namespace
 }  // namespace vl
+
+namespace vl {
+namespace {
+
+TEST_F(RuntimeTest, RealClockDropsFramesLeftBehindButNoTimer) {
+    rt.dropLateFrames = true;
+    int frames = 0;
+    rt.addFrameListener([&](const FrameEvent&) { ++frames; });
+    int fired = 0;
+    for (int i = 1; i <= 10; ++i) rt.after(i * 100, [&] { ++fired; });
+    rt.advanceTo(1000);  // as after a second-long blocking download
+    EXPECT_EQ(fired, 10);
+    EXPECT_LE(frames, 2);
+    EXPECT_GE(rt.frameCount(), 59);
+}
+
+}  // namespace
+}  // namespace vl
