@@ -1,0 +1,161 @@
+#include "clinics/clinic_detail.h"
+
+#include <cstdio>
+
+#include "clinics/finder_screen.h"
+#include "platform/services/url_policy.h"
+
+namespace vl {
+
+std::string printableForLog(std::string_view text, std::size_t maxBytes) {
+    std::string out;
+    const bool cut = text.size() > maxBytes;
+    if (cut) text = text.substr(0, maxBytes);
+    for (unsigned char c : text) {
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            out.push_back(static_cast<char>(c));
+        } else {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", c);
+            out += buf;
+        }
+    }
+    if (cut) out += "...";
+    return out;
+}
+
+void ClinicDetail::buildPicture(Group& group) {
+    const ContentMetrics& m = m_ctx.metrics;
+    m_picture = m_ctx.runtime.newImage(&group, "Find_Book.png", 224, 96);
+    m_picture->x = m.midX + 123;
+    m_picture->y = m.midY;
+    m_picture->xScale = m_picture->yScale = 0.9;
+    m_picture->alpha = 0;
+}
+
+std::shared_ptr<RectObject> ClinicDetail::makeArea(Group& group, double left, double top, const char* name,
+                                                   void (ClinicDetail::*action)()) {
+    auto area = m_ctx.runtime.newRect(&group, left, top, 100, 45);
+    area->name = name;
+    area->alpha = 0;
+    area->isHitTestable = true;
+    std::weak_ptr<ClinicDetail> weak = weak_from_this();
+    area->addTapListener([weak, action](const TapEvent&) {
+        if (auto self = weak.lock()) ((*self).*action)();
+        return true;
+    });
+    return area;
+}
+
+void ClinicDetail::buildHitAreas(Group& group) {
+    const ContentMetrics& m = m_ctx.metrics;
+    makeArea(group, m.midX + 24, m.midY - 45, "CallClinic", &ClinicDetail::callClinic);
+    makeArea(group, m.midX + 126, m.midY - 45, "BookOnline", &ClinicDetail::bookOnline);
+    makeArea(group, m.midX + 24, m.midY + 1, "VisitingWebsite", &ClinicDetail::visitWebsite);
+    makeArea(group, m.midX + 126, m.midY + 1, "Map", &ClinicDetail::openMap);
+}
+
+void ClinicDetail::buildName(Group& group) {
+    const ContentMetrics& m = m_ctx.metrics;
+    // Made empty with its top at midY - 80; its reference point (the centre) is then moved
+    // onto midX + 121, where it stays as the text changes.
+    m_name = m_ctx.runtime.newText(&group, "", 0, m.midY - 80, "Helvetica-Bold", 18);
+    m_name->color = kFinderOrange;
+    m_name->x = m.midX + 121;
+}
+
+void ClinicDetail::buildOverlayItems(Group& group) {
+    const ContentMetrics& m = m_ctx.metrics;
+    m_dimmer = m_ctx.runtime.newRect(&group, m.edgeLeft, m.edgeTop, 600, 500);
+    m_dimmer->fill = Color{0, 0, 0, 255};
+    m_dimmer->alpha = 0;
+
+    m_close = m_ctx.runtime.newImage(&group, "CloseButton.png", 57, 58);
+    m_close->x = m.edgeRight - 25;
+    m_close->y = m.edgeTop + 12;
+    m_close->xScale = m_close->yScale = 0.4;
+    m_close->isVisible = false;
+    std::weak_ptr<ClinicDetail> weak = weak_from_this();
+    m_close->addTapListener([weak](const TapEvent&) {
+        if (auto self = weak.lock()) self->closeOverlay();
+        return true;
+    });
+}
+
+Box ClinicDetail::overlayRect() const {
+    const ContentMetrics& m = m_ctx.metrics;
+    return Box{m.edgeLeft + 25, m.edgeTop + 25, m.visibleWidth - 50, m.visibleHeight - 50};
+}
+
+void ClinicDetail::show(const ClinicRecord& record) {
+    m_hasClinic = true;
+    if (m_picture) m_picture->alpha = 1;
+    if (m_name) m_name->setText(record.title.value_or(""));
+    m_telephone = record.link;
+    m_booking = record.guid;
+    m_website = record.enclosure;
+    m_map = record.googlemap;
+}
+
+void ClinicDetail::callClinic() {
+    if (!m_telephone) {
+        m_ctx.console.log("CallClinic: no telephone number for this clinic");
+        return;
+    }
+    // The number is appended byte for byte, spaces and punctuation included.
+    const std::string address = "tel:" + *m_telephone;
+    if (const UrlVerdict verdict = checkUrl(UrlAction::Call, address); !verdict.allowed) {
+        m_ctx.console.log("CallClinic: not dialling \"" + printableForLog(address) + "\": " + std::string(verdict.reason));
+        return;
+    }
+    m_ctx.device.vibrate();
+    if (!m_ctx.device.openURL(address))
+        m_ctx.console.log("CallClinic: the system could not open \"" + printableForLog(address) + "\"");
+}
+
+void ClinicDetail::showPage(const char* action, const std::optional<std::string>& address, const char* what) {
+    if (!address) {
+        m_ctx.console.log(std::string(action) + ": no " + what + " for this clinic");
+        return;
+    }
+    if (const UrlVerdict verdict = checkUrl(UrlAction::WebOverlay, *address); !verdict.allowed) {
+        m_ctx.console.log(std::string(action) + ": not opening \"" + printableForLog(*address) +
+                          "\": " + std::string(verdict.reason));
+        return;
+    }
+    if (m_dimmer) {
+        m_dimmer->alpha = 0.8;
+        m_dimmer->toFront();
+    }
+    if (m_close) {
+        m_close->isVisible = true;
+        m_close->alpha = 1;
+        m_close->toFront();
+    }
+    m_ctx.device.showWebOverlay(*address, overlayRect());
+}
+
+void ClinicDetail::bookOnline() { showPage("BookOnline", m_booking, "booking page"); }
+
+void ClinicDetail::visitWebsite() { showPage("VisitingWebsite", m_website, "web page"); }
+
+void ClinicDetail::openMap() {
+    if (!m_map) {
+        m_ctx.console.log("Map: no map address for this clinic");
+        return;
+    }
+    if (const UrlVerdict verdict = checkUrl(UrlAction::Map, *m_map); !verdict.allowed) {
+        m_ctx.console.log("Map: not opening \"" + printableForLog(*m_map) + "\": " + std::string(verdict.reason));
+        return;
+    }
+    if (!m_ctx.device.openURL(*m_map))
+        m_ctx.console.log("Map: the system could not open \"" + printableForLog(*m_map) + "\"");
+}
+
+void ClinicDetail::closeOverlay() {
+    m_ctx.device.cancelWebOverlay();
+    if (m_dimmer) m_dimmer->alpha = 0;
+    if (m_close) m_close->isVisible = false;
+}
+
+}  // namespace vl

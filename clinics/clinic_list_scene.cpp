@@ -1,0 +1,243 @@
+#include "clinics/clinic_list_scene.h"
+
+#include <memory>
+#include <optional>
+
+#include "clinics/back_key_return.h"
+#include "clinics/clinic_detail.h"
+#include "clinics/feed_reader.h"
+#include "clinics/finder_screen.h"
+#include "platform/services/feed_file.h"
+#include "platform/services/http_client.h"
+#include "platform/ui/paragraph.h"
+
+namespace vl {
+
+namespace {
+
+constexpr ClinicState kStates[] = {
+    {"RuduZUzodo", "RuduZUzodo", "FindChiroList_IL.rss", "/RSS_App/FindChiroList_IL.xml"},
+    {"RuduZUzodo-KY", "RuduZUzodo-KY", "FindChiroList_KY.rss", "/RSS_App/FindChiroList_KY.xml"},
+    {"RuduZUzodo-TX", "RuduZUzodo-TX", "FindChiroList_TX.rss", "/RSS_App/FindChiroList_TX.xml"},
+};
+
+bool isBlankNotLineBreak(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+// One clinic list. Display, bottom to top:
+//   finder furniture (background, back control, logo, copyright notice)
+//   action picture (detail)        Find_Book.png, transparent until a clinic is chosen
+//   list frame                     Find_ListBox.png 260 x 253, scaled 0.9, at (midX - 100, midY)
+//   four hit areas (detail)
+//   heading, instructions          paragraphs at 24 characters, origins (290, 60) and (290, 150)
+//   clinic name (detail)
+//   dimmer, close button (detail)
+//   list view                      left 31, top 60, 220 x 200, over the frame; only after a read
+//
+// Lifecycle:
+//   loading   (module made)   settings saved with the state's AppResumes
+//   fetching  (in create)     the synchronous download; nothing else runs meanwhile
+//   listed                    rows shown; the detail may show a clinic
+//   failed                    the alert is up, no list view; "OK" leads to leaving
+//   leaving                   a request for Spine is made or pending; clean() ends the scene
+class ClinicListScene final : public SceneModule {
+public:
+    ClinicListScene(AppContext& ctx, const ClinicState& state) : m_ctx(ctx), m_state(state) {
+        recordSceneForResume(ctx, state.resumeName);
+    }
+
+    std::shared_ptr<Group> create() override {
+        AppContext& ctx = m_ctx;
+        Runtime& rt = ctx.runtime;
+        const ContentMetrics& m = ctx.metrics;
+        m_group = rt.newGroup(nullptr);
+        Group& group = *m_group;
+        std::weak_ptr<ClinicListScene> weak = self();
+
+        FinderScreen screen = buildFinderScreen(ctx, group);
+        screen.backControl->addTapListener([weak](const TapEvent&) {
+            if (auto scene = weak.lock()) scene->leave();
+            return true;
+        });
+
+        m_detail = std::make_shared<ClinicDetail>(ctx);
+        m_detail->buildPicture(group);
+
+        auto frame = rt.newImage(&group, "Find_ListBox.png", 260, 253);
+        frame->x = m.midX - 100;
+        frame->y = m.midY;
+        frame->xScale = frame->yScale = 0.9;
+
+        m_detail->buildHitAreas(group);
+
+        m_heading = newParagraph(rt, &group, "Scroll down to find the Meridell Wellness Center nearest you.", 24,
+                                 {.font = "Helvetica-Bold", .size = 16, .color = kFinderOrange});
+        m_heading->x = 290;
+        m_heading->y = 60;
+        m_instructions = newParagraph(
+            rt, &group,
+            "Tap the office location to get more information, book an appointment, and get driving directions.", 24,
+            {.font = "Helvetica", .size = 16, .color = Color{255, 255, 255, 255}});
+        m_instructions->x = 290;
+        m_instructions->y = 150;
+
+        m_detail->buildName(group);
+        m_detail->buildOverlayItems(group);
+
+        displayFeed(m_state.feedFileName, m_state.feedPath);
+
+        ctx.device.setActivityIndicator(false);
+        m_backKey.start(rt, [weak] {
+            if (auto scene = weak.lock()) {
+                scene->m_ctx.device.cancelWebOverlay();
+                scene->leave();
+            }
+        });
+        return m_group;
+    }
+
+    bool hasClean() const override { return true; }
+    void clean() override { m_backKey.stop(); }
+
+private:
+    std::shared_ptr<ClinicListScene> self() {
+        return std::static_pointer_cast<ClinicListScene>(shared_from_this());
+    }
+
+    // Downloads the feed into its file and lists what the reader makes of it. The response
+    // status is not looked at: whatever body arrived is read as the feed, so an error page
+    // either fails to read (the alert) or reads as a list without clinics.
+    void displayFeed(const std::string& fileName, const std::string& feedPath) {
+        const auto& tempDir = m_ctx.directories.temporary();
+        const std::string url = m_ctx.feedServer + feedPath;
+        {
+            FeedFileResult file = openFeedFile(tempDir, fileName);
+            if (!file.fd.valid()) {
+                // Without a file of our own there is nothing to read: whatever lies under that
+                // name (an earlier download, something planted) is never handed to the reader.
+                m_ctx.console.log("displayFeed: cannot open the feed file " + fileName + ": " + file.error);
+            } else {
+                const HttpResult result = m_ctx.http.get(url, file.fd.get());
+                if (!result.completed)
+                    m_ctx.console.log("displayFeed: download of " + printableForLog(url) + " ended early: " +
+                                      result.error);
+                if (!file.fd.reset()) m_ctx.console.log("displayFeed: closing " + fileName + " failed");
+                m_records = processRSSFeed(fileName);
+            }
+        }
+        if (!m_records) {
+            failed();
+            return;
+        }
+        makeListView();
+    }
+
+    std::optional<ClinicRecordList> processRSSFeed(const std::string& fileName) {
+        return rss::feed(fileName, m_ctx.directories.temporary());
+    }
+
+    void failed() {
+        AppContext& ctx = m_ctx;
+        AlertRequest alert;
+        alert.title = "We're Sorry.";
+        alert.message =
+            "Looks like there is a problem connecting to the internet. Please make sure you are connected to the "
+            "internet.";
+        alert.buttons = {"OK"};
+        alert.onComplete = [&ctx](int) {
+            ctx.device.setActivityIndicator(false);
+            ctx.runtime.after(100, [&ctx] { ctx.scenes.openScene("Spine"); });
+        };
+        ctx.device.showAlert(std::move(alert));
+    }
+
+    void makeListView() {
+        // TODO list view
+    }
+
+    // ClinicInfoDisplay: the detail for the record at the selected row index.
+    void clinicInfoDisplay() {
+        if (!m_records || m_selectedRow < 1 || static_cast<std::size_t>(m_selectedRow) > m_records->size()) return;
+        m_detail->show((*m_records)[static_cast<std::size_t>(m_selectedRow) - 1]);
+        m_heading->alpha = 0;
+        m_instructions->alpha = 0;
+    }
+
+    // The back control's steps (also the back key's, after it has cancelled the overlay).
+    void leave() {
+        AppContext& ctx = m_ctx;
+        if (ctx.device.webOverlay()) ctx.device.cancelWebOverlay();
+        ctx.device.setActivityIndicator(true);
+        if (m_listView) {
+            m_listView->removeSelf();
+            m_listView.reset();
+        }
+        ctx.runtime.after(100, [&ctx] { ctx.scenes.openScene("Spine"); });
+    }
+
+    AppContext& m_ctx;
+    ClinicState m_state;
+    std::shared_ptr<Group> m_group;
+    std::shared_ptr<ClinicDetail> m_detail;
+    std::shared_ptr<Group> m_heading;
+    std::shared_ptr<Group> m_instructions;
+    std::shared_ptr<DisplayObject> m_listView;
+    std::optional<ClinicRecordList> m_records;
+    int m_selectedRow = 0;
+    BackKeyReturn m_backKey;
+};
+
+}  // namespace
+
+std::span<const ClinicState> clinicStates() { return kStates; }
+
+SceneFactory clinicListSceneFactory(AppContext& context, const ClinicState& state) {
+    return [&context, state] { return std::make_shared<ClinicListScene>(context, state); };
+}
+
+std::string firstBytes(std::string_view text, std::size_t maxBytes) {
+    return std::string(text.substr(0, std::min(text.size(), maxBytes)));
+}
+
+std::string normaliseRowText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '\n') {
+            out.push_back('\n');
+            ++i;
+            while (i < text.size() && isBlankNotLineBreak(text[i])) ++i;
+        } else if (isBlankNotLineBreak(c)) {
+            out.push_back(' ');
+            while (i < text.size() && isBlankNotLineBreak(text[i])) ++i;
+        } else {
+            out.push_back(c);
+            ++i;
+        }
+    }
+    return out;
+}
+
+void drawClinicRow(Runtime& rt, Group& row, const ClinicRecord& record) {
+    constexpr double kLeft = 12, kNameY = 20;
+    auto name = rt.newText(&row, firstBytes(record.title.value_or(""), 36), kLeft, 0, "Helvetica-Bold", 18);
+    name->color = Color{255, 255, 255, 255};
+    name->setAnchor(0, 0.5);
+    name->x = kLeft;
+    name->y = kNameY;
+
+    auto location = rt.newTextBox(&row, normaliseRowText(firstBytes(record.description.value_or(""), 60)), kLeft, 0,
+                                  200, 50, "Helvetica", 12);
+    location->color = kFinderOrange;
+    location->y = kNameY + 34;  // the box's reference point is its centre; x stays at 12 + 100
+
+    auto telephone = rt.newText(&row, normaliseRowText(firstBytes(record.link.value_or(""), 36)), kLeft, 0,
+                                "Helvetica", 12);
+    telephone->color = Color{200, 200, 200, 255};
+    telephone->setAnchor(0, 0.5);
+    telephone->x = kLeft;
+    telephone->y = kNameY + 45;
+}
+
+}  // namespace vl

@@ -1,0 +1,107 @@
+// How a clinic's row shows its record: byte cuts first, then the white-space normalisation,
+// and the three lines' styles and places.
+
+#include <gtest/gtest.h>
+
+#include "clinics/clinic_list_scene.h"
+#include "platform/services/ttf_text_measurer.h"
+
+namespace vl {
+namespace {
+
+TEST(ClinicRowText, NormalisesWhiteSpaceButKeepsLineBreaks) {
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"12 Main St", "12 Main St"},
+        {"12  Main\t\tSt", "12 Main St"},                  // runs of blanks and tabs: one blank
+        {"Suite 4\r\nSpringfield", "Suite 4 \nSpringfield"},  // a CR is white space like any other
+        {"12 Main St,\n      Springfield", "12 Main St,\nSpringfield"},  // indentation after a break goes
+        {"12 Main St,\nSpringfield", "12 Main St,\nSpringfield"},        // a bare break stays
+        {"a\n\n  b", "a\n\nb"},                                          // every break stays
+        {"  leading", " leading"},
+        {"trailing \t ", "trailing "},
+        {"\n\t x", "\nx"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(normaliseRowText(c.in), c.out) << c.in;
+}
+
+TEST(ClinicRowText, CutsByBytes) {
+    EXPECT_EQ(firstBytes("short", 36), "short");
+    EXPECT_EQ(firstBytes(std::string(40, 'n'), 36), std::string(36, 'n'));
+    EXPECT_EQ(firstBytes("", 36), "");
+}
+
+class ClinicRowDrawing : public ::testing::Test {
+protected:
+    TtfTextMeasurer measurer;
+    Runtime rt{measurer};
+    std::shared_ptr<Group> row = rt.newGroup(nullptr);
+
+    const TextObject& line(std::size_t i) {
+        EXPECT_EQ(row->numChildren(), 3u);
+        return static_cast<const TextObject&>(*row->children().at(i));
+    }
+};
+
+TEST_F(ClinicRowDrawing, CutsBeforeNormalising) {
+    ClinicRecord r;
+    r.title = "Meridell Wellness Center of Springfield East";  // 44 bytes
+    // 60 bytes reach into the run of blanks; normalised after the cut it ends in one blank.
+    r.description = std::string("1234 Long Road Name Avenue, Building 7, Springfield") + "         " + "IL 62701";
+    r.link = "(217)\t\t555-0134   ext.    12345678901234567890";
+    drawClinicRow(rt, *row, r);
+    EXPECT_EQ(line(0).text(), "Meridell Wellness Center of Springfi");
+    EXPECT_EQ(line(1).text(), "1234 Long Road Name Avenue, Building 7, Springfield ");
+    EXPECT_EQ(line(2).text(), "(217) 555-0134 ext. 1234567890");  // 36 bytes before squeezing
+}
+
+TEST_F(ClinicRowDrawing, TheNameIsCutButNotNormalised) {
+    ClinicRecord r;
+    r.title = "Two  spaces\there";
+    drawClinicRow(rt, *row, r);
+    EXPECT_EQ(line(0).text(), "Two  spaces\there");
+}
+
+TEST_F(ClinicRowDrawing, LinesStackLeftAlignedWithTheirStyles) {
+    ClinicRecord r;
+    r.title = "Bluegate";
+    r.description = "19 Paddock Lane,\n   Bluegate, KY";
+    r.link = "(859) 555-0156";
+    drawClinicRow(rt, *row, r);
+    const TextObject& name = line(0);
+    const TextObject& location = line(1);
+    const TextObject& phone = line(2);
+    EXPECT_EQ(name.font(), "Helvetica-Bold");
+    EXPECT_EQ(name.size(), 18);
+    EXPECT_EQ(name.color, (Color{255, 255, 255, 255}));
+    EXPECT_EQ(location.font(), "Helvetica");
+    EXPECT_EQ(location.size(), 12);
+    EXPECT_EQ(location.color, (Color{247, 174, 41, 255}));
+    EXPECT_TRUE(location.isBox());
+    EXPECT_EQ(location.text(), "19 Paddock Lane,\nBluegate, KY");
+    EXPECT_EQ(location.lines(), (std::vector<std::string>{"19 Paddock Lane,", "Bluegate, KY"}));
+    EXPECT_EQ(phone.size(), 12);
+    EXPECT_EQ(phone.color, (Color{200, 200, 200, 255}));
+    for (const TextObject* t : {&name, &location, &phone}) EXPECT_NEAR(t->contentBounds().x, 12, 1e-9);
+    auto centreY = [](const TextObject& t) { return t.contentBounds().y + t.contentBounds().h / 2; };
+    EXPECT_NEAR(centreY(name), 20, 1e-9);
+    EXPECT_NEAR(centreY(location), 54, 1e-9);
+    EXPECT_NEAR(centreY(phone), 65, 1e-9);
+    EXPECT_EQ(location.contentBounds().w, 200);
+    EXPECT_EQ(location.contentBounds().h, 50);
+}
+
+TEST_F(ClinicRowDrawing, AMissingFieldLeavesItsLineEmpty) {
+    ClinicRecord r;
+    r.title = "Nameless Street Clinic";
+    drawClinicRow(rt, *row, r);
+    EXPECT_EQ(line(1).text(), "");
+    EXPECT_EQ(line(2).text(), "");
+}
+
+}  // namespace
+}  // namespace vl
