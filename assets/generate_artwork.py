@@ -711,8 +711,6 @@ def draw_skull(doc):
         # Cheekbone arch and the jaw joint beneath it.
         path("M205,99 C218,95 236,94 250,98 C246,103 238,104 230,103 C220,103 212,104 205,104 Z",
              fill=BONE, **line),
-        # Mastoid process behind the ear.
-        path("M168,128 C170,134 173,138 177,139 C180,136 180,131 179,127 Z", fill=BONE, **line),
         # Teeth.
         group([rect(240 + i * 4.6, 130.5, 4.0, 6.0, rx=1.5, fill=(252, 250, 244), stroke=BONE_LINE,
                     stroke_width=0.5) for i in range(6)]),
@@ -1169,8 +1167,6 @@ def draw_text_box(doc):
                   filter=doc.shadow(1.5, 1.5, 0.35)))
     doc.add(path(rounded_rect_path(6, 6, w - 12, h - 13, 12), fill="none", stroke=TEAL,
                  stroke_opacity=0.25, stroke_width=1))
-    # A soft band where the tab's arrow sits, and a grip of dots above it.
-    doc.add(group([circle(w - 35, 150 + i * 7, 1.6, fill=TEAL, fill_opacity=0.35) for i in range(3)]))
 
 
 def draw_arrow(doc):
