@@ -5,7 +5,10 @@
 //   whole transfer     HttpLimits::totalTimeout (30 s)
 //   stalled transfer   below lowSpeedBytesPerSecond (1 byte/s) for lowSpeedTime (15 s)
 //   body size          HttpLimits::maxBodyBytes (4 MiB), enforced in our write callback:
-//                      libcurl's own size limit cannot stop a body of unknown length
+//                      libcurl's own size limit cannot stop a body of unknown length.
+//                      A body over the cap is taken back out of the file: the first 4 MiB
+//                      of a larger body could still parse (a whole feed, then padding),
+//                      and a body over the cap must never be read as a feed.
 //   certificates       peer and host verified
 //   signals            none (CURLOPT_NOSIGNAL), so a timeout never raises SIGALRM
 // No Accept-Encoding is sent, so the body that arrives is the body that is counted.
@@ -82,6 +85,8 @@ HttpResult CurlHttpClient::get(std::string_view url, int fd) {
         result.error = "cannot start a transfer";
         return result;
     }
+    // Where the body starts in the file, to take an over-long one back out (none for a pipe).
+    const off_t start = ::lseek(fd, 0, SEEK_CUR);
     Transfer transfer;
     transfer.fd = fd;
     transfer.maxBytes = m_limits.maxBodyBytes;
@@ -121,6 +126,9 @@ HttpResult CurlHttpClient::get(std::string_view url, int fd) {
     result.status = status;
     result.bytes = transfer.written;
     if (transfer.overCap || code == CURLE_FILESIZE_EXCEEDED) {
+        if (start >= 0 && ::ftruncate(fd, start) == 0 && ::lseek(fd, start, SEEK_SET) == start) {
+            result.bytes = 0;
+        }
         result.error = "body larger than " + std::to_string(m_limits.maxBodyBytes) + " bytes";
     } else if (transfer.writeFailed) {
         result.error = "cannot write the file";

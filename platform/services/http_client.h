@@ -8,8 +8,10 @@
 //     HttpResult r = file.fd.valid() ? client.get(url, file.fd.get()) : HttpResult{};
 //     file.fd.reset();                       // closed before the feed reader reads it
 //     auto records = rss::feed("FindChiroList_KY.rss", tempDir);
-// The file always holds exactly the body bytes that arrived (at most maxBodyBytes), also
-// when the transfer failed half way; the caller decides what to make of them.
+// The file holds exactly the body bytes that arrived, also when the transfer failed half way
+// (cut off, timed out); the caller decides what to make of them. The one exception is a body
+// over maxBodyBytes: it is taken back out of the file (truncated to where it began), because
+// its first part could still read as a whole feed and an over-long body is never to be read.
 
 #include <chrono>
 #include <cstddef>

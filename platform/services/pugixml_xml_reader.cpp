@@ -65,7 +65,10 @@ std::optional<XmlElement> PugixmlXmlReader::parse(std::string_view document) con
     // CDATA sections are kept as nodes of their own and white-space runs are kept so that
     // the tree rules, not pugixml, decide what to drop. encoding_utf8 means "take the bytes
     // as they are": pugixml neither validates nor converts them.
-    const unsigned options = pugi::parse_minimal | pugi::parse_cdata | pugi::parse_ws_pcdata;
+    // parse_fragment makes pugixml keep text found beside the root, which it otherwise
+    // drops silently, so that the check below can refuse it.
+    const unsigned options =
+        pugi::parse_minimal | pugi::parse_cdata | pugi::parse_ws_pcdata | pugi::parse_fragment;
     pugi::xml_document doc;
     const pugi::xml_parse_result result =
         doc.load_buffer(document.data(), document.size(), options, pugi::encoding_utf8);

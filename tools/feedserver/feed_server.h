@@ -1,0 +1,102 @@
+#pragma once
+// The maker's demo web server: serves a directory (demo/) over HTTP on 127.0.0.1 with the
+// clinic feeds, the site's pages and the booking and clinic pages the feeds point to. Tests
+// start it in-process; `vl-feedserver` runs it beside the app.
+//
+// Besides plain serving it can misbehave on purpose, so the app's download can be tested
+// against what real networks do. A fault applies to every request:
+//   none              serve the file asked for
+//   empty             200 with an empty body
+//   server-error      500 with an HTML error page (not well-formed XML, as such pages are)
+//   not-found         404 with a small XHTML page (well-formed, no items)
+//   wrong-type        the file, labelled image/png
+//   random-bytes      200 with 4 KiB of pseudo-random bytes
+//   cut-short         a Content-Length twice the file's, half the file, then the connection closes
+//   slow              the file one byte every dripInterval
+//   stall             headers with the file's length, then nothing until the server stops
+//   huge              hugeBytes of body (the file, then filler), with its Content-Length
+//   endless           a chunked body that never ends (the file, then blanks)
+//   redirect          redirectHops redirects, then the file
+//   redirect-loop     a redirect to the same address, for ever
+//   redirect-foreign  a redirect to foreignLocation (file:///etc/passwd unless set)
+// Paths are taken below the root only: "..", hidden names and links that lead outside give 404.
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+namespace httplib {
+class Server;
+}
+
+namespace vl {
+
+enum class FeedFault {
+    None,
+    EmptyBody,
+    ServerError,
+    NotFound,
+    WrongType,
+    RandomBytes,
+    CutShort,
+    Slow,
+    Stall,
+    Huge,
+    Endless,
+    Redirect,
+    RedirectLoop,
+    RedirectForeign,
+};
+
+// The names above ("cut-short"), for the command line.
+std::optional<FeedFault> feedFaultFromName(std::string_view name);
+std::string_view feedFaultName(FeedFault fault);
+
+struct FeedServerOptions {
+    FeedFault fault = FeedFault::None;
+    int redirectHops = 3;
+    std::string foreignLocation = "file:///etc/passwd";
+    std::chrono::milliseconds dripInterval{500};
+    std::size_t hugeBytes = 5u * 1024u * 1024u;
+};
+
+class FeedServer {
+public:
+    FeedServer();
+    ~FeedServer();  // stops the server
+    FeedServer(const FeedServer&) = delete;
+    FeedServer& operator=(const FeedServer&) = delete;
+
+    // Serves `root` on 127.0.0.1:`port` (0: a free port the system picks) and returns the
+    // port bound. Throws std::runtime_error when the root is no directory, the port cannot be
+    // bound or the server is already running.
+    int start(const std::filesystem::path& root, int port = 0);
+    // Stops listening, ends every transfer in progress (slow, stalled and endless ones
+    // included) and waits for them. Harmless when not running.
+    void stop();
+
+    void setOptions(const FeedServerOptions& options);
+    void setFault(FeedFault fault);
+    FeedServerOptions options() const;
+
+    int port() const { return m_port; }
+    std::string baseUrl() const;  // "http://127.0.0.1:PORT"
+    std::size_t requestCount() const { return m_requests.load(); }
+
+private:
+    struct Handler;
+    std::unique_ptr<httplib::Server> m_server;
+    std::shared_ptr<Handler> m_handler;
+    std::thread m_thread;
+    int m_port = 0;
+    std::atomic<std::size_t> m_requests{0};
+};
+
+}  // namespace vl
