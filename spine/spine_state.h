@@ -2,8 +2,8 @@
 // The spine chart scene's shared state: the scene-wide names that the chart, the effect
 // panel, zoom and drag (spine/) and the menu bar, search lists, tour and website overlay
 // (menus/) use to reach one another. The scene owns one instance, held by shared pointer, for
-// as long as it lives; handlers and timers capture it weakly or by shared pointer, never by
-// raw pointer, so a late timer after the scene was left finds it still valid.
+// as long as it lives; handlers and timers capture it weakly, never by raw pointer, so a late
+// timer after the scene was left finds it gone and does nothing.
 //
 // Each module fills in the operations it owns; callers check nothing and call through.
 
@@ -11,12 +11,17 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/app_context.h"
 
 namespace vl {
 
-struct MenusState;  // menus/: menu bar, drop-down, lists, tour, overlay controls
+struct MenusState;        // menus/: menu bar, drop-down, lists, tour, overlay controls
+struct EffectPanelParts;  // spine/effect_panel.h: the panel's own objects and pending handlers
+struct SymptomParts;      // spine/symptom_image.h: the symptom image's handlers
+struct ZoomParts;         // spine/zoom.h: the zoom regions and their tap counters
+struct DragParts;         // spine/spine_drag.h: the spine drag in progress
 
 struct SpineState : std::enable_shared_from_this<SpineState> {
     explicit SpineState(AppContext& context) : ctx(context) {}
@@ -29,9 +34,22 @@ struct SpineState : std::enable_shared_from_this<SpineState> {
     std::shared_ptr<Group> SpineGroupTouch;  // the 26 hit areas
     std::shared_ptr<RectObject> dimLayer;    // the full-screen shade shared by panel, symptom image, menu
 
+    std::shared_ptr<ImageObject> spineImage;     // Spine.png: faded out while zoomed
+    std::shared_ptr<ImageObject> spineHead;      // Spine_Head.png: always shown
+    std::shared_ptr<ImageObject> zoomInButton;   // ZoomINButton.png: runs TopZoomGo
+    std::shared_ptr<ImageObject> zoomOutButton;  // ZoomOUTButton.png: opacity 1 exactly while ZoomIN
+    std::vector<std::shared_ptr<ImageObject>> glows;    // catalogue order
+    std::vector<std::shared_ptr<RectObject>> hitAreas;  // catalogue order, inside SpineGroupTouch
+    std::shared_ptr<Group> effectPanel;          // the panel group (tab on the left edge)
+    std::shared_ptr<ImageObject> symptomImage;   // the symptom image that is current now
+
     // ---- chart state ----
     std::optional<std::string> currentSelection;
     bool ZoomIN = false;
+    // The panel's state: "step1" collapsed and idle, "step2" moving, "step3" extended and idle.
+    std::string panelState = "step1";
+    // True while the symptom image is big (set 500 ms after the tap that enlarges it).
+    bool symptomBig = false;
 
     // ---- operations (owned by spine/) ----
     // Selects a vertebra; true when the selection changed (handled), false when it was
@@ -47,6 +65,12 @@ struct SpineState : std::enable_shared_from_this<SpineState> {
     std::function<void()> MenusGoAway;
 
     std::shared_ptr<MenusState> menus;
+
+    // ---- parts private to the spine modules ----
+    std::shared_ptr<EffectPanelParts> panel;
+    std::shared_ptr<SymptomParts> symptom;
+    std::shared_ptr<ZoomParts> zoom;
+    std::shared_ptr<DragParts> drag;
 };
 
 }  // namespace vl
