@@ -16,6 +16,8 @@ namespace {
 constexpr char kRecordEnd = '~';
 constexpr char kGroupMark = ':';
 constexpr char kValueMark = '=';
+// The prefix of the temporary file a save writes beside data.txt before renaming it over.
+constexpr const char* kSaveTempPrefix = "data.txt.new-";
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -297,7 +299,20 @@ std::optional<SettingsTable> Settings::loadSettings() {
     return entries;
 }
 
+void Settings::removeStaleSaveFiles() {
+    // A save cut off by a crash or a kill leaves its temporary file behind (data.txt itself
+    // stays whole). Only this process saves here and it is not saving now, so any such file
+    // is stale. Errors are ignored: the files are merely clutter.
+    std::error_code error;
+    std::vector<std::filesystem::path> stale;
+    for (std::filesystem::directory_iterator it(m_documentsDir, error), end; !error && it != end; it.increment(error)) {
+        if (it->path().filename().string().rfind(kSaveTempPrefix, 0) == 0) stale.push_back(it->path());
+    }
+    for (const auto& path : stale) std::filesystem::remove(path, error);
+}
+
 bool Settings::saveSettings() {
+    removeStaleSaveFiles();
     std::vector<std::string> rejected;
     const std::string content = formatSettings(m_settings, &rejected);
     for (const std::string& key : rejected) {
@@ -315,7 +330,7 @@ bool Settings::saveSettings() {
     // Write a new file beside the old one and rename it over: readers and a crash at any
     // moment see either the old file or the new one, whole. mkstemp makes a unique name with
     // O_CREAT|O_EXCL and mode 0600.
-    std::string tempName = (m_documentsDir / "data.txt.new-XXXXXX").string();
+    std::string tempName = (m_documentsDir / (std::string(kSaveTempPrefix) + "XXXXXX")).string();
     const int fd = ::mkostemp(tempName.data(), O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;

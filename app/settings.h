@@ -102,7 +102,8 @@ public:
     // directory, written whole and flushed to disk, then renamed over the old one and the
     // directory flushed. On failure the old file stays whole, the new one is removed, a
     // console line says what failed and false is returned. When data.txt already holds exactly
-    // this content it is not rewritten.
+    // this content it is not rewritten. Temporary files left by saves that were cut off (the
+    // process killed mid-save) are removed first.
     bool saveSettings();
 
     // Sets one entry of the settings table; nothing else changes (not the live values, not
@@ -127,6 +128,9 @@ public:
     const std::filesystem::path& filePath() const { return m_filePath; }
 
 private:
+    // Removes temporary files of earlier saves that never finished (a killed process).
+    void removeStaleSaveFiles();
+
     std::filesystem::path m_documentsDir;
     std::filesystem::path m_filePath;
     Console& m_console;
