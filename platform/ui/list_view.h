@@ -15,10 +15,10 @@
 // end, the bottom edge of the last row lies at top + height - bottom in the parent; a list
 // shorter than that does not scroll at all (both ends are the rest position).
 //
-// Touch state machine (one finger at a time; other fingers are ignored while one drags):
+// Touch state machine (one finger at a time: a finger that lands while another drags takes over):
 //
 //   state      event                          effect                                   next
-//   idle/glide/spring  began on a row or the view  stop where it is, remember the row     drag
+//   any        began on the view              stop where it is, remember the row       drag
 //                                              under the finger, report Press
 //   drag       moved                          follow the finger's vertical travel,     drag
 //                                              at half the travel beyond either end;
@@ -32,7 +32,8 @@
 //   spring     frame                          out-quadratic over 400 ms to the end     idle at the end
 //
 // A press: the touch ends or is cancelled inside the bounds of the row it landed on, and the
-// finger's vertical travel from touch-down to release is less than 10 units either way. The
+// finger has never gone 10 units or more vertically from where it landed (so it is less than
+// 10 units either way at the release; a drag that wanders back still only scrolls). The
 // release speed is what the list moved per millisecond over the last frame of the drag, so a
 // finger that stopped before lifting leaves no glide. A list released beyond an end springs
 // back at once, whatever its speed.
