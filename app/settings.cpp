@@ -1,5 +1,6 @@
 #include "app/settings.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -290,6 +291,17 @@ std::optional<SettingsTable> Settings::loadSettings() {
         return SettingsTable{};
     case ReadResult::ok:
         break;
+    }
+    // The app writes plain ASCII only; anything else means the file was damaged or replaced.
+    // It still loads by the record rules (whatever records survive are taken), but it is
+    // worth a line.
+    const bool plainText = std::all_of(content.begin(), content.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte >= 0x20 && byte < 0x7f) || byte == '\t' || byte == '\n' || byte == '\r';
+    });
+    if (!plainText) {
+        m_console.log("The saved settings file holds bytes that are not plain ASCII text; it may be damaged. "
+                      "Settings it does not give keep their defaults.");
     }
     SettingsTable entries = parseSettingsText(content);
     for (const auto& [key, value] : entries) {

@@ -95,7 +95,9 @@ public:
     // read replaces the key's value). Returns the entries read; none when the file cannot be
     // opened (console line "No data to load yet.", tables unchanged) or cannot be read (a
     // console line). An empty file is success with no entries. A file over kMaxFileBytes is
-    // treated as holding no entries. Never throws for a damaged file.
+    // treated as holding no entries. A file with bytes other than printable ASCII, tab and line
+    // breaks loads as usual, with a console line that it may be damaged. Never throws for a
+    // damaged file.
     std::optional<SettingsTable> loadSettings();
 
     // Writes the whole settings table to data.txt, atomically: a new file in the same
