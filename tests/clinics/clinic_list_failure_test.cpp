@@ -136,6 +136,20 @@ TEST_F(ClinicListFailure, AnEarlierDownloadIsNeverReadAgain) {
     expectSorryAlertAndReturn();
 }
 
+TEST_F(ClinicListFailure, ALinkPlantedAsTheFeedFileIsNeitherWrittenNorRead) {
+    writeFeed("KY", kThreeClinics);
+    start();
+    // Someone else's file, holding a feed that would list if it were read.
+    TempDir elsewhere;
+    elsewhere.write("theirs.rss", kThreeClinics);
+    const auto planted = run->host().directories().temporary() / "FindChiroList_KY.rss";
+    std::filesystem::create_symlink(elsewhere.path() / "theirs.rss", planted);
+    open("RuduZUzodo-KY");
+    EXPECT_EQ(server.requestCount(), 0u) << "nothing is fetched without a file of our own";
+    EXPECT_EQ(elsewhere.read("theirs.rss"), kThreeClinics);
+    expectSorryAlertAndReturn();
+}
+
 TEST_F(ClinicListFailure, BackKeyWhileTheAlertShowsStillLeavesOnce) {
     start("");
     open("RuduZUzodo-KY");
