@@ -9,6 +9,7 @@
 #include "clinics/finder_screen.h"
 #include "platform/services/feed_file.h"
 #include "platform/services/http_client.h"
+#include "platform/ui/list_view.h"
 #include "platform/ui/paragraph.h"
 
 namespace vl {
@@ -150,8 +151,39 @@ private:
         ctx.device.showAlert(std::move(alert));
     }
 
+    // The list view over the frame: one 80-high row per record (row id = the record's number),
+    // transparent white rows that turn white at 100/255 while pressed, clipped by the frame's
+    // mask. A row reports its touch as soon as the finger lands ("press"); the detail follows
+    // 120 ms later with the record at the selected row index as it is then, so of two rows
+    // touched within 120 ms the second is shown. Releases and scrolls cause nothing.
     void makeListView() {
-        // TODO list view
+        std::weak_ptr<ClinicListScene> weak = self();
+        ListViewOptions options;
+        options.data.reserve(m_records->size());
+        for (const ClinicRecord& record : *m_records) options.data.push_back(record.title.value_or(""));
+        options.left = 31;
+        options.top = 60;
+        options.width = 220;
+        options.height = 200;
+        options.rowHeight = 80;
+        options.rowColor = Color{255, 255, 255, 0};
+        options.rowPressedColor = Color{255, 255, 255, 100};
+        options.maskImage = "Find_ListBox_MASK.png";
+        options.onRowRender = [weak](const ListViewRowContext& row) {
+            auto scene = weak.lock();
+            if (!scene || !scene->m_records || row.id < 1 || static_cast<std::size_t>(row.id) > scene->m_records->size())
+                return;
+            drawClinicRow(row.runtime, row.group, (*scene->m_records)[static_cast<std::size_t>(row.id) - 1]);
+        };
+        options.onRowTouch = [weak](const ListViewRowEvent& event) {
+            auto scene = weak.lock();
+            if (!scene || event.phase != ListViewPhase::Press) return;
+            scene->m_selectedRow = event.target.id;
+            scene->m_ctx.runtime.after(120, [weak] {
+                if (auto later = weak.lock()) later->clinicInfoDisplay();
+            });
+        };
+        m_listView = ListView::create(m_ctx.runtime, m_group.get(), std::move(options));
     }
 
     // ClinicInfoDisplay: the detail for the record at the selected row index.
@@ -180,7 +212,7 @@ private:
     std::shared_ptr<ClinicDetail> m_detail;
     std::shared_ptr<Group> m_heading;
     std::shared_ptr<Group> m_instructions;
-    std::shared_ptr<DisplayObject> m_listView;
+    std::shared_ptr<ListView> m_listView;
     std::optional<ClinicRecordList> m_records;
     int m_selectedRow = 0;
     BackKeyReturn m_backKey;
