@@ -5,7 +5,9 @@
 #include <iostream>
 #include <sstream>
 
+#include "app/desktop_app.h"
 #include "app/options.h"
+#include "app/screenshot.h"
 #include "app/script.h"
 
 namespace {
@@ -23,7 +25,7 @@ int runHeadless(const vl::AppOptions& options) {
         std::cerr << "vertaline: " << options.script->string() << ":" << *error << "\n";
         return 2;
     }
-    return vl::runScript(options, std::get<0>(parsed), std::cout, std::cerr, nullptr);
+    return vl::runScript(options, std::get<0>(parsed), std::cout, std::cerr, vl::writeScreenshot);
 }
 
 }  // namespace
@@ -42,8 +44,7 @@ int main(int argc, char** argv) {
     }
     try {
         if (options.headless) return runHeadless(options);
-        std::cerr << "vertaline: this build has no window yet; run with --headless --script FILE\n";
-        return 2;
+        return vl::runDesktopApp(options);
     } catch (const std::exception& e) {
         std::cerr << "vertaline: " << e.what() << "\n";
         return 1;

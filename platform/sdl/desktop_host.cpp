@@ -1,0 +1,196 @@
+#include "platform/sdl/desktop_host.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "platform/sdl/software_shot.h"
+
+namespace vl {
+
+namespace {
+
+volatile std::sig_atomic_t g_windowShotAsked = 0;
+extern "C" void askWindowShot(int) { g_windowShotAsked = 1; }
+
+std::string lowerAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+std::string keyName(SDL_Keycode key) {
+    if (key == SDLK_ESCAPE || key == SDLK_AC_BACK) return "back";
+    return lowerAscii(SDL_GetKeyName(key));
+}
+
+}  // namespace
+
+DesktopHost::DesktopHost(int width, int height, const std::string& title, Runtime& runtime, SdlDevice& device,
+                         Console& console, const ContentMetrics& metrics)
+    : m_runtime(runtime), m_device(device), m_console(console), m_metrics(metrics) {
+    // The mouse is our one finger and touch screens report fingers: neither is to be
+    // synthesised from the other, or one press would arrive twice.
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        throw std::runtime_error(std::string("cannot start SDL video: ") + SDL_GetError());
+    m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN);
+    if (!m_window) {
+        const std::string why = SDL_GetError();
+        SDL_Quit();
+        throw std::runtime_error("cannot open a window: " + why);
+    }
+    const Uint32 want = SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE;
+    m_renderer = SDL_CreateRenderer(m_window, -1, want);
+    if (!m_renderer) m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+    if (!m_renderer || !SDL_RenderTargetSupported(m_renderer)) {
+        const std::string why = m_renderer ? "the renderer cannot draw offscreen" : SDL_GetError();
+        if (m_renderer) SDL_DestroyRenderer(m_renderer);
+        SDL_DestroyWindow(m_window);
+        SDL_Quit();
+        throw std::runtime_error("cannot make a renderer: " + why);
+    }
+    m_scene = std::make_unique<SceneRenderer>(m_renderer, m_metrics, m_runtime.measurer(),
+                                              [this](const std::string& line) { m_console.log(line); });
+    if (const char* shot = std::getenv("VERTALINE_WINDOW_SHOT"); shot && *shot) {
+        m_shotFile = shot;
+        std::signal(SIGUSR1, askWindowShot);
+    }
+}
+
+DesktopHost::~DesktopHost() {
+    m_scene.reset();  // its textures belong to the renderer
+    SDL_DestroyRenderer(m_renderer);
+    SDL_DestroyWindow(m_window);
+    SDL_Quit();
+}
+
+Point DesktopHost::windowToContent(double wx, double wy) const {
+    int ww = 1, wh = 1, pw = 1, ph = 1;
+    SDL_GetWindowSize(m_window, &ww, &wh);
+    SDL_GetRendererOutputSize(m_renderer, &pw, &ph);
+    const double px = wx * pw / std::max(1, ww), py = wy * ph / std::max(1, wh);
+    return m_scene->mapping().toContent({px, py});
+}
+
+void DesktopHost::leave(const std::function<void(LifecycleEvent)>& onLifecycle) {
+    if (m_leaveAsked) return;
+    m_leaveAsked = true;
+    if (onLifecycle) onLifecycle(LifecycleEvent::Exit);
+    quit();
+}
+
+void DesktopHost::handle(const SDL_Event& e, const std::function<void(LifecycleEvent)>& onLifecycle) {
+    switch (e.type) {
+        case SDL_QUIT: leave(onLifecycle); break;
+        case SDL_APP_WILLENTERBACKGROUND:
+            if (onLifecycle) onLifecycle(LifecycleEvent::Suspend);
+            break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            if (onLifecycle) onLifecycle(LifecycleEvent::Resume);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID && !m_mouseDown) {
+                m_mouseDown = true;
+                const Point p = windowToContent(e.button.x, e.button.y);
+                m_runtime.touch(1, TouchPhase::Began, p.x, p.y);
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            if (m_mouseDown && e.motion.which != SDL_TOUCH_MOUSEID) {
+                const Point p = windowToContent(e.motion.x, e.motion.y);
+                m_runtime.touch(1, TouchPhase::Moved, p.x, p.y);
+            }
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID && m_mouseDown) {
+                m_mouseDown = false;
+                const Point p = windowToContent(e.button.x, e.button.y);
+                m_runtime.touch(1, TouchPhase::Ended, p.x, p.y);
+            }
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            int ww = 1, wh = 1;
+            SDL_GetWindowSize(m_window, &ww, &wh);
+            const Point p = windowToContent(e.tfinger.x * ww, e.tfinger.y * wh);
+            auto it = m_fingers.find(e.tfinger.fingerId);
+            if (e.type == SDL_FINGERDOWN) {
+                if (it != m_fingers.end()) break;
+                it = m_fingers.emplace(e.tfinger.fingerId, m_nextTouchId++).first;
+                m_runtime.touch(it->second, TouchPhase::Began, p.x, p.y);
+            } else if (it != m_fingers.end()) {
+                const int id = it->second;
+                if (e.type == SDL_FINGERUP) m_fingers.erase(it);
+                m_runtime.touch(id, e.type == SDL_FINGERUP ? TouchPhase::Ended : TouchPhase::Moved, p.x, p.y);
+            }
+            break;
+        }
+        case SDL_WINDOWEVENT:
+            // A touch cut off by the window losing the pointer ends as cancelled, so no object
+            // is left holding a half-finished gesture.
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && m_mouseDown) {
+                m_mouseDown = false;
+                int mx = 0, my = 0;
+                SDL_GetMouseState(&mx, &my);
+                const Point p = windowToContent(mx, my);
+                m_runtime.touch(1, TouchPhase::Cancelled, p.x, p.y);
+            }
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            if (e.key.repeat) break;
+            if (const std::string name = keyName(e.key.keysym.sym); !name.empty())
+                m_runtime.key(name, e.type == SDL_KEYDOWN ? "down" : "up");
+            break;
+        default: break;
+    }
+}
+
+void DesktopHost::writeWindowShot() {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(m_renderer, &w, &h);
+    SurfacePtr surface{SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888)};
+    if (!surface || SDL_RenderReadPixels(m_renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, surface->pixels,
+                                         surface->pitch) != 0) {
+        m_console.log(std::string("window shot: cannot read the window: ") + SDL_GetError());
+        return;
+    }
+    if (auto error = savePng(surface.get(), m_shotFile); !error.empty()) m_console.log("window shot: " + error);
+}
+
+int DesktopHost::run(const std::function<void(LifecycleEvent)>& onLifecycle) {
+    m_runtime.dropLateFrames = true;
+    m_runtime.onUnhandledKey = [this, &onLifecycle](const KeyEvent& e) {
+        if (e.keyName == "back" && e.phase == "up") leave(onLifecycle);
+    };
+    const Uint64 start = SDL_GetTicks64();
+    Uint64 lastIteration = start;
+    while (!m_quit) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) handle(e, onLifecycle);
+        m_device.poll();
+        m_runtime.advanceTo(static_cast<double>(SDL_GetTicks64() - start));
+        DeviceLayerState layer{m_device.activityIndicator(), m_runtime.now(), m_device.webOverlay(),
+                               "Opened in your web browser", nullptr};
+        m_scene->draw(m_runtime.stage(), layer);
+        if (g_windowShotAsked) {
+            g_windowShotAsked = 0;
+            writeWindowShot();
+        }
+        SDL_RenderPresent(m_renderer);
+        // Without vsync (or on a faster display) the present returns early; keep to about
+        // the frame rate the app is made for.
+        const Uint64 now = SDL_GetTicks64();
+        const Uint64 frame = 16;
+        if (now - lastIteration < frame) SDL_Delay(static_cast<Uint32>(frame - (now - lastIteration)));
+        lastIteration = SDL_GetTicks64();
+    }
+    m_runtime.onUnhandledKey = nullptr;
+    return 0;
+}
+
+}  // namespace vl

@@ -1,0 +1,74 @@
+#pragma once
+// The app in a desktop window: window and renderer, the event loop, input mapping.
+//
+// Each iteration: SDL events are turned into the app's input, a closed alert's completion
+// runs, the runtime advances to the real time since start (late frames dropped, timers never),
+// one frame is drawn and presented (vsync; without vsync the loop sleeps to about 60 Hz).
+//
+// Input:
+//   mouse (left button)   one finger: down -> began, motion while down -> moved, up -> ended
+//   touch screen fingers  one finger each, SDL's normalised window position to content units
+//   keys                  Escape and AC Back -> "back"; other keys by SDL's name in lower case;
+//                         key repeats are not delivered
+//   window close          the application exit event, then the loop ends
+//   background/foreground the application suspend/resume events
+// A "back" key release that no listener handles closes the app, as a phone's back key leaves it.
+//
+// Test hook: with VERTALINE_WINDOW_SHOT=FILE in the environment, SIGUSR1 makes the next frame
+// be written to FILE as a PNG, read back from the window's renderer just before it is shown.
+
+#include <SDL.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/core/runtime.h"
+#include "platform/sdl/scene_renderer.h"
+#include "platform/sdl/sdl_device.h"
+
+namespace vl {
+
+enum class LifecycleEvent { Suspend, Resume, Exit };
+
+class DesktopHost {
+public:
+    // Opens the window: `width` x `height` in the desktop's units (the drawable may have more
+    // pixels on a high-density display; the picture is drawn at the drawable's own resolution).
+    // Throws std::runtime_error when SDL, the window or the renderer cannot be set up.
+    DesktopHost(int width, int height, const std::string& title, Runtime& runtime, SdlDevice& device,
+                Console& console, const ContentMetrics& metrics);
+    ~DesktopHost();
+    DesktopHost(const DesktopHost&) = delete;
+    DesktopHost& operator=(const DesktopHost&) = delete;
+
+    // Runs until the window closes or the app is left with the back key; returns the exit code.
+    int run(const std::function<void(LifecycleEvent)>& onLifecycle);
+    // Ends the loop after this iteration (after the exit event).
+    void quit() { m_quit = true; }
+
+    SDL_Window* window() { return m_window; }
+
+private:
+    void handle(const SDL_Event& e, const std::function<void(LifecycleEvent)>& onLifecycle);
+    Point windowToContent(double wx, double wy) const;
+    void leave(const std::function<void(LifecycleEvent)>& onLifecycle);
+    void writeWindowShot();
+
+    Runtime& m_runtime;
+    SdlDevice& m_device;
+    Console& m_console;
+    ContentMetrics m_metrics;
+    SDL_Window* m_window = nullptr;
+    SDL_Renderer* m_renderer = nullptr;
+    std::unique_ptr<SceneRenderer> m_scene;
+    bool m_quit = false;
+    bool m_leaveAsked = false;
+    bool m_mouseDown = false;
+    std::map<SDL_FingerID, int> m_fingers;  // SDL finger -> touch id
+    int m_nextTouchId = 2;                  // 1 is the mouse
+    std::string m_shotFile;
+};
+
+}  // namespace vl

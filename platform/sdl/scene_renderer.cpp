@@ -1,0 +1,267 @@
+#include "platform/sdl/scene_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vl {
+
+namespace {
+
+Uint8 channel(double v) { return static_cast<Uint8>(std::clamp(std::lround(v), 0L, 255L)); }
+
+SDL_Color tint(const Color& c, double alpha) {
+    return {channel(c.r), channel(c.g), channel(c.b), channel(c.a * alpha)};
+}
+
+// The pixel rectangle around `box` (pixels), cut to the output; empty when off it.
+SDL_Rect pixelRect(const Box& box, int width, int height) {
+    const int left = std::max(0, static_cast<int>(std::floor(box.x)));
+    const int top = std::max(0, static_cast<int>(std::floor(box.y)));
+    const int right = std::min(width, static_cast<int>(std::ceil(box.x + box.w)));
+    const int bottom = std::min(height, static_cast<int>(std::ceil(box.y + box.h)));
+    return {left, top, std::max(0, right - left), std::max(0, bottom - top)};
+}
+
+SDL_Rect intersect(const SDL_Rect& a, const std::optional<SDL_Rect>& b) {
+    if (!b) return a;
+    SDL_Rect out{};
+    if (!SDL_IntersectRect(&a, &*b, &out)) return SDL_Rect{a.x, a.y, 0, 0};
+    return out;
+}
+
+}  // namespace
+
+SceneRenderer::SceneRenderer(SDL_Renderer* renderer, const ContentMetrics& metrics, TextMeasurer& measurer,
+                             Reporter report, std::filesystem::path assetDir)
+    : m_renderer(renderer),
+      m_metrics(metrics),
+      m_measurer(measurer),
+      m_report(std::move(report)),
+      m_assetDir(std::move(assetDir)),
+      m_texts(renderer, m_report) {
+    SDL_GetRendererOutputSize(m_renderer, &m_width, &m_height);
+    m_mapping = ViewMapping::fit(m_metrics, m_width, m_height);
+}
+
+SceneRenderer::~SceneRenderer() { releaseTargets(); }
+
+ViewMapping SceneRenderer::mapping() const { return m_mapping; }
+
+void SceneRenderer::releaseTargets() {
+    if (m_frame) SDL_DestroyTexture(m_frame);
+    m_frame = nullptr;
+    for (auto& t : m_maskTargets) {
+        if (t.copy) SDL_DestroyTexture(t.copy);
+        if (t.coverage) SDL_DestroyTexture(t.coverage);
+    }
+    m_maskTargets.clear();
+}
+
+SDL_Texture* SceneRenderer::makeTarget() {
+    SDL_Texture* t =
+        SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, m_width, m_height);
+    if (t) SDL_SetTextureScaleMode(t, SDL_ScaleModeNearest);
+    return t;
+}
+
+// Sizes the offscreen targets to the output and fixes the mapping for this frame.
+bool SceneRenderer::prepare() {
+    int w = 0, h = 0;
+    SDL_SetRenderTarget(m_renderer, nullptr);
+    if (SDL_GetRendererOutputSize(m_renderer, &w, &h) != 0 || w <= 0 || h <= 0) return false;
+    if (w != m_width || h != m_height || !m_frame) {
+        releaseTargets();
+        m_width = w;
+        m_height = h;
+        m_frame = makeTarget();
+        if (!m_frame) {
+            if (m_report) m_report(std::string("nothing drawn: no offscreen target: ") + SDL_GetError());
+            return false;
+        }
+    }
+    const ViewMapping mapping = ViewMapping::fit(m_metrics, w, h);
+    // Image variants follow the pixels one content unit really covers.
+    if (!m_images || mapping.pixelsPerUnit != m_mapping.pixelsPerUnit)
+        m_images = std::make_unique<ImageCache>(m_renderer, m_assetDir, mapping.pixelsPerUnit, m_report);
+    m_mapping = mapping;
+    return true;
+}
+
+void SceneRenderer::setTarget(SDL_Texture* target) {
+    m_target = target;
+    SDL_SetRenderTarget(m_renderer, target);
+    // A change of target drops the clip; put back the one in force.
+    SDL_RenderSetClipRect(m_renderer, m_clip ? &*m_clip : nullptr);
+}
+
+void SceneRenderer::draw(const Group& stage, const DeviceLayerState& device) {
+    if (!prepare()) return;
+    // Everything on the stage keeps its texture this frame, drawn or not (an image at
+    // opacity 0 about to fade in is not decoded again).
+    retainImages(stage);
+
+    m_clip.reset();
+    setTarget(m_frame);
+    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
+    SDL_RenderClear(m_renderer);
+
+    const Affine toPixels = m_mapping.contentToPixels();
+    drawChildren(stage, toPixels * stage.localTransform(), 1.0);
+    if (auto layer = buildDeviceLayer(device, m_measurer, m_metrics)) drawObject(*layer, toPixels, 1.0);
+
+    m_clip.reset();
+    setTarget(nullptr);
+    SDL_SetTextureBlendMode(m_frame, SDL_BLENDMODE_NONE);
+    SDL_RenderCopy(m_renderer, m_frame, nullptr, nullptr);
+    m_images->endFrame();
+    m_texts.endFrame();
+}
+
+void SceneRenderer::retainImages(const DisplayObject& o) {
+    if (o.kind() == ObjectKind::Image) {
+        m_images->retain(static_cast<const ImageObject&>(o).asset());
+    } else if (o.kind() == ObjectKind::Group) {
+        const auto& g = static_cast<const Group&>(o);
+        if (g.mask && !g.mask->asset.empty()) m_images->retainMask(g.mask->asset);
+        for (const auto& child : g.children()) retainImages(*child);
+    }
+}
+
+void SceneRenderer::drawQuad(SDL_Texture* texture, const Affine& m, const Box& local, SDL_Color color) {
+    if (local.empty() || color.a == 0) return;
+    const Point p[4] = {m.apply({local.x, local.y}), m.apply({local.x + local.w, local.y}),
+                        m.apply({local.x + local.w, local.y + local.h}), m.apply({local.x, local.y + local.h})};
+    const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    float left = static_cast<float>(p[0].x), right = left, top = static_cast<float>(p[0].y), bottom = top;
+    SDL_Vertex v[4];
+    for (int i = 0; i < 4; ++i) {
+        v[i].position = {static_cast<float>(p[i].x), static_cast<float>(p[i].y)};
+        v[i].color = color;
+        v[i].tex_coord = {uv[i][0], uv[i][1]};
+        left = std::min(left, v[i].position.x);
+        right = std::max(right, v[i].position.x);
+        top = std::min(top, v[i].position.y);
+        bottom = std::max(bottom, v[i].position.y);
+    }
+    // Off the output: nothing to draw.
+    if (right < 0 || bottom < 0 || left > static_cast<float>(m_width) || top > static_cast<float>(m_height)) return;
+    static const int indices[6] = {0, 1, 2, 0, 2, 3};
+    SDL_RenderGeometry(m_renderer, texture, v, 4, indices, 6);
+}
+
+void SceneRenderer::drawChildren(const Group& g, const Affine& toPixels, double alpha) {
+    for (const auto& child : g.children()) drawObject(*child, toPixels, alpha);
+}
+
+void SceneRenderer::drawObject(const DisplayObject& o, const Affine& parentToPixels, double parentAlpha) {
+    if (!o.isVisible) return;
+    const double alpha = parentAlpha * std::clamp(o.alpha, 0.0, 1.0);
+    if (alpha <= 0) return;
+    const Affine m = parentToPixels * o.localTransform();
+    if (std::abs(m.determinant()) < 1e-12) return;  // collapsed to a line or a point
+    switch (o.kind()) {
+        case ObjectKind::Group: {
+            const auto& g = static_cast<const Group&>(o);
+            if (g.mask)
+                drawMaskedGroup(g, m, alpha);
+            else
+                drawChildren(g, m, alpha);
+            break;
+        }
+        case ObjectKind::Image: {
+            const auto& image = static_cast<const ImageObject&>(o);
+            if (SDL_Texture* texture = m_images->retain(image.asset()))
+                drawQuad(texture, m, image.localGeometry(), tint(Color{}, alpha));
+            break;
+        }
+        case ObjectKind::Rect: {
+            const auto& rect = static_cast<const RectObject&>(o);
+            SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
+            drawQuad(nullptr, m, rect.localGeometry(), tint(rect.fill, alpha));
+            break;
+        }
+        case ObjectKind::Text: drawText(static_cast<const TextObject&>(o), m, alpha); break;
+    }
+}
+
+// Each line is rasterised at the pixel size the text has on the output (its vertical scale
+// there), so that a texel lands on a pixel. Unturned text is put on whole pixels and copied
+// texel for texel; turned or sheared text is sampled smoothly.
+void SceneRenderer::drawText(const TextObject& t, const Affine& m, double alpha) {
+    const double pxPerUnit = std::hypot(m.c, m.d);
+    const double pixelSize = t.size() * pxPerUnit;
+    if (!(pixelSize >= 0.5)) return;
+    const SDL_Color color = tint(t.color, alpha);
+    if (color.a == 0) return;
+    const bool upright = std::abs(m.b) < 1e-9 && std::abs(m.c) < 1e-9 && m.a > 0 && m.d > 0 &&
+                         std::abs(m.a - m.d) < 1e-6 * std::abs(m.d);
+    const auto& lines = t.lines();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const double top = static_cast<double>(i) * t.lineHeight();
+        // A text box shows the lines that start inside it.
+        if (t.isBox() && i > 0 && top >= t.height()) break;
+        const TextRasterizer::Line* line = m_texts.retain(t.font(), static_cast<int>(std::lround(pixelSize)), lines[i]);
+        if (!line) continue;
+        const double unitsPerTexel = t.size() / line->pixelSize;
+        const Box local{0, top, line->w * unitsPerTexel, line->h * unitsPerTexel};
+        if (upright && line->pixelSize == static_cast<int>(std::lround(pixelSize))) {
+            const Point at = m.apply({0, top});
+            SDL_SetTextureScaleMode(line->texture, SDL_ScaleModeNearest);
+            const Affine snapped{1, 0, 0, 1, std::round(at.x), std::round(at.y)};
+            drawQuad(line->texture, snapped, Box{0, 0, double(line->w), double(line->h)}, color);
+        } else {
+            SDL_SetTextureScaleMode(line->texture, SDL_ScaleModeLinear);
+            drawQuad(line->texture, m, local, color);
+        }
+    }
+}
+
+// result = beneath * (1 - m) + (beneath with the group drawn) * m, over the pixels the mask
+// covers; m is the mask image's opacity there, 0 outside it.
+void SceneRenderer::drawMaskedGroup(const Group& g, const Affine& m, double alpha) {
+    const GroupMask& mask = *g.mask;
+    SDL_Texture* coverageImage = mask.asset.empty() ? nullptr : m_images->retainMask(mask.asset);
+    if (!coverageImage) return;  // no mask to show through: nothing of the group shows
+    const Box maskBox{mask.x - mask.w / 2, mask.y - mask.h / 2, mask.w, mask.h};
+    const SDL_Rect area = intersect(pixelRect(m.mapBox(maskBox), m_width, m_height), m_clip);
+    if (area.w <= 0 || area.h <= 0) return;
+
+    if (m_maskDepth == m_maskTargets.size()) m_maskTargets.push_back({makeTarget(), makeTarget()});
+    Targets targets = m_maskTargets[m_maskDepth];
+    if (!targets.copy || !targets.coverage) return;
+    SDL_Texture* beneath = m_target;
+    const std::optional<SDL_Rect> outerClip = m_clip;
+    m_clip = area;
+
+    // 1. What lies beneath, with the group drawn over it.
+    setTarget(targets.copy);
+    SDL_SetTextureBlendMode(beneath, SDL_BLENDMODE_NONE);
+    SDL_RenderCopy(m_renderer, beneath, &area, &area);
+    ++m_maskDepth;
+    drawChildren(g, m, alpha);
+    --m_maskDepth;
+
+    // 2. The mask's coverage as grey: white mask blended over black.
+    setTarget(targets.coverage);
+    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
+    SDL_RenderFillRect(m_renderer, &area);
+    drawQuad(coverageImage, m, maskBox, SDL_Color{255, 255, 255, 255});
+
+    // 3. Group over beneath, times the coverage.
+    setTarget(targets.copy);
+    SDL_SetTextureBlendMode(targets.coverage, SDL_BLENDMODE_MOD);
+    SDL_RenderCopy(m_renderer, targets.coverage, &area, &area);
+
+    // 4. Beneath times (1 - coverage): the mask drawn in black, then the rest added.
+    setTarget(beneath);
+    drawQuad(coverageImage, m, maskBox, SDL_Color{0, 0, 0, 255});
+    SDL_SetTextureBlendMode(targets.copy, SDL_BLENDMODE_ADD);
+    SDL_RenderCopy(m_renderer, targets.copy, &area, &area);
+
+    m_clip = outerClip;
+    setTarget(beneath);
+}
+
+}  // namespace vl

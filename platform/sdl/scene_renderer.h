@@ -1,0 +1,85 @@
+#pragma once
+// Draws the display tree onto an SDL renderer: the one renderer behind the window and the
+// headless screenshots.
+//
+// Every object is drawn as triangles (SDL_RenderGeometry) through its full affine transform
+// to pixels, so mirroring, rotation and non-uniform scale in nested groups come out as the
+// hit testing sees them. Opacity multiplies down the tree; an invisible object or a group at
+// opacity 0 draws nothing. The visible screen fills the output (see view_mapping.h), and the
+// parts of it outside the 480 x 320 content area are drawn like any other part.
+//
+// A group with a mask is drawn into an offscreen copy of what lies beneath it and blended back
+// by the mask's coverage m: result = beneath * (1 - m) + (beneath with the group drawn) * m.
+// That needs only the blend modes every SDL renderer has (none, blend, add, modulate), so the
+// software renderer of the screenshots draws masks exactly as the window does.
+//
+// A frame is drawn into an offscreen target the size of the output and then copied onto it;
+// the caller presents (or reads the pixels).
+
+#include <SDL.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/core/content_metrics.h"
+#include "platform/core/display_object.h"
+#include "platform/sdl/device_layer.h"
+#include "platform/sdl/image_cache.h"
+#include "platform/sdl/text_rasterizer.h"
+#include "platform/sdl/view_mapping.h"
+
+namespace vl {
+
+class SceneRenderer {
+public:
+    using Reporter = ImageCache::Reporter;
+
+    // `report` receives the diagnostic lines (a missing image, once per file).
+    SceneRenderer(SDL_Renderer* renderer, const ContentMetrics& metrics, TextMeasurer& measurer, Reporter report,
+                  std::filesystem::path assetDir = assetDirectory());
+    ~SceneRenderer();
+    SceneRenderer(const SceneRenderer&) = delete;
+    SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+    // Draws the stage and the device layer above it onto the renderer's output.
+    void draw(const Group& stage, const DeviceLayerState& device = {});
+
+    // The mapping of the last frame (or of the output's current size before any).
+    ViewMapping mapping() const;
+    ImageCache* images() { return m_images.get(); }
+    TextRasterizer& texts() { return m_texts; }
+
+private:
+    struct Targets {
+        SDL_Texture* copy = nullptr;  // beneath, then the group drawn over it
+        SDL_Texture* coverage = nullptr;  // the mask's coverage as a grey level
+    };
+    bool prepare();
+    void retainImages(const DisplayObject& o);
+    void drawObject(const DisplayObject& o, const Affine& parentToPixels, double parentAlpha);
+    void drawChildren(const Group& g, const Affine& toPixels, double alpha);
+    void drawMaskedGroup(const Group& g, const Affine& toPixels, double alpha);
+    void drawText(const TextObject& t, const Affine& toPixels, double alpha);
+    void drawQuad(SDL_Texture* texture, const Affine& toPixels, const Box& local, SDL_Color color);
+    void setTarget(SDL_Texture* target);
+    SDL_Texture* makeTarget();
+    void releaseTargets();
+
+    SDL_Renderer* m_renderer;
+    ContentMetrics m_metrics;
+    TextMeasurer& m_measurer;
+    Reporter m_report;
+    std::filesystem::path m_assetDir;
+    std::unique_ptr<ImageCache> m_images;  // remade when the pixel density changes
+    TextRasterizer m_texts;
+    int m_width = 0, m_height = 0;
+    ViewMapping m_mapping;
+    SDL_Texture* m_frame = nullptr;
+    std::vector<Targets> m_maskTargets;  // one pair per level of nested masks
+    std::size_t m_maskDepth = 0;
+    SDL_Texture* m_target = nullptr;     // what is drawn into now
+    std::optional<SDL_Rect> m_clip;      // in force on m_target
+};
+
+}  // namespace vl

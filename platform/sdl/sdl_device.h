@@ -1,0 +1,69 @@
+#pragma once
+// The desktop's native services on SDL.
+//
+//   alert              SDL's message box, modal. It runs on a helper thread so that timers and
+//                      frames go on while it shows (the app sees no touches meanwhile); the
+//                      completion runs on the event thread, from poll(), after the button.
+//                      Closing the box without a button counts as the first button.
+//   openURL            SDL_OpenURL (fork and exec of the desktop's opener, no shell), only for
+//                      http, https, tel, geo and maps addresses that pass the URL policy.
+//   web overlay        this build has no embedded browser view: the page opens in the
+//                      system browser (with a console line) and the overlay's rectangle is
+//                      kept, so the app's own controls and hit rules behave as on a phone.
+//   vibrate            SDL haptic rumble when a haptic device is present, else a console line.
+//   status bar         a desktop window has none; nothing to do.
+
+#include <SDL.h>
+
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <thread>
+
+#include "platform/services/console.h"
+#include "platform/services/device.h"
+
+namespace vl {
+
+// Whether an address may be handed to the system: http, https, tel, geo or maps, and passing
+// the URL policy for the action that scheme serves. On refusal `reason` says why.
+bool mayOpenWithSystem(const std::string& url, std::string* reason);
+
+class SdlDevice final : public Device {
+public:
+    explicit SdlDevice(Console& console, std::string osName = "Linux");
+    ~SdlDevice() override;
+
+    void setActivityIndicator(bool shown) override { m_indicator = shown; }
+    bool activityIndicator() const override { return m_indicator; }
+
+    void showAlert(AlertRequest alert) override;
+    bool alertShowing() const override { return m_alert != nullptr || !m_queued.empty(); }
+    // Runs the completion of an alert whose box has closed, then shows the next one asked
+    // for meanwhile. Called by the event loop once per iteration.
+    void poll();
+
+    void showWebOverlay(const std::string& url, Box rect) override;
+    void cancelWebOverlay() override { m_web.reset(); }
+    std::optional<WebOverlayState> webOverlay() const override { return m_web; }
+
+    bool openURL(const std::string& url) override;
+    void vibrate() override;
+    void setStatusBarHidden(bool) override {}
+    std::string osName() const override { return m_os; }
+
+private:
+    struct ShowingAlert;
+    void startAlert(AlertRequest alert);
+
+    Console& m_console;
+    std::string m_os;
+    bool m_indicator = false;
+    std::optional<WebOverlayState> m_web;
+    std::shared_ptr<ShowingAlert> m_alert;
+    std::deque<AlertRequest> m_queued;
+    SDL_Haptic* m_haptic = nullptr;
+    bool m_hapticTried = false;
+};
+
+}  // namespace vl
