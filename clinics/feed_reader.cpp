@@ -2,6 +2,8 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 namespace vl::rss {
 
@@ -32,17 +34,27 @@ constexpr FieldName kTextFields[] = {
     {"content:encoded", &ClinicRecord::content_encoded},
 };
 
-ClinicRecord recordFromItem(const XmlElement& item) {
+// A value out of a tree the reader may take apart (moved) or one it only reads (copied).
+template <class T>
+decltype(auto) take(T& value) {
+    if constexpr (std::is_const_v<T>) return (value);
+    else return std::move(value);
+}
+
+// `Element` is const XmlElement for a caller's tree, XmlElement for the reader's own, whose
+// values then move into the records instead of being copied.
+template <class Element>
+ClinicRecord recordFromItem(Element& item) {
     ClinicRecord record;
-    for (const XmlElement& child : item.children) {
+    for (auto& child : item.children) {
         if (child.name == "media:thumbnail") {
-            record.thumbnail = child.attributes;
+            record.thumbnail = take(child.attributes);
             continue;
         }
         for (const FieldName& f : kTextFields) {
             // Last occurrence wins, also when it has no text: the field then reads absent.
             if (child.name == f.element) {
-                record.*f.field = child.value;
+                record.*f.field = take(child.value);
                 break;
             }
         }
@@ -50,23 +62,27 @@ ClinicRecord recordFromItem(const XmlElement& item) {
     return record;
 }
 
+template <class Element>
+std::optional<ClinicRecordList> records(Element& root) {
+    if (root.children.empty()) return std::nullopt;
+    auto& channel = root.children.front();
+    ClinicRecordList list;
+    list.reserve(channel.children.size());  // at most one record per child
+    for (auto& child : channel.children) {
+        if (child.name == "item") list.push_back(recordFromItem(child));
+    }
+    return list;
+}
+
 }  // namespace
 
-std::optional<ClinicRecordList> recordsFromTree(const XmlElement& root) {
-    if (root.children.empty()) return std::nullopt;
-    const XmlElement& channel = root.children.front();
-    ClinicRecordList records;
-    for (const XmlElement& child : channel.children) {
-        if (child.name == "item") records.push_back(recordFromItem(child));
-    }
-    return records;
-}
+std::optional<ClinicRecordList> recordsFromTree(const XmlElement& root) { return records(root); }
 
 std::optional<ClinicRecordList> feed(const XmlReader& reader, std::string_view fileName,
                                      const std::filesystem::path& directory) {
-    const std::optional<XmlElement> root = reader.readFile(directory, fileName);
+    std::optional<XmlElement> root = reader.readFile(directory, fileName);
     if (!root) return std::nullopt;
-    return recordsFromTree(*root);
+    return records(*root);
 }
 
 std::optional<ClinicRecordList> feed(std::string_view fileName, const std::filesystem::path& directory) {
@@ -74,9 +90,9 @@ std::optional<ClinicRecordList> feed(std::string_view fileName, const std::files
 }
 
 std::optional<ClinicRecordList> feedFromDocument(const XmlReader& reader, std::string_view document) {
-    const std::optional<XmlElement> root = reader.parse(document);
+    std::optional<XmlElement> root = reader.parse(document);
     if (!root) return std::nullopt;
-    return recordsFromTree(*root);
+    return records(*root);
 }
 
 std::optional<ClinicRecordList> feedFromDocument(std::string_view document) {

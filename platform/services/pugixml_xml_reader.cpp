@@ -9,7 +9,10 @@
 
 #include <pugixml.hpp>
 
+#include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace vl {
 
@@ -33,28 +36,37 @@ private:
     XmlLimits m_limits;
 };
 
-// Fills `out` with the name, attributes and value of `node`; its child elements are left to
-// the caller. Returns the number of attributes taken.
-std::size_t fillElement(const pugi::xml_node& node, XmlElement& out) {
+// Fills `out` with the name, attributes and value of `node` and lists its child elements in
+// `elements` (cleared first) for the caller, all in one pass over the node's children.
+// Returns the number of attributes taken.
+std::size_t fillElement(const pugi::xml_node& node, XmlElement& out, std::vector<pugi::xml_node>& elements) {
     out.name = node.name();
     std::size_t attributes = 0;
-    for (const pugi::xml_attribute& a : node.attributes()) {
+    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
         out.attributes[a.name()] = decodeXmlText(a.value());
         ++attributes;
     }
-    std::string value;
-    bool hasValue = false;
-    for (const pugi::xml_node& child : node.children()) {
-        if (child.type() == pugi::node_pcdata) {
-            if (isXmlWhiteSpace(child.value())) continue;
-            value += decodeXmlText(child.value());
-            hasValue = true;
-        } else if (child.type() == pugi::node_cdata) {
-            value += child.value();
-            hasValue = true;
+    elements.clear();
+    std::optional<std::string> value;
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+        const pugi::xml_node_type type = child.type();
+        if (type == pugi::node_element) {
+            elements.push_back(child);
+            continue;
         }
+        std::string run;
+        if (type == pugi::node_pcdata) {
+            if (isXmlWhiteSpace(child.value())) continue;
+            run = decodeXmlText(child.value());
+        } else if (type == pugi::node_cdata) {
+            run = child.value();
+        } else {
+            continue;
+        }
+        if (value) *value += run;
+        else value = std::move(run);
     }
-    if (hasValue) out.value = std::move(value);
+    out.value = std::move(value);
     return attributes;
 }
 
@@ -95,25 +107,21 @@ std::optional<XmlElement> PugixmlXmlReader::parse(std::string_view document) con
     };
     XmlElement root;
     std::vector<Pending> stack{{rootNode, &root, 1}};
+    std::vector<pugi::xml_node> elements;  // the child elements of the node just filled
     std::size_t nodes = 0;
     while (!stack.empty()) {
         const Pending p = stack.back();
         stack.pop_back();
         if (p.depth > m_limits.maxDepth) return std::nullopt;
-        nodes += 1 + fillElement(p.node, *p.element);
+        nodes += 1 + fillElement(p.node, *p.element, elements);
         if (nodes > m_limits.maxNodes) return std::nullopt;
 
-        // Reserve first so the addresses of the new children stay valid while they wait on
+        // Sized once, so the addresses of the new children stay valid while they wait on
         // the stack: nothing is added to this vector afterwards.
-        std::size_t count = 0;
-        for (const pugi::xml_node& c : p.node.children()) count += c.type() == pugi::node_element;
-        if (nodes + count > m_limits.maxNodes) return std::nullopt;
-        p.element->children.reserve(count);
-        for (const pugi::xml_node& c : p.node.children()) {
-            if (c.type() != pugi::node_element) continue;
-            p.element->children.emplace_back();
-            stack.push_back({c, &p.element->children.back(), p.depth + 1});
-        }
+        if (nodes + elements.size() > m_limits.maxNodes) return std::nullopt;
+        p.element->children.resize(elements.size());
+        for (std::size_t i = 0; i < elements.size(); ++i)
+            stack.push_back({elements[i], &p.element->children[i], p.depth + 1});
     }
     return root;
 }

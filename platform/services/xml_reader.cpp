@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 namespace vl {
 
@@ -34,6 +35,14 @@ std::string decodeHexReferences(std::string_view in) {
     out.reserve(in.size());
     std::size_t i = 0;
     while (i < in.size()) {
+        // Text between ampersands is copied whole; only an ampersand can start a reference.
+        const std::size_t amp = in.find('&', i);
+        if (amp == std::string_view::npos) {
+            out.append(in.substr(i));
+            break;
+        }
+        out.append(in.substr(i, amp - i));
+        i = amp;
         if (in.compare(i, 3, "&#x") == 0) {
             std::size_t j = i + 3;
             unsigned long value = 0;
@@ -78,6 +87,13 @@ std::string decodeDecimalReferences(std::string_view in) {
     out.reserve(in.size());
     std::size_t i = 0;
     while (i < in.size()) {
+        const std::size_t amp = in.find('&', i);
+        if (amp == std::string_view::npos) {
+            out.append(in.substr(i));
+            break;
+        }
+        out.append(in.substr(i, amp - i));
+        i = amp;
         if (in.compare(i, 2, "&#") == 0) {
             std::size_t j = i + 2;
             unsigned long value = 0;
@@ -105,19 +121,37 @@ std::string decodeDecimalReferences(std::string_view in) {
     return out;
 }
 
-std::string replaceAll(std::string_view in, std::string_view from, std::string_view to) {
+// Steps 3 to 7 in one pass. Doing them together gives what five passes in a row would: each
+// entity starts with the only '&' it contains and ends with its ';', so two matches never
+// overlap and one entity never matches as another; and steps 3 to 6 produce no '&', so no
+// step makes a match for a later one (step 7 comes last and its '&' is not read again).
+std::string decodeNamedEntities(std::string_view in) {
+    static constexpr std::pair<std::string_view, char> kNamed[] = {
+        {"&quot;", '"'}, {"&apos;", '\''}, {"&gt;", '>'}, {"&lt;", '<'}, {"&amp;", '&'}};
     std::string out;
     out.reserve(in.size());
     std::size_t i = 0;
     while (i < in.size()) {
-        std::size_t hit = in.find(from, i);
-        if (hit == std::string_view::npos) {
+        const std::size_t amp = in.find('&', i);
+        if (amp == std::string_view::npos) {
             out.append(in.substr(i));
             break;
         }
-        out.append(in.substr(i, hit - i));
-        out.append(to);
-        i = hit + from.size();
+        out.append(in.substr(i, amp - i));
+        i = amp;
+        bool matched = false;
+        for (const auto& [entity, byte] : kNamed) {
+            if (in.compare(i, entity.size(), entity) == 0) {
+                out.push_back(byte);
+                i += entity.size();
+                matched = true;
+                break;
+            }
+        }
+        if (!matched) {
+            out.push_back('&');
+            ++i;
+        }
     }
     return out;
 }
@@ -126,14 +160,12 @@ std::string replaceAll(std::string_view in, std::string_view from, std::string_v
 
 std::string decodeXmlText(std::string_view text) {
     // Cheap exit for the common case: without an ampersand no step changes anything.
-    if (text.find('&') == std::string_view::npos) return std::string(text);
-    std::string s = decodeHexReferences(text);
-    s = decodeDecimalReferences(s);
-    s = replaceAll(s, "&quot;", "\"");
-    s = replaceAll(s, "&apos;", "'");
-    s = replaceAll(s, "&gt;", ">");
-    s = replaceAll(s, "&lt;", "<");
-    s = replaceAll(s, "&amp;", "&");
+    // A step whose pattern does not occur leaves the text as it is, so it is skipped.
+    std::string s(text);
+    if (s.find('&') == std::string::npos) return s;
+    if (s.find("&#x") != std::string::npos) s = decodeHexReferences(s);
+    if (s.find("&#") != std::string::npos) s = decodeDecimalReferences(s);
+    if (s.find('&') != std::string::npos) s = decodeNamedEntities(s);
     return s;
 }
 
