@@ -123,6 +123,9 @@ private:
                                       result.error);
                 if (!file.fd.reset()) m_ctx.console.log("displayFeed: closing " + fileName + " failed");
                 m_records = processRSSFeed(fileName);
+                if (!m_records)
+                    m_ctx.console.log("displayFeed: " + fileName + " holds no readable feed (status " +
+                                      std::to_string(result.status) + ", " + std::to_string(result.bytes) + " bytes)");
             }
         }
         if (!m_records) {
