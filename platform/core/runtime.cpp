@@ -206,6 +206,7 @@ void Runtime::removeKeyListener(ListenerId id) {
 }
 
 bool Runtime::key(const std::string& name, const std::string& phase) {
+    if (inputModal && inputModal()) return true;
     const KeyEvent event{name, phase};
     const auto snapshot = m_keyListeners;
     for (const auto& [id, handler] : snapshot) {

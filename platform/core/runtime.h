@@ -98,6 +98,8 @@ public:
     ListenerId addKeyListener(KeyHandler handler);
     void removeKeyListener(ListenerId id);
     // Delivers a key; runs `onUnhandledKey` when no listener handled it. Returns handled.
+    // While `inputModal` says yes, the alert has the keys: nothing reaches the app or the
+    // default (the desktop's message box takes them itself).
     bool key(const std::string& name, const std::string& phase);
     std::function<void(const KeyEvent&)> onUnhandledKey;
 

@@ -100,6 +100,12 @@ TEST_F(RuntimeTest, KeysGoToListenersUntilHandledThenToTheDefault) {
     rt.removeKeyListener(first);
     rt.key("back", "up");
     EXPECT_EQ(defaults.back(), "back up");
+    // An alert has the keys while it shows.
+    log.clear();
+    rt.inputModal = [] { return true; };
+    rt.key("back", "up");
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(defaults.size(), 2u);
 }
 
 TEST_F(RuntimeTest, RemovedObjectStaysValidAndLateTimersAndTweensOnItAreHarmless) {
