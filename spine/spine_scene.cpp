@@ -1,38 +1,198 @@
 #include "spine/spine_scene.h"
 
+#include <map>
+
+#include "menus/spine_menus.h"
+#include "spine/effect_panel.h"
+#include "spine/spine_drag.h"
+#include "spine/symptom_image.h"
+#include "spine/vertebra_catalogue.h"
+#include "spine/zoom.h"
+
 namespace vl {
 
 namespace {
 
-// Stand-in for the spine chart until the chart itself is built: it records itself for resume
-// (loadSettings, AppResumes := "Spine", saveSettings) when it opens, shows the background, and
-// hides the activity indicator 100 ms after it is built. Nothing more.
+constexpr double kGlowAlpha = 0.8;
+constexpr double kSymptomToggleDelayMs = 200;  // a new symptom image takes taps this much later
+constexpr double kIndicatorHideMs = 100;
+
+// One live chart per run (context); entries of runs that ended expire on their own.
+std::map<const AppContext*, std::weak_ptr<SpineState>>& liveStates() {
+    static std::map<const AppContext*, std::weak_ptr<SpineState>> states;
+    return states;
+}
+
+// The spine group: both spine images, the zoom regions, the glows and, last, the hit areas'
+// group, so that the hit areas lie above everything else in it. Starts in the overview pose.
+void buildSpineGroup(SpineState& s) {
+    Runtime& rt = s.ctx.runtime;
+    const ContentMetrics& m = s.ctx.metrics;
+    s.SpineGroup = rt.newGroup(s.localGroup.get());
+    s.SpineGroup->name = "SpineGroup";
+    const SpinePose pose = overviewPose(m);
+    s.SpineGroup->x = pose.x;
+    s.SpineGroup->y = pose.y;
+    s.SpineGroup->xScale = pose.xScale;
+    s.SpineGroup->yScale = pose.yScale;
+
+    auto spineImage = [&](const char* asset) {
+        auto image = rt.newImage(s.SpineGroup.get(), asset, kSpineImageWidth, kSpineImageHeight);
+        image->x = kSpineCentreX;
+        image->y = kSpineCentreY;
+        return image;
+    };
+    s.spineImage = spineImage("Spine.png");
+    s.spineHead = spineImage("Spine_Head.png");
+
+    buildZoomRegions(s);
+
+    for (const Vertebra& v : vertebrae()) {
+        auto glow = rt.newImage(s.SpineGroup.get(), v.glow.image, v.glow.size.width, v.glow.size.height);
+        const SpineGroupPoint c = spineToGroup(v.glow.centre);
+        glow->x = c.x;
+        glow->y = c.y;
+        glow->alpha = 0;
+        s.glows.push_back(std::move(glow));
+    }
+
+    // Fully transparent but hit-testable, so the invisible hit areas still take taps. Stacked
+    // in catalogue order: where two overlap, the later vertebra is offered the tap first.
+    s.SpineGroupTouch = rt.newGroup(s.SpineGroup.get());
+    s.SpineGroupTouch->name = "SpineGroupTouch";
+    s.SpineGroupTouch->alpha = 0;
+    s.SpineGroupTouch->isHitTestable = true;
+    for (const Vertebra& v : vertebrae()) {
+        const SpineGroupPoint p = spineToGroup(v.hitArea.topLeft);
+        auto area = rt.newRect(s.SpineGroupTouch.get(), p.x, p.y, v.hitArea.size.width, v.hitArea.size.height);
+        area->rotation = v.hitArea.rotation;  // about the top-left corner, clockwise positive
+        area->name = v.identifier;
+        s.hitAreas.push_back(std::move(area));
+    }
+}
+
+// The hit areas send their taps, and nothing else, to selectVertebra.
+void attachHitAreas(SpineState& s) {
+    std::weak_ptr<SpineState> weak = s.weak_from_this();
+    const auto& records = vertebrae();
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const std::string id = records[i].identifier;
+        s.hitAreas[i]->addTapListener([weak, id](const TapEvent&) {
+            auto state = weak.lock();
+            return state ? selectVertebra(*state, id) : false;
+        });
+    }
+}
+
+// The scene-wide operations, reached by the menus, lists and tour through the state.
+void publishOperations(SpineState& s) {
+    std::weak_ptr<SpineState> weak = s.weak_from_this();
+    s.selectVertebra = [weak](const std::string& id) {
+        auto state = weak.lock();
+        return state ? selectVertebra(*state, id) : false;
+    };
+    s.forceZoomOut = [weak] {
+        if (auto state = weak.lock()) forceZoomOut(*state);
+    };
+    s.collapsePanel = [weak] {
+        if (auto state = weak.lock()) collapsePanel(*state);
+    };
+}
+
 class SpineScene final : public SceneModule {
 public:
+    // The scene records itself for resume each time it opens.
     explicit SpineScene(AppContext& ctx) : m_ctx(ctx) {
         m_ctx.settings.loadSettings();
         m_ctx.settings.setSetting(std::string("AppResumes"), std::string("Spine"));
         m_ctx.settings.saveSettings();
     }
 
+    // Insertion order gives the layering of the root group, bottom to top: background; the
+    // menu bar and its companions; SpineGroup; zoom-in image; zoom-out image; dim layer;
+    // effect panel; symptom image; drop-down menu; tour layer.
     std::shared_ptr<Group> create() override {
-        auto group = m_ctx.runtime.newGroup(nullptr);
-        auto bg = m_ctx.runtime.newImage(group.get(), "BG.png", 610, 420);
-        bg->x = m_ctx.metrics.midX;
-        bg->y = m_ctx.metrics.midY;
+        auto s = std::make_shared<SpineState>(m_ctx);
+        m_state = s;
+        liveStates()[&m_ctx] = s;
+        Runtime& rt = m_ctx.runtime;
+        const ContentMetrics& m = m_ctx.metrics;
+
+        s->localGroup = rt.newGroup(nullptr);
+        s->localGroup->name = "localGroup";
+        publishOperations(*s);
+
+        auto background = rt.newImage(s->localGroup.get(), "BG.png", 610, 420);
+        background->x = m.midX;
+        background->y = m.midY;
+        background->xScale = -1;
+
+        buildMenuBar(*s);
+
+        buildSpineGroup(*s);
+        attachSpineDrag(*s);
+        buildZoomButton(*s);
+        buildDimLayer(*s);
+        buildEffectPanel(*s);
+        makeSymptomImage(*s, "C1");
+
+        // The first-run decision reads FirstPlay as saved; on a later run it selects C1.
+        m_ctx.settings.loadSettings();
+        m_ctx.settings.saveSettings();
+        firstRunDecision(*s);
+
+        buildDropDown(*s);
+        buildTour(*s);
+
+        attachZoomButton(*s);
+        attachSymptomToggle(*s);
+        attachHitAreas(*s);
+
         AppContext& ctx = m_ctx;
-        ctx.runtime.after(100, [&ctx] { ctx.device.setActivityIndicator(false); });
-        return group;
+        rt.after(kIndicatorHideMs, [&ctx] { ctx.device.setActivityIndicator(false); });
+        return s->localGroup;
     }
 
 private:
     AppContext& m_ctx;
+    std::shared_ptr<SpineState> m_state;  // the scene's state lives exactly as long as the module
 };
 
 }  // namespace
 
 SceneFactory spineSceneFactory(AppContext& context) {
     return [&context] { return std::make_shared<SpineScene>(context); };
+}
+
+std::weak_ptr<SpineState> liveSpineState(const AppContext& context) {
+    auto& states = liveStates();
+    std::erase_if(states, [](const auto& entry) { return entry.second.expired(); });
+    auto found = states.find(&context);
+    return found == states.end() ? std::weak_ptr<SpineState>() : found->second;
+}
+
+void hideAllGlows(SpineState& s) {
+    for (auto& glow : s.glows) glow->alpha = 0;
+}
+
+bool selectVertebra(SpineState& s, const std::string& id) {
+    if (s.currentSelection == id) return false;
+    const Vertebra* record = findVertebra(id);
+    if (!record) return false;
+    s.currentSelection = id;
+    hideAllGlows(s);
+    s.glows[static_cast<std::size_t>(record - vertebrae().data())]->alpha = kGlowAlpha;
+    makeSymptomImage(s, id);
+    showVertebraOnPanel(s, *record);
+    s.symptomBig = false;
+    collapsePanel(s);
+    // Goes to the image that is current when it fires: after two quick selections both
+    // attachments reach the newest image, which takes the handler once.
+    std::weak_ptr<SpineState> weak = s.weak_from_this();
+    s.ctx.runtime.after(kSymptomToggleDelayMs, [weak] {
+        if (auto state = weak.lock()) attachSymptomToggle(*state);
+    });
+    return true;
 }
 
 }  // namespace vl
