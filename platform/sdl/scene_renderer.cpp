@@ -130,9 +130,25 @@ void SceneRenderer::retainImages(const DisplayObject& o) {
 
 void SceneRenderer::drawQuad(SDL_Texture* texture, const Affine& m, const Box& local, SDL_Color color) {
     if (local.empty() || color.a == 0) return;
-    const Point p[4] = {m.apply({local.x, local.y}), m.apply({local.x + local.w, local.y}),
-                        m.apply({local.x + local.w, local.y + local.h}), m.apply({local.x, local.y + local.h})};
-    const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    Point p[4] = {m.apply({local.x, local.y}), m.apply({local.x + local.w, local.y}),
+                  m.apply({local.x + local.w, local.y + local.h}), m.apply({local.x, local.y + local.h})};
+    float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    // A mirrored quad that stays square to the axes is given with its corners in screen order
+    // and the texture coordinates flipped instead: the same picture, and the form SDL's
+    // software renderer copies correctly (a quad given right to left that reaches past the
+    // output's edge is mishandled there).
+    if (m.b == 0 && m.c == 0 && (m.a < 0 || m.d < 0)) {
+        const double left = std::min(p[0].x, p[2].x), right = std::max(p[0].x, p[2].x);
+        const double top = std::min(p[0].y, p[2].y), bottom = std::max(p[0].y, p[2].y);
+        const float u0 = m.a < 0 ? 1.f : 0.f, v0 = m.d < 0 ? 1.f : 0.f;
+        const Point q[4] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
+        const float quv[4][2] = {{u0, v0}, {1 - u0, v0}, {1 - u0, 1 - v0}, {u0, 1 - v0}};
+        for (int i = 0; i < 4; ++i) {
+            p[i] = q[i];
+            uv[i][0] = quv[i][0];
+            uv[i][1] = quv[i][1];
+        }
+    }
     float left = static_cast<float>(p[0].x), right = left, top = static_cast<float>(p[0].y), bottom = top;
     SDL_Vertex v[4];
     for (int i = 0; i < 4; ++i) {
@@ -146,6 +162,19 @@ void SceneRenderer::drawQuad(SDL_Texture* texture, const Affine& m, const Box& l
     }
     // Off the output: nothing to draw.
     if (right < 0 || bottom < 0 || left > static_cast<float>(m_width) || top > static_cast<float>(m_height)) return;
+    if (texture && std::abs(m.a) < 1e-12 && std::abs(m.d) < 1e-12) {
+        // A quarter turn: square to the axes on screen, with the image's axes swapped. SDL's
+        // software renderer copies any two triangles that make an upright rectangle as a
+        // plain (at most flipped) copy, which would lose the turn; four triangles about the
+        // centre are drawn as triangles.
+        SDL_Vertex fan[5] = {v[0], v[1], v[2], v[3], {}};
+        fan[4].position = {(v[0].position.x + v[2].position.x) / 2, (v[0].position.y + v[2].position.y) / 2};
+        fan[4].color = color;
+        fan[4].tex_coord = {0.5f, 0.5f};
+        static const int fanIndices[12] = {4, 0, 1, 4, 1, 2, 4, 2, 3, 4, 3, 0};
+        SDL_RenderGeometry(m_renderer, texture, fan, 5, fanIndices, 12);
+        return;
+    }
     static const int indices[6] = {0, 1, 2, 0, 2, 3};
     SDL_RenderGeometry(m_renderer, texture, v, 4, indices, 6);
 }

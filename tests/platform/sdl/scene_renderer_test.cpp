@@ -88,6 +88,26 @@ TEST_F(SceneRendererTest, MirroredImageSwapsItsHalves) {
         EXPECT_RGB(at(100, 85), 0, 0, 0, 0);  // above the image: untouched
         image->removeSelf();
     }
+    // The same for a background reaching beyond the screen on every side, drawn texel for
+    // texel (a 1220 x 840 file shown at 610 x 420 on a 960 x 640 screen) or stretched.
+    writeImage("wide.png", 1220, 840, [](int x, int) { return x < 610 ? 0xffff0000u : 0xff0000ffu; });
+    for (const int screen : {1, 2})
+        for (const double xScale : {1.0, -1.0}) {
+            SCOPED_TRACE("wide, screen x" + std::to_string(screen) + ", xScale " + std::to_string(xScale));
+            auto image = rt.newImage(nullptr, "wide.png", 610, 420);
+            image->x = 240;
+            image->y = 160;
+            image->xScale = xScale;
+            render(480 * screen, 320 * screen);
+            const Rgb left = xScale > 0 ? Rgb{255, 0, 0} : Rgb{0, 0, 255}, right = xScale > 0 ? Rgb{0, 0, 255} : Rgb{255, 0, 0};
+            EXPECT_RGB(at(20 * screen, 160 * screen), left.r, left.g, left.b, 8);
+            EXPECT_RGB(at(460 * screen, 160 * screen), right.r, right.g, right.b, 8);
+            image->yScale = -1;
+            render(480 * screen, 320 * screen);
+            EXPECT_RGB(at(20 * screen, 10 * screen), left.r, left.g, left.b, 8);
+            EXPECT_RGB(at(460 * screen, 310 * screen), right.r, right.g, right.b, 8);
+            image->removeSelf();
+        }
 }
 
 // A 100 x 10 bar with its top-left at (200, 100), turned 90 degrees clockwise about that
@@ -106,6 +126,28 @@ TEST_F(SceneRendererTest, RotatedRectangleTurnsAboutItsTopLeftCorner) {
     render(480, 320);
     EXPECT_RGB(at(262, 166), 0, 255, 0, 0);
     EXPECT_RGB(at(250, 105), 0, 0, 0, 0);
+    bar->removeSelf();
+
+    // An image turned a quarter clockwise about its centre: its left (red) half goes on top,
+    // also when it reaches past the screen's edge; mirrored as well, the red half goes below.
+    writeImage("halves.png", 40, 20, [](int x, int) { return x < 20 ? 0xffff0000u : 0xff0000ffu; });
+    struct Case {
+        double x, xScale;
+    } cases[] = {{100, 1}, {10, 1}, {100, -1}, {10, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("x " + std::to_string(c.x) + " xScale " + std::to_string(c.xScale));
+        auto image = rt.newImage(nullptr, "halves.png", 40, 20);
+        image->x = c.x;
+        image->y = 100;
+        image->xScale = c.xScale;
+        image->rotation = 90;
+        render(480, 320);
+        const int x = static_cast<int>(c.x) + 3;
+        EXPECT_RGB(at(x, 90), c.xScale > 0 ? 255 : 0, 0, c.xScale > 0 ? 0 : 255, 8);
+        EXPECT_RGB(at(x, 110), c.xScale > 0 ? 0 : 255, 0, c.xScale > 0 ? 255 : 0, 8);
+        EXPECT_RGB(at(x + 14, 100), 0, 0, 0, 0);  // 10 wide once turned
+        image->removeSelf();
+    }
 }
 
 // Group at (100, 100) scaled 2 x 3 holding a 10 x 10 rect at (10, 10): the rect covers
