@@ -9,7 +9,8 @@
 //   - every report names a row of the list, and the row handler and release handler get the
 //     row's own group;
 //   - a Press comes only for a finger that landed on that row; a Release or a Cancel only
-//     for the row pressed last, at most once per press; a Release only when the touch ends
+//     for the row pressed last, at most once per press (a new landing while the list follows
+//     a finger ends that press unreported); a Release only when the touch ends
 //     inside the row it landed on, having never gone the press distance vertically; each
 //     Release is followed by exactly one call of the release handler;
 //   - the content stays at a finite position, and within its range whenever it is at rest;
@@ -199,12 +200,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             finger.farthest = std::max(finger.farthest, std::fabs(y - finger.startY));
         }
         const long reportsBefore = observer.reports;
+        const bool wasDragging = list && list->motion() == vl::ListView::Motion::Dragging;
         runtime.touch(id, phase, x, y);
-        // A finger that lands while a row is pressed takes the list over; the earlier press
-        // then lapses unreported (the list follows one finger at a time).
-        if (phase == vl::TouchPhase::Began && list && observer.reports == reportsBefore &&
-            list->motion() == vl::ListView::Motion::Dragging)
-            observer.pressed = 0;
+        // A finger that lands anywhere while the list follows another one ends that drag (the
+        // list follows one finger at a time, and a lost end must not leave it stuck); a press
+        // under way then lapses without a report.
+        if (phase == vl::TouchPhase::Began && wasDragging && observer.reports == reportsBefore) observer.pressed = 0;
         if (phase == vl::TouchPhase::Ended || phase == vl::TouchPhase::Cancelled) finger.down = false;
     };
 

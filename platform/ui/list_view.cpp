@@ -198,6 +198,9 @@ bool ListView::onTouch(const TouchEvent& event) {
             setPressedLook(m_pressedRow, false);
             m_pressedRow = 0;
             m_motion = Motion::Idle;
+            // The new touch may land off the list; it must not then stay beyond an end. When
+            // it lands on the list, the landing below stops this spring-back at once.
+            if (beyondEnd()) startSpringBack(m_runtime.now());
         }
         if (m_runtime.focus() == view) {
             // Delivered through our focus, so it may land anywhere.
