@@ -1,21 +1,30 @@
 #include "menus/spine_menus.h"
 
-// Placeholder until the menus are built: no menu bar, drop-down or tour yet; the first-run
-// decision only selects C1 when the tour has been started before.
+#include "menus/first_run_tour.h"
+#include "menus/menu_bar.h"
+#include "menus/search_lists.h"
+#include "menus/website_overlay.h"
 
 namespace vl {
 
-void buildMenuBar(SpineState&) {}
-
-void firstRunDecision(SpineState& state) {
-    if (settingNumber(state.ctx.settings.readLiveValue(std::string("FirstPlay"))) == 1.0 && state.selectVertebra)
-        state.selectVertebra("C1");
+void buildMenuBar(SpineState& state) {
+    menusOf(state);
+    // The symptom image and the search lists call it; it holds the state weakly.
+    std::weak_ptr<SpineState> weak = state.weak_from_this();
+    state.MenusGoAway = [weak] {
+        if (auto s = weak.lock()) MenusGoAway(*s);
+    };
+    buildMenuBarControls(state);
+    buildOverlayCloseButton(state);
 }
+
+void firstRunDecision(SpineState& state) { firstRunCheck(state); }
 
 void buildDropDown(SpineState& state) {
-    state.MenusGoAway = [] {};
+    buildDropDownMenu(state);
+    buildSearchLists(state);
 }
 
-void buildTour(SpineState&) {}
+void buildTour(SpineState& state) { buildTourGroup(state); }
 
 }  // namespace vl

@@ -1,0 +1,76 @@
+#include "menus/website_overlay.h"
+
+#include "platform/services/url_policy.h"
+
+namespace vl {
+
+Box websiteOverlayRect(const ContentMetrics& mc) {
+    return {mc.edgeLeft + 25, mc.edgeTop + 25, mc.visibleWidth - 50, mc.visibleHeight - 50};
+}
+
+void buildOverlayCloseButton(SpineState& state) {
+    MenusState& m = menusOf(state);
+    const ContentMetrics& mc = state.ctx.metrics;
+    m.overlayCloseButton = state.ctx.runtime.newImage(state.localGroup.get(), "CloseButton.png", 57, 58);
+    m.overlayCloseButton->xScale = m.overlayCloseButton->yScale = 0.4;
+    m.overlayCloseButton->x = mc.edgeRight - 50;
+    m.overlayCloseButton->y = mc.edgeTop + 12;
+    m.overlayCloseButton->alpha = 0;  // responds only while shown
+}
+
+bool openWebsiteOverlay(SpineState& state) {
+    MenusState& m = menusOf(state);
+    AppContext& ctx = state.ctx;
+    const std::string& site = ctx.website;
+    // The site address is a setting; anything but a web page does nothing visible.
+    if (const UrlVerdict verdict = checkUrl(UrlAction::WebOverlay, site); !verdict.allowed) {
+        ctx.console.log("Website not opened: " + std::string(verdict.reason));
+        return true;
+    }
+    Runtime& rt = ctx.runtime;
+    const ContentMetrics& mc = ctx.metrics;
+
+    // A new backdrop each time; earlier ones stay hidden and take nothing.
+    m.websiteBackdrop = rt.newRect(state.localGroup.get(), mc.edgeLeft, mc.edgeTop, 600, 500);
+    m.websiteBackdrop->fill = Color{0, 0, 0, 255};
+    m.websiteBackdrop->alpha = 0.6;
+    m.websiteBackdrop->addTouchListener(touchAction(state, [](SpineState& s, const TouchEvent&) {
+        return removeWebPopUp(s);
+    }));
+    m.websiteBackdrop->addTapListener(tapAction(state, [](SpineState& s) { return removeWebPopUp(s); }));
+
+    // Attached once: the button keeps its handlers, and hidden it takes nothing.
+    if (m.overlayCloseButton && !m.closeTouch) {
+        m.closeTouch = m.overlayCloseButton->addTouchListener(
+            touchAction(state, [](SpineState& s, const TouchEvent&) { return closeWebsiteOverlay(s); }));
+        m.closeTap = m.overlayCloseButton->addTapListener(
+            tapAction(state, [](SpineState& s) { return closeWebsiteOverlay(s); }));
+    }
+
+    ctx.device.showWebOverlay(site, websiteOverlayRect(mc));
+    m.overlayOpen = true;
+    if (m.overlayCloseButton) {
+        m.overlayCloseButton->alpha = 1;
+        m.overlayCloseButton->toFront();
+    }
+    return true;
+}
+
+bool closeWebsiteOverlay(SpineState& state) {
+    MenusState& m = menusOf(state);
+    // The finger going down closes it; the later phases and the tap find it closed.
+    if (!m.overlayOpen) return true;
+    m.overlayOpen = false;
+    state.ctx.device.cancelWebOverlay();
+    if (m.websiteBackdrop) m.websiteBackdrop->alpha = 0;
+    if (m.overlayCloseButton) m.overlayCloseButton->alpha = 0;
+    state.ctx.console.log("close video popup");
+    return true;
+}
+
+bool removeWebPopUp(SpineState& state) {
+    state.ctx.console.log("removeWebPopUp");
+    return true;
+}
+
+}  // namespace vl
