@@ -52,6 +52,12 @@ DesktopHost::DesktopHost(int width, int height, const std::string& title, Runtim
         SDL_Quit();
         throw std::runtime_error("cannot make a renderer: " + why);
     }
+    SDL_RendererInfo info{};
+    int pw = 0, ph = 0;
+    SDL_GetRendererInfo(m_renderer, &info);
+    SDL_GetRendererOutputSize(m_renderer, &pw, &ph);
+    m_console.log("window " + std::to_string(pw) + "x" + std::to_string(ph) + " pixels, drawn with " +
+                  (info.name ? info.name : "?"));
     m_scene = std::make_unique<SceneRenderer>(m_renderer, m_metrics, m_runtime.measurer(),
                                               [this](const std::string& line) { m_console.log(line); });
     if (const char* shot = std::getenv("VERTALINE_WINDOW_SHOT"); shot && *shot) {
