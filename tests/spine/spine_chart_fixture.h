@@ -70,10 +70,15 @@ protected:
         return {g.x + g.xScale * (kSpineCentreX + dx), g.y + g.yScale * (kSpineCentreY + dy)};
     }
 
-    // Empty parts of the three zoom regions (inside a region, away from every hit area).
-    Point topRegion() { return spinePoint(100, -400); }
-    Point middleRegion() { return spinePoint(100, 0); }
-    Point bottomRegion() { return spinePoint(100, 200); }
+    // Empty parts of the three zoom regions (inside a region, away from every hit area),
+    // on screen both in the overview and in the region's own zoomed pose, and clear of the
+    // menu bar and of the symptom image.
+    Point topRegion() { return spinePoint(0, -300); }
+    Point middleRegion() { return spinePoint(10, 0); }
+    Point bottomRegion() { return spinePoint(12, 100); }
+    Point regionPoint(ZoomRegion r) {
+        return r == ZoomRegion::top ? topRegion() : r == ZoomRegion::middle ? middleRegion() : bottomRegion();
+    }
     Point panelTab() { return {40, 160}; }
     Point symptomCentre() { return {s->symptomImage->x, s->symptomImage->y}; }
 
