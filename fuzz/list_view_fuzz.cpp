@@ -243,6 +243,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (c[2] == 0x5a && list) {  // the list is taken away in the middle of things
                     list->removeSelf();
                     observer.removed = true;
+                    observer.pressed = 0;  // a removed list reports nothing more, a press included
                     list.reset();
                     if (!weakList.expired()) fail("the removed list view was not freed", i + 1);
                 } else {
