@@ -60,6 +60,7 @@ void buildSearchLists(SpineState& state) {
     MenusState& m = menusOf(state);
     if (!m.symptomHolder || !m.bodyPartHolder) return;
     m.symptomList = buildList(state, *m.symptomHolder, symptomTable(), 290, m.SymptomsListed, listButtonRelease);
+    m.SymptomsListed->name = "SymptomsListed";
     m.bodyPartList = buildList(state, *m.bodyPartHolder, bodyPartTable(), 268, m.bodyPartPanel, listButtonRelease4);
     m.symptomHolder->alpha = 0;
     m.bodyPartHolder->alpha = 0;

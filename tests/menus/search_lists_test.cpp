@@ -51,6 +51,7 @@ TEST_F(SearchListsTest, EveryRowOfBothTablesIsMadeWithTheChartInTableOrder) {
     EXPECT_EQ(m.symptomList->view()->parent(), m.symptomHolder.get());
     // The symptom holder's panel is the image named SymptomsListed, beneath its list.
     EXPECT_EQ(m.SymptomsListed->asset(), "menu_LargeList.png");
+    EXPECT_EQ(m.SymptomsListed->name, "SymptomsListed");
     EXPECT_EQ(m.SymptomsListed->parent(), m.symptomHolder.get());
     EXPECT_EQ(m.symptomHolder->children().front().get(), m.SymptomsListed.get());
     EXPECT_EQ(centre(*m.bodyPartPanel).x, 335);
