@@ -288,7 +288,7 @@ TEST_F(SpineChart, NewSymptomImageTakesTaps200msAfterItsSelection) {
     wait(500);
     EXPECT_TRUE(s->symptomBig);
     EXPECT_EQ(newest->xScale, 1.4);
-    // One tap shrinks it again: the second attachment did not stack a second handler.
+    // And one tap shrinks it again.
     tap(symptomCentre());
     wait(500);
     EXPECT_FALSE(s->symptomBig);

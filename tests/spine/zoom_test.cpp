@@ -203,6 +203,21 @@ TEST_F(Zoom, DoubleTapsOnVertebrae) {
     EXPECT_FALSE(s->ZoomIN);
 }
 
+// A region tap also reaches what lies beneath the spine.
+TEST_F(Zoom, RegionTapsGoOnToWhatLiesBeneath) {
+    open();
+    int reached = 0;
+    s->localGroup->children().front()->addTapListener([&](const TapEvent&) {  // the background
+        ++reached;
+        return true;
+    });
+    tap(topRegion());
+    tap(middleRegion());
+    EXPECT_EQ(reached, 2);
+    EXPECT_EQ(s->zoom->regions[0].taps, 1);
+    EXPECT_EQ(s->zoom->regions[1].taps, 1);
+}
+
 // The bottom zoom shows the lower thoracic vertebrae to L1 only; the sacrum is below.
 TEST_F(Zoom, TheBottomZoomStopsAboveTheSacrum) {
     open();
