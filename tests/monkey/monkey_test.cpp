@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -157,7 +158,11 @@ public:
             m_pending.pop_front();
             g_event = m_index;
             remember(action.what);
-            action.perform();
+            try {
+                action.perform();
+            } catch (const std::exception& error) {
+                return std::string("an exception escaped: ") + error.what();
+            }
             if (auto failure = check()) return *failure;
             ++m_index;
         }
@@ -452,9 +457,14 @@ TEST(Monkey, RandomUseOfTheWholeAppKeepsEveryRule) {
     }
     std::cout << "monkey: seed " << seed << ", " << events << " events in " << seconds << " s; "
               << monkey.summary() << std::endl;
-    // The run reached the spine chart (and so the whole start-up path); the other scenes
-    // depend on where the random taps land and are shown in the summary above.
-    EXPECT_GT(monkey.visits().count("Spine"), 0u);
+    // A long run gets everywhere: a monkey that stopped reaching a scene (a layer that traps
+    // every touch, a control it can no longer find) would check that scene no more.
+    if (events >= 100000) {
+        for (const char* scene : kSceneNames)
+            EXPECT_GT(monkey.visits().count(scene), 0u) << "the monkey never reached " << scene;
+    } else {
+        EXPECT_GT(monkey.visits().count("Spine"), 0u);
+    }
 }
 
 }  // namespace
