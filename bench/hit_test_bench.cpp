@@ -1,10 +1,10 @@
 // A tap on the spine through the platform core, on a display tree shaped like the spine chart:
 // background, menu bar, the mirrored and scaled spine group with its images, zoom regions,
 // 26 glows and the 26 rotated hit areas in their invisible hit-testable group, the zoom
-// buttons, dim layer, effect panel, symptom image, the drop-down and both search lists (173
-// rows, slid off screen but still in the tree, so the walk visits every one of them) and the
-// tour layer. Every handler reports "not handled", so each event is offered to every
-// candidate under the finger: the most work a tap can cause.
+// buttons, dim layer, effect panel, symptom image, the drop-down, both search lists (173 rows,
+// each a group with its background and label, slid off screen but still in the tree, so the
+// walk visits every one of them) and the tour layer. Every handler reports "not handled", so
+// each event is offered to every candidate under the finger: the most work a tap can cause.
 
 #include <benchmark/benchmark.h>
 
@@ -95,13 +95,17 @@ struct ChartTree {
         dropDown->alpha = 0;
         for (int i = 0; i < 6; ++i) r.newImage(dropDown.get(), "MenuItem.png", 150, 30)->y = 45 + 32 * i;
         for (const auto* table : {&vl::bodyPartTable(), &vl::symptomTable()}) {
-            auto list = r.newGroup(local.get());
-            list->x = -500;
-            double y = 40;
+            // A list view: the view with its one touch listener, the content, a group a row.
+            auto view = r.newGroup(local.get());
+            view->x = -500;
+            view->addTouchListener(passTouch);
+            auto content = r.newGroup(view.get());
+            double y = 0;
             for (const vl::SearchRow& row : *table) {
-                auto bar = r.newRect(list.get(), 0, y, 200, 30);
-                bar->addTouchListener(passTouch);
-                r.newText(list.get(), std::string(row.text), 10, y + 8, "Helvetica", 14);
+                auto rowGroup = r.newGroup(content.get());
+                rowGroup->y = y;
+                r.newRect(rowGroup.get(), 0, 0, 200, 30);
+                r.newText(rowGroup.get(), std::string(row.text), 10, 8, "Helvetica", 16);
                 y += 30;
             }
         }

@@ -1,6 +1,7 @@
 #include "platform/core/display_object.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace vl {
 
@@ -45,9 +46,18 @@ bool DisplayObject::onStage() const {
 }
 
 Affine DisplayObject::localTransform() const {
+    // translate(x, y) * rotate * scale * translate(-ref), written out: hit testing and drawing
+    // ask for it for every object on every event and frame, and most objects are not turned,
+    // so the turn's sine and cosine are only looked up for those that are.
     const Point ref = referencePoint();
-    return Affine::translation(x, y) * Affine::rotationDegrees(rotation) * Affine::scaling(xScale, yScale) *
-           Affine::translation(-ref.x, -ref.y);
+    Affine m = Affine::scaling(xScale, yScale);
+    if (rotation != 0) {
+        const Affine r = Affine::rotationDegrees(rotation);
+        m = {r.a * xScale, r.b * xScale, r.c * yScale, r.d * yScale, 0, 0};
+    }
+    m.tx = x - (m.a * ref.x + m.c * ref.y);
+    m.ty = y - (m.b * ref.x + m.d * ref.y);
+    return m;
 }
 
 Affine DisplayObject::contentTransform() const {
@@ -65,21 +75,41 @@ ListenerId nextListenerId() {
 }
 }  // namespace
 
+void DisplayObject::countSubtreeListeners(std::ptrdiff_t touch, std::ptrdiff_t tap) {
+    if (touch == 0 && tap == 0) return;
+    for (DisplayObject* o = this; o; o = o->m_parent) {
+        o->m_subtreeTouch = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(o->m_subtreeTouch) + touch);
+        o->m_subtreeTap = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(o->m_subtreeTap) + tap);
+    }
+}
+
 ListenerId DisplayObject::addTouchListener(TouchHandler handler) {
     const ListenerId id = nextListenerId();
     m_touch.push_back({id, std::make_shared<TouchHandler>(std::move(handler))});
+    countSubtreeListeners(1, 0);
     return id;
 }
 
 ListenerId DisplayObject::addTapListener(TapHandler handler) {
     const ListenerId id = nextListenerId();
     m_tap.push_back({id, std::make_shared<TapHandler>(std::move(handler))});
+    countSubtreeListeners(0, 1);
     return id;
 }
 
 void DisplayObject::removeListener(ListenerId id) {
-    std::erase_if(m_touch, [id](const auto& l) { return l.id == id; });
-    std::erase_if(m_tap, [id](const auto& l) { return l.id == id; });
+    // Taken out before they are destroyed, so that the counts are right when a handler's
+    // destructor reaches back into the tree.
+    std::vector<Listener<TouchHandler>> touch;
+    std::vector<Listener<TapHandler>> tap;
+    auto takeOut = [id](auto& list, auto& out) {
+        auto it = std::stable_partition(list.begin(), list.end(), [id](const auto& l) { return l.id != id; });
+        out.assign(std::make_move_iterator(it), std::make_move_iterator(list.end()));
+        list.erase(it, list.end());
+    };
+    takeOut(m_touch, touch);
+    takeOut(m_tap, tap);
+    countSubtreeListeners(-static_cast<std::ptrdiff_t>(touch.size()), -static_cast<std::ptrdiff_t>(tap.size()));
 }
 
 void DisplayObject::removeAllListeners() {
@@ -89,6 +119,7 @@ void DisplayObject::removeAllListeners() {
     auto tap = std::move(m_tap);
     m_touch.clear();
     m_tap.clear();
+    countSubtreeListeners(-static_cast<std::ptrdiff_t>(touch.size()), -static_cast<std::ptrdiff_t>(tap.size()));
 }
 
 template <class H, class E>
@@ -146,6 +177,8 @@ void Group::insertAt(std::size_t index, const ObjectPtr& child) {
     index = std::min(index, m_children.size());
     m_children.insert(m_children.begin() + static_cast<std::ptrdiff_t>(index), keep);
     keep->m_parent = this;
+    countSubtreeListeners(static_cast<std::ptrdiff_t>(keep->m_subtreeTouch),
+                          static_cast<std::ptrdiff_t>(keep->m_subtreeTap));
 }
 
 void Group::insert(const ObjectPtr& child) { insertAt(m_children.size(), child); }
@@ -157,6 +190,8 @@ void Group::remove(DisplayObject* child) {
     ObjectPtr keep = *it;  // lives until this function returns, even if nobody else holds it
     m_children.erase(it);
     keep->m_parent = nullptr;
+    countSubtreeListeners(-static_cast<std::ptrdiff_t>(keep->m_subtreeTouch),
+                          -static_cast<std::ptrdiff_t>(keep->m_subtreeTap));
 }
 
 Box Group::contentBounds() const {

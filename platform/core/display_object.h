@@ -15,6 +15,7 @@
 // Scale (negative mirrors) and rotation act about the reference point. The local transform
 // is translate(x, y) * rotate(rotation) * scale(xScale, yScale) * translate(-reference).
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -69,7 +70,9 @@ public:
     // True when the chain of parents reaches the stage.
     bool onStage() const;
 
-    // The reference point in the object's own geometry space (see the table above).
+    // The reference point in the object's own geometry space (see the table above). Hit
+    // testing reads both of these by kind without a virtual call (hit_test.cpp): a new
+    // override must be added there too.
     virtual Point referencePoint() const { return {0, 0}; }
     // The object's own geometry box in its own space; groups have none (empty box).
     virtual Box localGeometry() const { return {}; }
@@ -88,6 +91,11 @@ public:
     void removeAllListeners();
     bool hasTouchListener() const { return !m_touch.empty(); }
     bool hasTapListener() const { return !m_tap.empty(); }
+    // Whether this object or anything inside it has such a listener: kept up to date as
+    // listeners come and go and objects move between groups, so that hit testing can pass
+    // over a part of the tree in which nothing could take the event.
+    bool subtreeHasTouchListener() const { return m_subtreeTouch > 0; }
+    bool subtreeHasTapListener() const { return m_subtreeTap > 0; }
     // Offers the event to this object's listeners in order; true when one handled it.
     bool dispatchTouch(const TouchEvent& event);
     bool dispatchTap(const TapEvent& event);
@@ -110,12 +118,15 @@ private:
     };
     template <class H, class E>
     bool dispatchTo(std::vector<Listener<H>>& list, const E& event);
+    // Adds to the subtree listener counts of this object and of every ancestor.
+    void countSubtreeListeners(std::ptrdiff_t touch, std::ptrdiff_t tap);
 
     ObjectKind m_kind;
     std::uint64_t m_id;
     Group* m_parent = nullptr;
     std::vector<Listener<TouchHandler>> m_touch;
     std::vector<Listener<TapHandler>> m_tap;
+    std::size_t m_subtreeTouch = 0, m_subtreeTap = 0;  // listeners here and in every descendant
     std::uint64_t m_tweenOwners[5] = {0, 0, 0, 0, 0};
 };
 

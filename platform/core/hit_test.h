@@ -26,6 +26,12 @@ namespace vl {
 
 std::vector<DisplayObject*> hitCandidates(Group& stage, Point p, const std::function<bool(const DisplayObject&)>& wants);
 
+// The same list for the objects with a touch (or tap) listener. A part of the tree that holds
+// no such listener, under no ancestor that has one, could only offer objects that do not want
+// the event, so it is passed over without being visited: the same list, in the same order.
+enum class HitEvent { Touch, Tap };
+std::vector<DisplayObject*> hitCandidates(Group& stage, Point p, HitEvent event);
+
 // Whether the object passes the visibility and opacity rule right now (listeners or not).
 bool passesHitRule(const DisplayObject& object);
 

@@ -173,7 +173,7 @@ void Runtime::touch(int touchId, TouchPhase phase, double x, double y) {
         event.target = focused.get();
         focused->dispatchTouch(event);
     } else {
-        auto candidates = hitCandidates(*m_stage, {x, y}, [](const DisplayObject& o) { return o.hasTouchListener(); });
+        auto candidates = hitCandidates(*m_stage, {x, y}, HitEvent::Touch);
         // Hold every candidate while handlers run: a handler may remove any of them.
         std::vector<ObjectPtr> held;
         for (auto* c : candidates) held.push_back(c->shared_from_this());
@@ -186,7 +186,7 @@ void Runtime::touch(int touchId, TouchPhase phase, double x, double y) {
 }
 
 void Runtime::tap(double x, double y) {
-    auto candidates = hitCandidates(*m_stage, {x, y}, [](const DisplayObject& o) { return o.hasTapListener(); });
+    auto candidates = hitCandidates(*m_stage, {x, y}, HitEvent::Tap);
     std::vector<ObjectPtr> held;
     for (auto* c : candidates) held.push_back(c->shared_from_this());
     TapEvent event{x, y, 1, nullptr};
