@@ -4,6 +4,7 @@
 //   - the scene that shows is one of the app's scenes;
 //   - data.txt loads to exactly the settings that are in memory;
 //   - the number of live display objects stays bounded;
+//   - the activity indicator does not stay up (a scene hand-over that never finished);
 //   - nothing handed to the system or shown in a web overlay has a scheme it must not have.
 // A crash, a sanitizer report or a failed check prints the seed and the event index.
 //
@@ -62,6 +63,9 @@ constexpr long kDefaultEvents = 200000;
 // Far above what any scene shows (the spine chart with its menus and lists is the largest);
 // a scene or timer that leaks objects on every visit crosses it within a few thousand visits.
 constexpr std::size_t kLiveObjectLimit = 6000;
+
+// Longer than any hand-over the scenes make (the splash's is 2100 ms).
+constexpr double kIndicatorLimitMs = 10000;
 
 const std::array<const char*, 6> kSceneNames = {
     "SplashScreen", "Spine", "RuduZUzodo_PickLocation", "RuduZUzodo", "RuduZUzodo-KY", "RuduZUzodo-TX"};
@@ -210,6 +214,7 @@ private:
         m_lastScenesOpened = 0;
         m_urlsSeen = 0;
         m_lastWeb.reset();
+        m_indicatorSince.reset();
     }
 
     // ---- the random user ----
@@ -413,6 +418,18 @@ private:
             if (!allowedScheme(web->url, {"http", "https"})) return "a web overlay shows \"" + web->url + "\"";
         }
         m_lastWeb = web;
+
+        // The activity indicator only bridges a scene change; one that stays up means a
+        // hand-over that never finished.
+        const double now = run.runtime().now();
+        if (!run.device().activityIndicator()) {
+            m_indicatorSince.reset();
+        } else if (!m_indicatorSince) {
+            m_indicatorSince = now;
+        } else if (now - *m_indicatorSince > kIndicatorLimitMs) {
+            return "the activity indicator has shown for " + std::to_string(static_cast<long>(now - *m_indicatorSince)) +
+                   " ms";
+        }
         return std::nullopt;
     }
 
@@ -427,6 +444,7 @@ private:
     std::map<std::string, long> m_visits;
     std::size_t m_urlsSeen = 0;
     std::optional<vl::WebOverlayState> m_lastWeb;
+    std::optional<double> m_indicatorSince;
     std::size_t m_maxLive = 0;
     long m_alertsAnswered = 0, m_restarts = 0, m_faultChanges = 0, m_urlsOpened = 0, m_webOverlays = 0;
     double m_virtualMs = 0;
