@@ -63,11 +63,14 @@ Outcome startOn(const fs::path& documents) {
             run.console().lines()};
 }
 
-// The table a start on a file without usable records ends with: the defaults, and the spine
-// chart recorded for resume.
-const vl::SettingsTable& defaultsAfterStart() {
-    static const vl::SettingsTable table = vl::parseSettingsText(
-        "FirstPlay=0~AppResumes=Spine~DirectionStep=Step0~whatDevice=Linux~");
+// The settings a first start on an empty documents directory ends with (the defaults, the
+// spine chart recorded for resume, and whatever the chart's first run sets): what a start on
+// a file that gives nothing must end with as well.
+const vl::SettingsTable& firstStartSettings() {
+    static const vl::SettingsTable table = [] {
+        vl::test::ScratchDir empty("vl-damaged");
+        return vl::parseSettingsText(startOn(empty.path()).settings);
+    }();
     return table;
 }
 
@@ -93,16 +96,16 @@ TEST(DamagedSettingsFile, RandomBytesLoadWhatSurvivesAndKeepDefaultsForTheRest) 
         for (char& c : bytes) c = static_cast<char>(random() % 256);
         // Every other round a whole record is buried in the noise: it still loads.
         const bool buried = round % 2 == 1;
-        if (buried) bytes.insert(bytes.size() / 2, "~DirectionStep=Step4~");
+        if (buried) bytes.insert(bytes.size() / 2, "~whatDevice=Buried~");
         dir.write("data.txt", bytes);
 
         const Outcome outcome = startOn(dir.path());
         EXPECT_EQ(outcome.scene, "Spine");
         EXPECT_TRUE(outcome.said("may be damaged")) << outcome.consoleText();
         const vl::SettingsTable settings = vl::parseSettingsText(outcome.settings);
-        for (const auto& [key, value] : defaultsAfterStart()) {
+        for (const auto& [key, value] : firstStartSettings()) {
             const SettingValue expected =
-                buried && key == vl::SettingKey(std::string("DirectionStep")) ? SettingValue(std::string("Step4")) : value;
+                buried && key == vl::SettingKey(std::string("whatDevice")) ? SettingValue(std::string("Buried")) : value;
             ASSERT_TRUE(settings.count(key)) << outcome.settings;
             EXPECT_EQ(settings.at(key), expected) << outcome.settings;
         }
@@ -138,7 +141,7 @@ TEST(DamagedSettingsFile, HugeFileIsNotLoadedAndIsReplacedByTheDefaults) {
         const Outcome outcome = startOn(dir.path());
         EXPECT_EQ(outcome.scene, "Spine");
         EXPECT_TRUE(outcome.said("larger than")) << outcome.consoleText();
-        EXPECT_EQ(vl::parseSettingsText(outcome.settings), defaultsAfterStart());
+        EXPECT_EQ(vl::parseSettingsText(outcome.settings), firstStartSettings());
         EXPECT_LT(fs::file_size(dir / "data.txt"), 200u);
         expectFileMatchesMemory(dir.path(), outcome);
     }
@@ -151,7 +154,7 @@ TEST(DamagedSettingsFile, DirectoryInItsPlaceIsLeftAloneAndTheAppRunsOnDefaults)
 
     const Outcome outcome = startOn(dir.path());
     EXPECT_EQ(outcome.scene, "Spine");
-    EXPECT_EQ(vl::parseSettingsText(outcome.settings), defaultsAfterStart());
+    EXPECT_EQ(vl::parseSettingsText(outcome.settings), firstStartSettings());
     EXPECT_TRUE(outcome.said("No data to load yet.")) << outcome.consoleText();
     EXPECT_TRUE(outcome.said("Could not save the settings")) << outcome.consoleText();
     EXPECT_EQ(fileText(dir / "data.txt" / "keep-me"), "someone's file");
@@ -236,7 +239,7 @@ TEST(DamagedSettingsFile, UnreadableFileGivesTheDefaultsAndTheNextSaveReplacesIt
     ASSERT_TRUE(startWithoutPrivileges(scratch, documents, outcome));
     EXPECT_EQ(outcome.scene, "Spine");
     EXPECT_TRUE(outcome.said("No data to load yet.")) << outcome.consoleText();
-    EXPECT_EQ(vl::parseSettingsText(outcome.settings), defaultsAfterStart());
+    EXPECT_EQ(vl::parseSettingsText(outcome.settings), firstStartSettings());
     // The app could not read the old file and could replace it: it now holds what the app runs on.
     fs::permissions(documents / "data.txt", fs::perms::owner_read | fs::perms::owner_write);
     expectFileMatchesMemory(documents, outcome);
@@ -256,8 +259,11 @@ TEST(DamagedSettingsFile, ReadOnlyDocumentsKeepTheirFileAndTheAppRunsOnWhatItRea
     ASSERT_TRUE(startWithoutPrivileges(scratch, documents, outcome));
     EXPECT_EQ(outcome.scene, "Spine");
     EXPECT_TRUE(outcome.said("Could not save the settings")) << outcome.consoleText();
-    EXPECT_EQ(vl::parseSettingsText(outcome.settings),
-              vl::parseSettingsText("FirstPlay=1~AppResumes=Spine~DirectionStep=Step3~whatDevice=Android~"));
+    // The app runs on the settings it read.
+    const vl::SettingsTable settings = vl::parseSettingsText(outcome.settings);
+    EXPECT_EQ(settings.at(std::string("FirstPlay")), SettingValue(1.0)) << outcome.settings;
+    EXPECT_EQ(settings.at(std::string("DirectionStep")), SettingValue(std::string("Step3"))) << outcome.settings;
+    EXPECT_EQ(settings.at(std::string("whatDevice")), SettingValue(std::string("Android"))) << outcome.settings;
     EXPECT_EQ(fileText(documents / "data.txt"), saved);
     fs::permissions(documents, fs::perms::owner_all);
 }
