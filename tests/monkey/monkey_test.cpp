@@ -180,13 +180,14 @@ public:
         for (const std::string& line : m_recent) out += "    " + line + "\n";
         return out;
     }
-    std::string summary() const {
+    std::string summary() {
         std::ostringstream out;
         out << "scenes opened:";
         for (const auto& [name, count] : m_visits) out << " " << name << " " << count;
         out << "; alerts answered " << m_alertsAnswered << ", restarts " << m_restarts << ", feed fault changes "
             << m_faultChanges << ", addresses opened " << m_urlsOpened << ", web overlays " << m_webOverlays
-            << ", most live objects " << m_maxLive << ", virtual time " << m_virtualMs / 1000 << " s";
+            << ", most live objects " << m_maxLive << ", virtual time "
+            << static_cast<long>((m_virtualMs + app().runtime().now()) / 1000) << " s";
         return out.str();
     }
     const std::map<std::string, long>& visits() const { return m_visits; }
