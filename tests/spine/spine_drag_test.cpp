@@ -90,7 +90,9 @@ TEST_F(SpineDragTest, GlideAndBounceOnRelease) {
             EXPECT_NEAR(y(), start + c.dy + c.glide * ease(Easing::OutQuad, (frame - released) / 150), 1e-9);
         }
         rt().advanceTo(released + 150 + Runtime::kFrameMs);  // the first frame after its end
-        if (!std::isnan(c.glide)) EXPECT_NEAR(y(), c.final, 1e-9);
+        if (!std::isnan(c.glide)) {
+            EXPECT_NEAR(y(), c.final, 1e-9);
+        }
         rt().advanceTo(released + 600);
         EXPECT_NEAR(y(), c.final, 1e-9);
     }
