@@ -216,6 +216,23 @@ TEST_F(SpineMenusScene, TheWebsiteOpensFromTheLogoOnlyWhileTheChartIsAtRest) {
     EXPECT_TRUE(m().menuOpen);
 }
 
+TEST_F(SpineMenusScene, TheLogoDoesNotOpenTheSiteWhileThePanelIsOutOrTheSymptomImageIsBig) {
+    open("FirstPlay=1~DirectionStep=Step8~");
+    tap({40, 160});  // the panel's tab
+    wait(700);
+    ASSERT_EQ(s->panelState, "step3");
+    tap(kLogo);  // lands on the extended panel, which slides back in
+    EXPECT_FALSE(run->device().webOverlay());
+    wait(700);
+    ASSERT_EQ(s->panelState, "step1");
+    tap({230, 174});  // the symptom image
+    wait(600);
+    ASSERT_TRUE(s->symptomBig);
+    tap(kLogo);
+    EXPECT_FALSE(run->device().webOverlay());
+    EXPECT_TRUE(s->symptomBig);
+}
+
 TEST_F(SpineMenusScene, TheClinicFinderItemLeavesTheChartAndTheChartComesBackFresh) {
     open("FirstPlay=1~DirectionStep=Step8~");
     tap(kMenuButton);
