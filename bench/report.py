@@ -1,0 +1,128 @@
+#!/usr/bin/env python3
+"""Prints the benchmark table: what was measured, its median, its budget, pass or miss.
+
+    report.py RESULTS.json [--extra NAME=VALUE ...]
+
+RESULTS.json is Google Benchmark's JSON output run with repetitions (its median aggregates are
+read). --extra adds measurements made outside Google Benchmark, each a median already:
+cold_build_ms, startup_ms, peak_rss_mb. A budget whose measurement is absent shows as
+"not measured" and counts as neither pass nor miss. Exits 1 when any budget is missed.
+"""
+
+import argparse
+import json
+import os
+import sys
+
+UNIT_TO_MS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+
+
+def medians(results):
+    out = {}
+    for b in results.get("benchmarks", []):
+        if b.get("aggregate_name") != "median" or b.get("error_occurred"):
+            continue
+        name = b["run_name"]
+        ms = b["real_time"] * UNIT_TO_MS[b.get("time_unit", "ns")]
+        out[name] = {"ms": ms, "bytes_per_second": b.get("bytes_per_second")}
+    return out
+
+
+def fmt_ms(ms):
+    if ms < 0.1:
+        return f"{ms * 1000:.1f} µs"
+    if ms < 10:
+        return f"{ms:.2f} ms"
+    return f"{ms:.0f} ms"
+
+
+def fmt_speed(bps):
+    return f"{bps / 1e6:.0f} MB/s"
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("results")
+    ap.add_argument("--extra", action="append", default=[])
+    ap.add_argument("--repetitions", default="several")
+    args = ap.parse_args()
+    with open(args.results) as f:
+        results = json.load(f)
+    m = medians(results)
+    extra = {}
+    for e in args.extra:
+        k, _, v = e.partition("=")
+        if v:
+            extra[k] = float(v)
+
+    rows = []  # (what, measured, budget, verdict)
+
+    def time_row(what, name, budget_ms):
+        r = m.get(name)
+        if r is None:
+            rows.append((what, "not measured", f"< {fmt_ms(budget_ms)}", "-"))
+        else:
+            rows.append((what, fmt_ms(r["ms"]), f"< {fmt_ms(budget_ms)}", "pass" if r["ms"] < budget_ms else "MISS"))
+
+    def extra_row(what, key, budget, unit):
+        v = extra.get(key)
+        shown = lambda x: f"{x:.0f} {unit}"
+        if v is None:
+            rows.append((what, "not measured", f"< {shown(budget)}", "-"))
+        else:
+            rows.append((what, shown(v), f"< {shown(budget)}", "pass" if v < budget else "MISS"))
+
+    time_row("spine chart scene build, warm (second build)", "BM_SpineSceneBuild", 2.0)
+    extra_row("spine chart scene build, cold (first build in a fresh process)", "cold_build_ms", 50, "ms")
+    for size, budget in (("960x640", 4.0), ("2048x1536", 16.0)):
+        for pose in ("overview", "zoomed", "panel", "menu"):
+            time_row(f"frame {size}, {pose} (software renderer, one core)", f"BM_SpineFrame/{size}/{pose}", budget)
+    time_row("tap on the spine, spine chart scene (hit test + dispatch)", "BM_TapOnSpineScene", 0.020)
+    time_row("tap on the spine, chart-shaped tree (platform core)", "BM_TapOnSpineChartTree", 0.020)
+    extra_row("start-up to the first splash frame (Xvfb, whole process)", "startup_ms", 150, "ms")
+    extra_row("peak RSS, scripted run through every scene at 2048x1536", "peak_rss_mb", 150, "MB")
+
+    for clinics in (1000, 100000):
+        label = f"{clinics:,}"
+        reader = m.get(f"BM_FeedReader/{clinics}")
+        pugi = m.get(f"BM_PugixmlParse/{clinics}")
+        pugi_min = m.get(f"BM_PugixmlMinimalParse/{clinics}")
+        expat = m.get(f"BM_ExpatParse/{clinics}")
+        for what, r in ((f"  reference: pugixml parse, {label} clinics", pugi),
+                        (f"  reference: pugixml structure-only parse, {label} clinics", pugi_min),
+                        (f"  reference: expat parse, {label} clinics", expat)):
+            if r:
+                rows.append((what, f"{fmt_speed(r['bytes_per_second'])} ({fmt_ms(r['ms'])})", "reference", ""))
+        what = f"feed reader, {label} clinics"
+        if not (reader and pugi and expat):
+            rows.append((what, "not measured", ">= 0.75x pugixml, > expat", "-"))
+            continue
+        ratio = reader["bytes_per_second"] / pugi["bytes_per_second"]
+        vs_expat = reader["bytes_per_second"] / expat["bytes_per_second"]
+        ok = ratio >= 0.75 and vs_expat > 1.0
+        rows.append((what, f"{fmt_speed(reader['bytes_per_second'])} ({fmt_ms(reader['ms'])}): "
+                           f"{ratio:.2f}x pugixml, {vs_expat:.2f}x expat",
+                     ">= 0.75x pugixml, > 1x expat", "pass" if ok else "MISS"))
+
+    ctx = results.get("context", {})
+    cores = os.cpu_count()
+    print(f"Machine: {cores} cores ({ctx.get('num_cpus', '?')} seen by the benchmark library, "
+          f"{ctx.get('mhz_per_cpu', '?')} MHz); medians of {args.repetitions} runs; "
+          f"library build: {ctx.get('library_build_type', '?')}")
+    print()
+    widths = [max(len(r[i]) for r in rows + [("what", "measured (median)", "budget", "result")]) for i in range(4)]
+    def line(r):
+        return "| " + " | ".join(r[i].ljust(widths[i]) for i in range(4)) + " |"
+    print(line(("what", "measured (median)", "budget", "result")))
+    print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
+    for r in rows:
+        print(line(r))
+    missed = [r for r in rows if r[3] == "MISS"]
+    print()
+    print(f"{sum(r[3] == 'pass' for r in rows)} budgets met, {len(missed)} missed, "
+          f"{sum(r[3] == '-' for r in rows)} not measured")
+    return 1 if missed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

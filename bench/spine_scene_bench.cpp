@@ -1,0 +1,143 @@
+// The spine chart as a patient meets it: building the scene, one frame of it drawn by the
+// software renderer in four poses at two screen sizes, and a tap on the spine.
+
+#include <benchmark/benchmark.h>
+
+#include <SDL.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "bench/chart_run.h"
+#include "platform/sdl/scene_renderer.h"
+#include "spine/spine_scene.h"
+#include "spine/vertebra_catalogue.h"
+
+namespace {
+
+using vl::bench::ChartPose;
+using vl::bench::ChartRun;
+
+// Building the chart scene again in a run whose chart already showed once: the scene's
+// initialisation code and create(), as the scene manager runs them. The headless runtime
+// decodes no images, so what is measured is the scene's own work (objects, texts, handlers,
+// the settings it records). Each build is discarded as the scene manager discards a scene,
+// outside the timing.
+void BM_SpineSceneBuild(benchmark::State& state) {
+    ChartRun chart(960, 640);
+    vl::AppContext& ctx = chart.run().host().context();
+    const vl::SceneFactory factory = vl::spineSceneFactory(ctx);
+    const std::size_t stageChildren = chart.runtime().stage().numChildren();
+    std::size_t objects = 0;
+    for (auto _ : state) {
+        std::shared_ptr<vl::SceneModule> module = factory();
+        std::shared_ptr<vl::Group> group = module->create();
+        benchmark::DoNotOptimize(group.get());
+
+        state.PauseTiming();
+        objects = chart.runtime().liveObjects();
+        group->removeSelf();
+        group->removeListenersDeep();
+        group.reset();
+        module.reset();
+        chart.runtime().advance(300);  // the build's own timers run and find the scene gone
+        chart.runtime().collectGarbage();
+        state.ResumeTiming();
+    }
+    if (chart.runtime().stage().numChildren() != stageChildren)
+        state.SkipWithError("a build left objects on the stage outside its group");
+    state.counters["objects"] = static_cast<double>(objects);
+}
+BENCHMARK(BM_SpineSceneBuild)->Unit(benchmark::kMillisecond);
+
+// One frame: a software renderer on a surface of the screen's size, kept from frame to frame
+// as the window keeps its renderer (so images are decoded once, before the timing).
+struct FrameRig {
+    ChartRun chart;
+    SDL_Surface* surface = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    std::unique_ptr<vl::SceneRenderer> scene;
+    std::string error;
+
+    FrameRig(int w, int h, ChartPose pose) : chart(w, h) {
+        error = chart.reach(pose);
+        surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+        renderer = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+        if (!renderer) {
+            error = std::string("no software renderer: ") + SDL_GetError();
+            return;
+        }
+        scene = std::make_unique<vl::SceneRenderer>(renderer, chart.run().host().metrics(),
+                                                    chart.runtime().measurer(), [this](const std::string& line) {
+                                                        if (error.empty()) error = line;
+                                                    });
+        draw();  // decodes what the pose shows
+    }
+    ~FrameRig() {
+        scene.reset();
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (surface) SDL_FreeSurface(surface);
+    }
+    void draw() {
+        scene->draw(chart.runtime().stage());
+        SDL_RenderPresent(renderer);  // flushes the queued drawing into the surface
+    }
+};
+
+void BM_SpineFrame(benchmark::State& state, int w, int h, ChartPose pose) {
+    static std::map<std::pair<int, int>, std::unique_ptr<FrameRig>> rigs;
+    auto& rig = rigs[{w * 10 + static_cast<int>(pose), h}];
+    if (!rig) rig = std::make_unique<FrameRig>(w, h, pose);
+    if (!rig->error.empty()) {
+        state.SkipWithError(rig->error.c_str());
+        return;
+    }
+    for (auto _ : state) rig->draw();
+    state.counters["textures"] = static_cast<double>(rig->scene->images()->loadedTextures());
+}
+
+const bool kFramesRegistered = [] {
+    for (auto [w, h] : {std::pair{960, 640}, std::pair{2048, 1536}}) {
+        for (ChartPose pose : {ChartPose::overview, ChartPose::zoomed, ChartPose::panel, ChartPose::menu}) {
+            const std::string name = "BM_SpineFrame/" + std::to_string(w) + "x" + std::to_string(h) + "/" +
+                                     vl::bench::poseName(pose);
+            benchmark::RegisterBenchmark(name.c_str(), BM_SpineFrame, w, h, pose)->Unit(benchmark::kMillisecond);
+        }
+    }
+    return true;
+}();
+
+// A finger down and up on the spine in its overview pose, alternately on T6 and T7, so that
+// every tap changes the selection: the touch phases and the tap each hit-test the whole chart
+// (its 173 list rows included), and the tap reaches the vertebra's hit area, which selects it
+// (glow, panel texts, a new symptom image). Pending timers are run off now and then, outside
+// the timing, so that they do not pile up.
+void BM_TapOnSpineScene(benchmark::State& state) {
+    ChartRun chart(960, 640);
+    auto s = chart.state();
+    auto centreOfArea = [&](const char* id) {
+        for (const auto& area : s->hitAreas)
+            if (area->name == id) return ChartRun::centreOf(*area);
+        return vl::Point{};
+    };
+    const vl::Point points[2] = {centreOfArea("T6"), centreOfArea("T7")};
+    int i = 0, missed = 0;
+    for (auto _ : state) {
+        const vl::Point p = points[i & 1];
+        chart.run().tap(p.x, p.y);
+        if (s->currentSelection != (i & 1 ? "T7" : "T6")) ++missed;
+        if (++i % 512 == 0) {
+            state.PauseTiming();
+            chart.runtime().advance(250);
+            chart.runtime().collectGarbage();
+            state.ResumeTiming();
+        }
+    }
+    if (missed) state.SkipWithError("a tap did not select its vertebra");
+    state.counters["objects"] = static_cast<double>(chart.runtime().liveObjects());
+}
+BENCHMARK(BM_TapOnSpineScene)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
