@@ -150,14 +150,20 @@ TEST_F(ClinicListFailure, ALinkPlantedAsTheFeedFileIsNeitherWrittenNorRead) {
     expectSorryAlertAndReturn();
 }
 
-TEST_F(ClinicListFailure, BackKeyWhileTheAlertShowsStillLeavesOnce) {
+TEST_F(ClinicListFailure, BackKeyWhileTheAlertShowsIsTheAlertsAndTheButtonStillLeavesOnce) {
     start("");
     open("RuduZUzodo-KY");
     ASSERT_TRUE(device().alertShowing());
+    // The alert is modal and has the keys, as the desktop's message box does.
     key("back", "up");
     advance(Runtime::kFrameMs + 100);
-    EXPECT_EQ(scene(), "Spine");
+    EXPECT_EQ(scene(), "RuduZUzodo-KY");
+    EXPECT_TRUE(device().alertShowing());
     EXPECT_TRUE(run->systemKeys().empty());
+    ASSERT_TRUE(device().pressAlertButton(1));
+    advance(Runtime::kFrameMs + 100);
+    EXPECT_EQ(scene(), "Spine");
+    EXPECT_EQ(run->host().scenes().scenesOpened(), 4) << "splash, chart, list, chart: one return";
 }
 
 }  // namespace
