@@ -172,6 +172,8 @@ private:
         options.rowColor = Color{255, 255, 255, 0};
         options.rowPressedColor = Color{255, 255, 255, 100};
         options.maskImage = "Find_ListBox_MASK.png";
+        // The clinic list's glide is damped hard: the speed falls to a fifth each frame.
+        options.frictionPerFrame = 0.2;
         options.onRowRender = [weak](const ListViewRowContext& row) {
             auto scene = weak.lock();
             if (!scene || !scene->m_records || row.id < 1 || static_cast<std::size_t>(row.id) > scene->m_records->size())

@@ -299,7 +299,7 @@ void ListView::onFrame(const FrameEvent& event) {
             const double dt = t - m_lastFrameTime;
             m_lastFrameTime = t;
             m_content->y += m_speed * dt;
-            m_speed *= kFrictionPerFrame;
+            m_speed *= m_options.frictionPerFrame;
             if (beyondEnd()) {
                 startSpringBack(t);
             } else if (std::abs(m_speed) < kStopSpeed) {

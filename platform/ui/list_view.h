@@ -86,6 +86,10 @@ struct ListViewRowContext {
     double width, height;
 };
 
+struct ListViewDefaults {
+    static constexpr double kFrictionPerFrame = 0.9;  // speed factor each frame of a glide
+};
+
 struct ListViewOptions {
     // One row per text, in order.
     std::vector<std::string> data;
@@ -104,6 +108,10 @@ struct ListViewOptions {
     std::string rowImage, rowPressedImage;
     std::optional<Color> rowColor, rowPressedColor;
 
+    // The factor the glide's speed is multiplied by each frame (0.9 unless a list asks for
+    // another: a smaller factor stops a flick sooner).
+    double frictionPerFrame = ListViewDefaults::kFrictionPerFrame;
+
     // Clips the view to this image, stretched over the viewport. Touches that land outside the
     // viewport are then left to whatever lies beneath, since clipped rows are not on screen.
     std::string maskImage;
@@ -119,7 +127,7 @@ struct ListViewOptions {
 class ListView : public std::enable_shared_from_this<ListView> {
 public:
     static constexpr double kPressSlop = 10;              // content units of vertical travel
-    static constexpr double kFrictionPerFrame = 0.9;      // speed factor each frame of a glide
+    static constexpr double kFrictionPerFrame = ListViewDefaults::kFrictionPerFrame;
     static constexpr double kStopSpeed = 0.01;            // units per ms
     static constexpr double kSpringBackMs = 400;          // out-quadratic
     static constexpr double kOverscrollFactor = 0.5;      // list travel per finger travel beyond an end

@@ -222,6 +222,21 @@ TEST_F(ListViewTest, ReleasedMovingItGlidesWithTheLastFramesSpeedDecaying) {
     EXPECT_EQ(list->contentY(), rest);
 }
 
+TEST_F(ListViewTest, AHarderFrictionStopsTheSameFlickSooner) {
+    ListViewOptions damped;
+    damped.frictionPerFrame = 0.2;
+    make(20, 0, damped);
+    const Point p = rowCentre(8);
+    down(p);
+    flick(p, -12, 4);
+    ASSERT_EQ(list->motion(), ListView::Motion::Gliding);
+    const double start = list->contentY();
+    // Speed 0.72 units per ms, a fifth of it each frame: three frames move, then it is below 0.01.
+    rt.advance(4 * kFrame);
+    EXPECT_EQ(list->motion(), ListView::Motion::Idle);
+    EXPECT_NEAR(list->contentY(), start - 12 * (1 + 0.2 + 0.04), 1e-6);
+}
+
 TEST_F(ListViewTest, AFingerThatStoppedBeforeLiftingLeavesNoGlide) {
     make();
     const Point p = rowCentre(8);
