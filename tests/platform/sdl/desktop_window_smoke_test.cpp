@@ -162,8 +162,16 @@ TEST_F(DesktopWindowSmokeTest, WindowAfterAClickMatchesTheHeadlessShot) {
 
     const fs::path windowShot = dir.path() / "window.png";
     fs::create_directories(dir.path() / "window-docs");
+    // In the sanitizer pass the window process loads the system's X11, GL driver and D-Bus
+    // libraries, which keep a few allocations until exit (LeakSanitizer sees them as leaks in
+    // modules it cannot even name once the driver is unloaded). Leak checking is therefore off
+    // for this one process; the app's own code is leak-checked by every headless test, which
+    // runs the same scenes. Address and undefined-behaviour checks stay on.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string asanOptions = std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "detect_leaks=0";
     m_app = start({binary.string(), "--screen", "960x640", "--documents", (dir.path() / "window-docs").string()},
-                  {"DISPLAY=" + display, "VERTALINE_WINDOW_SHOT=" + windowShot.string()}, dir.path() / "app.log");
+                  {"DISPLAY=" + display, "VERTALINE_WINDOW_SHOT=" + windowShot.string(), asanOptions},
+                  dir.path() / "app.log");
     ASSERT_GT(m_app, 0);
     const auto launched = std::chrono::steady_clock::now();
     const auto window = output("DISPLAY=" + display + " timeout 15 " + xdotool + " search --sync --name '^Vertaline$'");
