@@ -94,8 +94,12 @@ void BM_SpineFrame(benchmark::State& state, int w, int h, ChartPose pose) {
         state.SkipWithError(rig->error.c_str());
         return;
     }
+    const std::size_t decodesBefore = rig->scene->images()->decodes();
     for (auto _ : state) rig->draw();
     state.counters["textures"] = static_cast<double>(rig->scene->images()->loadedTextures());
+    // Images decoded again while the pose stood still: each one is a decode on the frame.
+    state.counters["decodes"] = benchmark::Counter(
+        static_cast<double>(rig->scene->images()->decodes() - decodesBefore), benchmark::Counter::kAvgIterations);
 }
 
 const bool kFramesRegistered = [] {

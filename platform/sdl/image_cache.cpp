@@ -31,6 +31,27 @@ std::string ImageCache::fileFor(const std::string& asset) {
     return file;
 }
 
+namespace {
+
+// Whether every pixel of an ARGB8888 surface is fully opaque.
+bool everyPixelOpaque(SDL_Surface* surface) {
+    if (SDL_LockSurface(surface) != 0) return false;
+    bool opaque = true;
+    for (int y = 0; y < surface->h && opaque; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface->pixels) + y * surface->pitch);
+        for (int x = 0; x < surface->w; ++x) {
+            if ((row[x] >> 24) != 0xFF) {
+                opaque = false;
+                break;
+            }
+        }
+    }
+    SDL_UnlockSurface(surface);
+    return opaque;
+}
+
+}  // namespace
+
 SDL_Surface* ImageCache::decode(const std::string& file) {
     if (m_missing.count(file)) return nullptr;
     const std::filesystem::path path = m_dir / file;
@@ -63,6 +84,7 @@ SDL_Texture* ImageCache::retainEntry(const std::string& key, const std::string& 
         }
         SDL_UnlockSurface(surface);
     }
+    const bool surfaceOpacity = !asMask && everyPixelOpaque(surface);
     SDL_Texture* texture = SDL_CreateTextureFromSurface(m_renderer, surface);
     SDL_FreeSurface(surface);
     if (!texture) {
@@ -70,7 +92,10 @@ SDL_Texture* ImageCache::retainEntry(const std::string& key, const std::string& 
         if (m_report) m_report("image " + file + " not drawn: " + SDL_GetError());
         return nullptr;
     }
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    // An image without a single translucent pixel is copied rather than blended: blending
+    // costs SDL's software renderer several times a copy, and a background fills the screen.
+    // The renderer blends it after all when it draws the image at less than full opacity.
+    SDL_SetTextureBlendMode(texture, surfaceOpacity ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
     m_textures.emplace(key, Entry{texture, true});
     return texture;

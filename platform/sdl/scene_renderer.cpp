@@ -41,6 +41,9 @@ SceneRenderer::SceneRenderer(SDL_Renderer* renderer, const ContentMetrics& metri
       m_texts(renderer, m_report) {
     SDL_GetRendererOutputSize(m_renderer, &m_width, &m_height);
     m_mapping = ViewMapping::fit(m_metrics, m_width, m_height);
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(m_renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE))
+        m_copies = std::make_unique<ScaledCopies>(m_renderer);
 }
 
 SceneRenderer::~SceneRenderer() { releaseTargets(); }
@@ -81,8 +84,10 @@ bool SceneRenderer::prepare() {
     }
     const ViewMapping mapping = ViewMapping::fit(m_metrics, w, h);
     // Image variants follow the pixels one content unit really covers.
-    if (!m_images || mapping.pixelsPerUnit != m_mapping.pixelsPerUnit)
+    if (!m_images || mapping.pixelsPerUnit != m_mapping.pixelsPerUnit) {
+        if (m_copies) m_copies->clear();  // made from the textures about to go
         m_images = std::make_unique<ImageCache>(m_renderer, m_assetDir, mapping.pixelsPerUnit, m_report);
+    }
     m_mapping = mapping;
     return true;
 }
@@ -114,6 +119,7 @@ void SceneRenderer::draw(const Group& stage, const DeviceLayerState& device) {
     setTarget(nullptr);
     SDL_SetTextureBlendMode(m_frame, SDL_BLENDMODE_NONE);
     SDL_RenderCopy(m_renderer, m_frame, nullptr, nullptr);
+    if (m_copies) m_copies->endFrame();  // before the textures they were made from
     m_images->endFrame();
     m_texts.endFrame();
 }
@@ -149,6 +155,10 @@ void SceneRenderer::drawQuad(SDL_Texture* texture, const Affine& m, const Box& l
             uv[i][1] = quv[i][1];
         }
     }
+    if (texture && m_copies && m.b == 0 && m.c == 0) {
+        drawUprightImage(texture, p[0], p[2], uv[0][0] == 1, uv[0][1] == 1, color);
+        return;
+    }
     float left = static_cast<float>(p[0].x), right = left, top = static_cast<float>(p[0].y), bottom = top;
     SDL_Vertex v[4];
     for (int i = 0; i < 4; ++i) {
@@ -172,11 +182,81 @@ void SceneRenderer::drawQuad(SDL_Texture* texture, const Affine& m, const Box& l
         fan[4].color = color;
         fan[4].tex_coord = {0.5f, 0.5f};
         static const int fanIndices[12] = {4, 0, 1, 4, 1, 2, 4, 2, 3, 4, 3, 0};
+        SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+        SDL_GetTextureBlendMode(texture, &blend);
+        const bool blendNow = blend == SDL_BLENDMODE_NONE && color.a < 255;  // an opaque image, translucent
+        if (blendNow) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
         SDL_RenderGeometry(m_renderer, texture, fan, 5, fanIndices, 12);
+        if (blendNow) SDL_SetTextureBlendMode(texture, blend);
         return;
     }
     static const int indices[6] = {0, 1, 2, 0, 2, 3};
+    SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+    if (texture) SDL_GetTextureBlendMode(texture, &blend);
+    const bool blendNow = texture && blend == SDL_BLENDMODE_NONE && color.a < 255;
+    if (blendNow) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     SDL_RenderGeometry(m_renderer, texture, v, 4, indices, 6);
+    if (blendNow) SDL_SetTextureBlendMode(texture, blend);
+}
+
+// An image square to the axes on the software renderer (see scaled_copies.h): only the part
+// that shows is drawn, widened to whole texels so that the picture does not move, and a scaled
+// or mirrored part is drawn as its ready-made copy at that size, 1:1.
+void SceneRenderer::drawUprightImage(SDL_Texture* texture, Point topLeft, Point bottomRight, bool flipX,
+                                     bool flipY, SDL_Color color) {
+    int tw = 0, th = 0;
+    if (SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th) != 0 || tw <= 0 || th <= 0) return;
+    const double left = topLeft.x, top = topLeft.y, right = bottomRight.x, bottom = bottomRight.y;
+    if (!(right > left && bottom > top)) return;
+    double showLeft = 0, showTop = 0, showRight = m_width, showBottom = m_height;
+    if (m_clip) {
+        showLeft = std::max(showLeft, double(m_clip->x));
+        showTop = std::max(showTop, double(m_clip->y));
+        showRight = std::min(showRight, double(m_clip->x + m_clip->w));
+        showBottom = std::min(showBottom, double(m_clip->y + m_clip->h));
+    }
+    // The texels (counted in drawing order) that cover the part on show, and where they land.
+    struct Span {
+        int first, end;        // texels [first, end) in drawing order
+        int pixelFrom, pixelTo;
+    };
+    auto span = [](double from, double to, double showFrom, double showTo, int texels) -> std::optional<Span> {
+        const double a = std::max(from, showFrom), b = std::min(to, showTo);
+        if (!(b > a)) return std::nullopt;
+        const double perTexel = (to - from) / texels;
+        const int first = std::clamp(static_cast<int>(std::floor((a - from) / perTexel)), 0, texels);
+        const int end = std::clamp(static_cast<int>(std::ceil((b - from) / perTexel)), first, texels);
+        const int pixelFrom = static_cast<int>(std::lround(from + first * perTexel));
+        const int pixelTo = static_cast<int>(std::lround(from + end * perTexel));
+        if (end <= first || pixelTo <= pixelFrom) return std::nullopt;
+        return Span{first, end, pixelFrom, pixelTo};
+    };
+    const auto sx = span(left, right, showLeft, showRight, tw);
+    const auto sy = span(top, bottom, showTop, showBottom, th);
+    if (!sx || !sy) return;
+    const SDL_Rect src{flipX ? tw - sx->end : sx->first, flipY ? th - sy->end : sy->first, sx->end - sx->first,
+                       sy->end - sy->first};
+    const SDL_Rect dst{sx->pixelFrom, sy->pixelFrom, sx->pixelTo - sx->pixelFrom, sy->pixelTo - sy->pixelFrom};
+    const int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
+
+    SDL_Texture* drawn = texture;
+    const SDL_Rect* from = &src;
+    if (flip != SDL_FLIP_NONE || src.w != dst.w || src.h != dst.h) {
+        drawn = m_copies->retain(texture, src, dst.w, dst.h, static_cast<SDL_RendererFlip>(flip));
+        setTarget(m_target);  // making a copy draws into it
+        from = nullptr;
+        if (!drawn) return;
+    }
+    // An opaque image is copied (see image_cache.cpp); drawn translucent it is blended.
+    SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+    SDL_GetTextureBlendMode(drawn, &blend);
+    if (blend == SDL_BLENDMODE_NONE && color.a < 255) SDL_SetTextureBlendMode(drawn, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureColorMod(drawn, color.r, color.g, color.b);
+    SDL_SetTextureAlphaMod(drawn, color.a);
+    SDL_RenderCopy(m_renderer, drawn, from, &dst);
+    SDL_SetTextureColorMod(drawn, 255, 255, 255);
+    SDL_SetTextureAlphaMod(drawn, 255);
+    SDL_SetTextureBlendMode(drawn, blend);
 }
 
 void SceneRenderer::drawChildren(const Group& g, const Affine& toPixels, double alpha) {

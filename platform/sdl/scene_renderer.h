@@ -26,6 +26,7 @@
 #include "platform/core/display_object.h"
 #include "platform/sdl/device_layer.h"
 #include "platform/sdl/image_cache.h"
+#include "platform/sdl/scaled_copies.h"
 #include "platform/sdl/text_rasterizer.h"
 #include "platform/sdl/view_mapping.h"
 
@@ -62,6 +63,8 @@ private:
     void drawMaskedGroup(const Group& g, const Affine& toPixels, double alpha);
     void drawText(const TextObject& t, const Affine& toPixels, double alpha);
     void drawQuad(SDL_Texture* texture, const Affine& toPixels, const Box& local, SDL_Color color);
+    void drawUprightImage(SDL_Texture* texture, Point topLeft, Point bottomRight, bool flipX, bool flipY,
+                          SDL_Color color);
     void setTarget(SDL_Texture* target);
     SDL_Texture* makeTarget();
     void releaseTargets();
@@ -79,6 +82,7 @@ private:
     std::vector<Targets> m_maskTargets;  // one pair per level of nested masks
     std::size_t m_maskDepth = 0;
     SDL_Texture* m_target = nullptr;     // what is drawn into now
+    std::unique_ptr<ScaledCopies> m_copies;  // on the software renderer only
     std::optional<SDL_Rect> m_clip;      // in force on m_target
 };
 
