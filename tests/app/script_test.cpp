@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "tests/support/temp_dir.h"
+#include "tests/support/scratch_dir.h"
 
 namespace vl {
 namespace {
@@ -52,7 +52,7 @@ std::pair<int, std::string> runText(const std::string& script, const std::filesy
 
 TEST(ScriptRun, SameScriptGivesTheSameDumps) {
     const std::string script = "wait 150\ndump\ntap 100 100\nkey back up\nwait 2200\ndump\n";
-    test::TempDir a, b;
+    test::ScratchDir a, b;
     const auto first = runText(script, a.path());
     const auto second = runText(script, b.path());
     EXPECT_EQ(first.first, 0);
@@ -64,7 +64,7 @@ TEST(ScriptRun, SameScriptGivesTheSameDumps) {
 }
 
 TEST(ScriptRun, CommandThatCannotBeCarriedOutStopsTheRunWithItsLine) {
-    test::TempDir docs;
+    test::ScratchDir docs;
     std::string err;
     const auto result = runText("wait 10\nalert 1\ndump\n", docs.path(), &err);
     EXPECT_EQ(result.first, 1);

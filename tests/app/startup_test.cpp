@@ -8,7 +8,7 @@
 
 #include "app/headless_run.h"
 #include "platform/headless/state_dump.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/scratch_dir.h"
 
 namespace vl {
 namespace {
@@ -31,7 +31,7 @@ const ImageObject* findImage(Runtime& rt, const std::string& asset) {
 
 class Startup : public ::testing::Test {
 protected:
-    test::TempDir docs;
+    test::ScratchDir docs;
     std::unique_ptr<HeadlessRun> run;
 
     void start(const std::string& os = "Android") {

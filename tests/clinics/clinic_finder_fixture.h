@@ -14,15 +14,15 @@
 #include "app/headless_run.h"
 #include "platform/headless/state_dump.h"
 #include "platform/services/http_client.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/scratch_dir.h"
 #include "tools/feedserver/feed_server.h"
 
 namespace vl::test {
 
 class ClinicFinderTest : public ::testing::Test {
 protected:
-    TempDir docs;
-    TempDir site;
+    ScratchDir docs;
+    ScratchDir site;
     FeedServer server;
     std::unique_ptr<HeadlessRun> run;
     int screenWidth = 960, screenHeight = 640;

@@ -140,7 +140,7 @@ TEST_F(ClinicListFailure, ALinkPlantedAsTheFeedFileIsNeitherWrittenNorRead) {
     writeFeed("KY", kThreeClinics);
     start();
     // Someone else's file, holding a feed that would list if it were read.
-    TempDir elsewhere;
+    ScratchDir elsewhere;
     elsewhere.write("theirs.rss", kThreeClinics);
     const auto planted = run->host().directories().temporary() / "FindChiroList_KY.rss";
     std::filesystem::create_symlink(elsewhere.path() / "theirs.rss", planted);

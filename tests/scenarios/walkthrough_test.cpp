@@ -9,7 +9,7 @@
 
 #include "app/screenshot.h"
 #include "app/script.h"
-#include "support/temp_dir.h"
+#include "support/scratch_dir.h"
 
 namespace vl {
 namespace {
@@ -23,7 +23,7 @@ TEST(WalkthroughScript, RunsToTheEndWritingEveryShot) {
     ASSERT_TRUE(std::holds_alternative<std::vector<ScriptCommand>>(parsed)) << std::get<std::string>(parsed);
     auto commands = std::get<0>(parsed);
 
-    test::TempDir dir;
+    test::ScratchDir dir;
     std::vector<std::filesystem::path> shots;
     for (auto& c : commands)
         if (c.kind == ScriptCommand::Kind::Shot) {

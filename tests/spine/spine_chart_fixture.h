@@ -14,7 +14,7 @@
 #include "spine/symptom_image.h"
 #include "spine/vertebra_catalogue.h"
 #include "spine/zoom.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/scratch_dir.h"
 
 namespace vl::test {
 
@@ -23,7 +23,7 @@ inline constexpr double kChartOpensAt = 2200;
 
 class SpineChart : public ::testing::Test {
 protected:
-    TempDir docs;
+    ScratchDir docs;
     std::unique_ptr<HeadlessRun> run;
     std::shared_ptr<SpineState> s;
 

@@ -20,7 +20,7 @@
 #include <thread>
 
 #include "app/screenshot.h"
-#include "support/temp_dir.h"
+#include "support/scratch_dir.h"
 
 extern char** environ;
 
@@ -140,7 +140,7 @@ TEST_F(DesktopWindowSmokeTest, WindowAfterAClickMatchesTheHeadlessShot) {
     if (xvfb.empty() || xdotool.empty()) GTEST_SKIP() << "needs Xvfb and xdotool";
     const fs::path binary = fs::path(VL_BINARY_DIR) / "vertaline";
     if (!fs::exists(binary)) GTEST_SKIP() << "the vertaline binary is not built";
-    test::TempDir dir;
+    test::ScratchDir dir;
 
     // Xvfb picks a free display and writes its number to the pipe.
     int fds[2];

@@ -11,7 +11,7 @@
 #include "platform/core/runtime.h"
 #include "platform/services/ttf_text_measurer.h"
 #include "platform/sdl/software_shot.h"
-#include "support/temp_dir.h"
+#include "support/scratch_dir.h"
 
 namespace vl {
 namespace {
@@ -24,7 +24,7 @@ struct Rgb {
 
 class SceneRendererTest : public ::testing::Test {
 protected:
-    test::TempDir assets;
+    test::ScratchDir assets;
     TtfTextMeasurer measurer;
     Runtime rt{measurer};
     std::vector<std::string> reports;
