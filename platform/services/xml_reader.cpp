@@ -29,13 +29,18 @@ void appendByteReference(std::string& out, unsigned long value, bool overflowed)
     if (!overflowed && value >= 1 && value <= 0xFF) out.push_back(static_cast<char>(value));
 }
 
-// Step 1: "&#x" hex digits ";".
-std::string decodeHexReferences(std::string_view in) {
+// Copies `in`, replacing every `prefix` digits ";" by what `emit(out, digits, value,
+// overflowed)` appends for it. A prefix without digits, or digits without their ';', is
+// copied as it stands. Values stop growing above `cap` (and are then marked overflowed), so
+// a long run of digits never wraps. Text between ampersands is copied whole: only an
+// ampersand can start a reference.
+template <class IsDigit, class DigitValue, class Emit>
+std::string replaceNumericReferences(std::string_view in, std::string_view prefix, IsDigit isDigit,
+                                     DigitValue digitValue, unsigned base, unsigned long cap, Emit emit) {
     std::string out;
     out.reserve(in.size());
     std::size_t i = 0;
     while (i < in.size()) {
-        // Text between ampersands is copied whole; only an ampersand can start a reference.
         const std::size_t amp = in.find('&', i);
         if (amp == std::string_view::npos) {
             out.append(in.substr(i));
@@ -43,18 +48,20 @@ std::string decodeHexReferences(std::string_view in) {
         }
         out.append(in.substr(i, amp - i));
         i = amp;
-        if (in.compare(i, 3, "&#x") == 0) {
-            std::size_t j = i + 3;
+        if (in.compare(i, prefix.size(), prefix) == 0) {
+            const std::size_t first = i + prefix.size();
+            std::size_t j = first;
             unsigned long value = 0;
             bool overflowed = false;
-            while (j < in.size() && isHexDigit(in[j])) {
-                // Anything above 0xFF is out of reach anyway; stop growing before it wraps.
-                if (value > 0xFFFF) overflowed = true;
-                else value = value * 16 + hexValue(in[j]);
+            while (j < in.size() && isDigit(in[j])) {
+                if (value > cap)
+                    overflowed = true;
+                else
+                    value = value * base + digitValue(in[j]);
                 ++j;
             }
-            if (j > i + 3 && j < in.size() && in[j] == ';') {
-                appendByteReference(out, value, overflowed);
+            if (j > first && j < in.size() && in[j] == ';') {
+                emit(out, in.substr(first, j - first), value, overflowed);
                 i = j + 1;
                 continue;
             }
@@ -63,6 +70,14 @@ std::string decodeHexReferences(std::string_view in) {
         ++i;
     }
     return out;
+}
+
+// Step 1: "&#x" hex digits ";". Anything above 0xFF is out of reach anyway.
+std::string decodeHexReferences(std::string_view in) {
+    return replaceNumericReferences(in, "&#x", isHexDigit, hexValue, 16, 0xFFFF,
+                                    [](std::string& out, std::string_view, unsigned long value, bool overflowed) {
+                                        appendByteReference(out, value, overflowed);
+                                    });
 }
 
 // Step 2: "&#" decimal digits ";", looked up by the digits as written.
@@ -83,42 +98,16 @@ std::optional<std::string_view> listedDecimalReference(std::string_view digits) 
 }
 
 std::string decodeDecimalReferences(std::string_view in) {
-    std::string out;
-    out.reserve(in.size());
-    std::size_t i = 0;
-    while (i < in.size()) {
-        const std::size_t amp = in.find('&', i);
-        if (amp == std::string_view::npos) {
-            out.append(in.substr(i));
-            break;
-        }
-        out.append(in.substr(i, amp - i));
-        i = amp;
-        if (in.compare(i, 2, "&#") == 0) {
-            std::size_t j = i + 2;
-            unsigned long value = 0;
-            bool overflowed = false;
-            while (j < in.size() && isDecimalDigit(in[j])) {
-                if (value > 99999) overflowed = true;
-                else value = value * 10 + static_cast<unsigned>(in[j] - '0');
-                ++j;
-            }
-            if (j > i + 2 && j < in.size() && in[j] == ';') {
-                if (auto listed = listedDecimalReference(in.substr(i + 2, j - i - 2))) {
-                    out.append(*listed);
-                } else {
-                    // 1000 and more: removed by the table's rule; below 256: the byte; the
-                    // gap from 256 to 999 has no byte and is removed as well.
-                    appendByteReference(out, value, overflowed);
-                }
-                i = j + 1;
-                continue;
-            }
-        }
-        out.push_back(in[i]);
-        ++i;
-    }
-    return out;
+    return replaceNumericReferences(
+        in, "&#", isDecimalDigit, [](char c) { return static_cast<unsigned>(c - '0'); }, 10, 99999,
+        [](std::string& out, std::string_view digits, unsigned long value, bool overflowed) {
+            if (auto listed = listedDecimalReference(digits))
+                out.append(*listed);
+            else
+                // 1000 and more: removed by the table's rule; below 256: the byte; the gap
+                // from 256 to 999 has no byte and is removed as well.
+                appendByteReference(out, value, overflowed);
+        });
 }
 
 // Steps 3 to 7 in one pass. Doing them together gives what five passes in a row would: each
