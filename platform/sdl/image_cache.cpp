@@ -1,5 +1,7 @@
 #include "platform/sdl/image_cache.h"
 
+#include "platform/sdl/texture_sweep.h"
+
 #include <SDL_image.h>
 
 #include <cstdlib>
@@ -112,15 +114,7 @@ SDL_Texture* ImageCache::retainMask(const std::string& asset) {
 }
 
 void ImageCache::endFrame() {
-    for (auto it = m_textures.begin(); it != m_textures.end();) {
-        if (!it->second.retained) {
-            SDL_DestroyTexture(it->second.texture);
-            it = m_textures.erase(it);
-        } else {
-            it->second.retained = false;
-            ++it;
-        }
-    }
+    releaseUnretainedTextures(m_textures);
 }
 
 }  // namespace vl

@@ -1,5 +1,7 @@
 #include "platform/sdl/scaled_copies.h"
 
+#include "platform/sdl/texture_sweep.h"
+
 namespace vl {
 
 SDL_Texture* ScaledCopies::retain(SDL_Texture* source, const SDL_Rect& src, int w, int h, SDL_RendererFlip flip) {
@@ -44,15 +46,7 @@ SDL_Texture* ScaledCopies::retain(SDL_Texture* source, const SDL_Rect& src, int 
 }
 
 void ScaledCopies::endFrame() {
-    for (auto it = m_copies.begin(); it != m_copies.end();) {
-        if (!it->second.retained) {
-            SDL_DestroyTexture(it->second.texture);
-            it = m_copies.erase(it);
-        } else {
-            it->second.retained = false;
-            ++it;
-        }
-    }
+    releaseUnretainedTextures(m_copies);
 }
 
 void ScaledCopies::clear() {

@@ -1,5 +1,7 @@
 #include "platform/sdl/text_rasterizer.h"
 
+#include "platform/sdl/texture_sweep.h"
+
 #include <algorithm>
 
 #include "platform/services/ttf_text_measurer.h"
@@ -53,15 +55,7 @@ const TextRasterizer::Line* TextRasterizer::retain(const std::string& fontName, 
 }
 
 void TextRasterizer::endFrame() {
-    for (auto it = m_lines.begin(); it != m_lines.end();) {
-        if (!it->second.retained) {
-            SDL_DestroyTexture(it->second.texture);
-            it = m_lines.erase(it);
-        } else {
-            it->second.retained = false;
-            ++it;
-        }
-    }
+    releaseUnretainedTextures(m_lines);
 }
 
 }  // namespace vl
