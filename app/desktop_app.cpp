@@ -1,5 +1,11 @@
 #include "app/desktop_app.h"
 
+#include <time.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
 #include "app/app_host.h"
 #include "platform/sdl/desktop_host.h"
 #include "platform/sdl/sdl_device.h"
@@ -22,6 +28,19 @@ int runDesktopApp(const AppOptions& options) {
     int w = options.screenWidth, h = options.screenHeight;
     if (w < h) std::swap(w, h);  // the app is laid out in landscape
     DesktopHost window(w, h, "Vertaline", runtime, device, console, host.metrics());
+    // Start-up timing (scripts/measure-startup): with VERTALINE_STARTUP_MARK=FILE the app
+    // writes the wall-clock time (ns since the epoch) at which the first frame showing the
+    // splash was presented into FILE, and closes.
+    if (const char* mark = std::getenv("VERTALINE_STARTUP_MARK"); mark && *mark) {
+        window.afterPresent = [&host, &window, file = std::string(mark), done = false]() mutable {
+            if (done || host.scenes().currentName() != "SplashScreen") return;
+            timespec now{};
+            clock_gettime(CLOCK_REALTIME, &now);
+            std::ofstream(file) << static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec << "\n";
+            done = true;
+            window.quit();
+        };
+    }
     host.launch();
     return window.run([&host](LifecycleEvent e) {
         host.app().systemEvent(e == LifecycleEvent::Suspend  ? SystemEvent::Suspend

@@ -20,7 +20,7 @@ const char* poseName(ChartPose pose) {
     return "?";
 }
 
-ChartRun::ChartRun(int width, int height) {
+ChartRun::ChartRun(int width, int height, Options options) {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vl-bench.XXXXXX";
     if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a documents folder under " + pattern);
@@ -34,6 +34,10 @@ ChartRun::ChartRun(int width, int height) {
     o.screenHeight = height;
     m_run = std::make_unique<HeadlessRun>(o);
     m_run->launch();
+    if (!options.openChart) {
+        runtime().advanceTo(150);  // the splash opens at 100 ms
+        return;
+    }
     runtime().advanceTo(2500);  // the splash asks for the chart at 2200 ms
     if (m_run->host().scenes().currentName() != "Spine" || !state())
         throw std::runtime_error("the spine chart did not open");

@@ -19,7 +19,11 @@ const char* poseName(ChartPose pose);
 
 class ChartRun {
 public:
-    ChartRun(int width, int height);
+    struct Options {
+        bool openChart = true;  // false: stop while the splash shows, before the chart is built
+    };
+    ChartRun(int width, int height) : ChartRun(width, height, Options{}) {}
+    ChartRun(int width, int height, Options options);
     ~ChartRun();
     ChartRun(const ChartRun&) = delete;
     ChartRun& operator=(const ChartRun&) = delete;

@@ -188,6 +188,7 @@ int DesktopHost::run(const std::function<void(LifecycleEvent)>& onLifecycle) {
             writeWindowShot();
         }
         SDL_RenderPresent(m_renderer);
+        if (afterPresent) afterPresent();
         // Without vsync (or on a faster display) the present returns early; keep to about
         // the frame rate the app is made for.
         const Uint64 now = SDL_GetTicks64();

@@ -49,6 +49,8 @@ public:
     void quit() { m_quit = true; }
 
     SDL_Window* window() { return m_window; }
+    // Called after each frame is presented (start-up timing hooks in).
+    std::function<void()> afterPresent;
 
 private:
     void handle(const SDL_Event& e, const std::function<void(LifecycleEvent)>& onLifecycle);

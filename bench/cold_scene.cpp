@@ -1,0 +1,44 @@
+// The spine chart from cold, once, in a fresh process: the scene opened for the first time
+// (its initialisation code and build, the catalogue and every text measured for the first
+// time) and its first frame at 960x640, which decodes every image the chart shows from its
+// 2x file. Prints the whole time in milliseconds on standard output and the parts on
+// standard error; scripts/run-bench runs it in several processes and takes the median.
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+
+#include "app/screenshot.h"
+#include "bench/chart_run.h"
+#include "platform/sdl/software_shot.h"
+
+int main() {
+    try {
+        using Clock = std::chrono::steady_clock;
+        auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+        // A run that shows the splash, not yet the chart.
+        vl::bench::ChartRun::Options options;
+        options.openChart = false;
+        vl::bench::ChartRun chart(960, 640, options);
+        vl::HeadlessRun& run = chart.run();
+
+        const auto t0 = Clock::now();
+        run.host().scenes().openScene("Spine");
+        const auto t1 = Clock::now();
+        std::string error;
+        vl::SurfacePtr frame = vl::renderSoftwareFrame(
+            {run.runtime().stage(), run.host().metrics(), run.runtime().measurer(), {}, 960, 640, {}}, &error);
+        const auto t2 = Clock::now();
+        if (run.host().scenes().currentName() != "Spine" || !frame) {
+            std::fprintf(stderr, "cold_scene: the chart did not open or draw: %s\n", error.c_str());
+            return 1;
+        }
+        std::fprintf(stderr, "cold_scene: build %.2f ms, first frame with image decoding %.2f ms\n", ms(t1 - t0),
+                     ms(t2 - t1));
+        std::printf("%.3f\n", ms(t2 - t0));
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "cold_scene: %s\n", e.what());
+        return 1;
+    }
+}
