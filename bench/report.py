@@ -108,7 +108,7 @@ def main():
     cores = os.cpu_count()
     print(f"Machine: {cores} cores ({ctx.get('num_cpus', '?')} seen by the benchmark library, "
           f"{ctx.get('mhz_per_cpu', '?')} MHz); medians of {args.repetitions} runs; "
-          f"library build: {ctx.get('library_build_type', '?')}")
+          f"Google Benchmark library as packaged: {ctx.get('library_build_type', '?')} build (the code measured is Release)")
     print()
     widths = [max(len(r[i]) for r in rows + [("what", "measured (median)", "budget", "result")]) for i in range(4)]
     def line(r):
