@@ -95,11 +95,17 @@ void BM_SpineFrame(benchmark::State& state, int w, int h, ChartPose pose) {
         return;
     }
     const std::size_t decodesBefore = rig->scene->images()->decodes();
+    const vl::ScaledCopies* copies = rig->scene->scaledCopies();
+    const std::size_t copiesBefore = copies ? copies->made() : 0;
     for (auto _ : state) rig->draw();
     state.counters["textures"] = static_cast<double>(rig->scene->images()->loadedTextures());
     // Images decoded again while the pose stood still: each one is a decode on the frame.
     state.counters["decodes"] = benchmark::Counter(
         static_cast<double>(rig->scene->images()->decodes() - decodesBefore), benchmark::Counter::kAvgIterations);
+    // Scaled copies made again while the pose stood still: scaling on the frame.
+    if (copies)
+        state.counters["copies"] = benchmark::Counter(static_cast<double>(copies->made() - copiesBefore),
+                                                      benchmark::Counter::kAvgIterations);
 }
 
 const bool kFramesRegistered = [] {

@@ -42,6 +42,7 @@ SDL_Texture* ScaledCopies::retain(SDL_Texture* source, const SDL_Rect& src, int 
     SDL_SetTextureBlendMode(copy, blend);
     SDL_SetTextureScaleMode(copy, scale);
     m_copies.emplace(key, Entry{copy, true});
+    ++m_made;
     return copy;
 }
 

@@ -37,6 +37,8 @@ public:
     void endFrame();
     void clear();
     std::size_t size() const { return m_copies.size(); }
+    // How many copies were made so far: at rest a frame makes none.
+    std::size_t made() const { return m_made; }
 
 private:
     using Key = std::tuple<SDL_Texture*, int, int, int, int, int, int, int>;
@@ -46,6 +48,7 @@ private:
     };
     SDL_Renderer* m_renderer;
     std::map<Key, Entry> m_copies;
+    std::size_t m_made = 0;
 };
 
 }  // namespace vl

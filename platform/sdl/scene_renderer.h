@@ -50,6 +50,8 @@ public:
     ViewMapping mapping() const;
     ImageCache* images() { return m_images.get(); }
     TextRasterizer& texts() { return m_texts; }
+    // The kept scaled copies (software renderer only; null otherwise).
+    const ScaledCopies* scaledCopies() const { return m_copies.get(); }
 
 private:
     struct Targets {
