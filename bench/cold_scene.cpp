@@ -26,8 +26,10 @@ int main() {
         run.host().scenes().openScene("Spine");
         const auto t1 = Clock::now();
         std::string error;
-        vl::SurfacePtr frame = vl::renderSoftwareFrame(
-            {run.runtime().stage(), run.host().metrics(), run.runtime().measurer(), {}, 960, 640, {}}, &error);
+        const vl::DeviceLayerState device;
+        const vl::SoftwareFrame shot{run.runtime().stage(), run.host().metrics(), run.runtime().measurer(), device,
+                                     960, 640, nullptr};
+        vl::SurfacePtr frame = vl::renderSoftwareFrame(shot, &error);
         const auto t2 = Clock::now();
         if (run.host().scenes().currentName() != "Spine" || !frame) {
             std::fprintf(stderr, "cold_scene: the chart did not open or draw: %s\n", error.c_str());
