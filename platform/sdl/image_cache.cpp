@@ -4,11 +4,7 @@
 
 #include <SDL_image.h>
 
-#include <algorithm>
-#include <atomic>
 #include <cstdlib>
-#include <thread>
-#include <vector>
 #include <system_error>
 
 #include "platform/core/content_metrics.h"
@@ -56,54 +52,14 @@ bool everyPixelOpaque(SDL_Surface* surface) {
     return opaque;
 }
 
-// Reads and converts one file; touches nothing shared, so several run at once.
-SDL_Surface* readArgb(const std::filesystem::path& path) {
-    SDL_Surface* raw = IMG_Load(path.string().c_str());
-    SDL_Surface* surface = raw ? SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
-    if (raw) SDL_FreeSurface(raw);
-    return surface;
-}
-
 }  // namespace
-
-void ImageCache::preload(const std::vector<std::string>& assets) {
-    std::vector<std::string> files;
-    std::set<std::string> seen;
-    for (const std::string& asset : assets) {
-        const std::string file = fileFor(asset);
-        if (m_textures.count(file) || m_missing.count(file) || !seen.insert(file).second) continue;
-        files.push_back(file);
-    }
-    if (files.size() < 2) return;  // retain() decodes a single one as well as this would
-
-    // The files are read on a few threads at once (reading and inflating a PNG is the slow
-    // part, and each file is independent); the textures are made here, on the renderer's
-    // thread, in the order asked for.
-    IMG_Init(IMG_INIT_PNG);  // once, before any thread loads a file
-    std::vector<SDL_Surface*> surfaces(files.size(), nullptr);
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t i; (i = next++) < files.size();) surfaces[i] = readArgb(m_dir / files[i]);
-    };
-    const std::size_t threads =
-        std::min<std::size_t>({files.size(), std::max(1u, std::thread::hardware_concurrency()), 8});
-    std::vector<std::thread> pool;
-    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
-    work();
-    for (std::thread& t : pool) t.join();
-    IMG_Quit();
-
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        if (!surfaces[i]) continue;  // retain() reports it when it asks for it
-        ++m_decodes;
-        makeTexture(files[i], files[i], false, surfaces[i]);
-    }
-}
 
 SDL_Surface* ImageCache::decode(const std::string& file) {
     if (m_missing.count(file)) return nullptr;
     const std::filesystem::path path = m_dir / file;
-    SDL_Surface* surface = readArgb(path);
+    SDL_Surface* raw = IMG_Load(path.string().c_str());
+    SDL_Surface* surface = raw ? SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
+    if (raw) SDL_FreeSurface(raw);
     if (!surface) {
         m_missing.insert(file);
         if (m_report) m_report("image " + file + " not drawn: cannot read " + path.string());
@@ -120,11 +76,6 @@ SDL_Texture* ImageCache::retainEntry(const std::string& key, const std::string& 
     }
     SDL_Surface* surface = decode(file);
     if (!surface) return nullptr;
-    return makeTexture(key, file, asMask, surface);
-}
-
-SDL_Texture* ImageCache::makeTexture(const std::string& key, const std::string& file, bool asMask,
-                                     SDL_Surface* surface) {
     if (asMask) {
         // White where the image is, keeping its opacity: drawn over black this gives the
         // mask's coverage as a grey level, drawn in black it darkens by that coverage.

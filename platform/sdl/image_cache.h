@@ -15,7 +15,6 @@
 #include <map>
 #include <set>
 #include <string>
-#include <vector>
 
 namespace vl {
 
@@ -36,10 +35,6 @@ public:
     // The same image with every pixel white and the image's own opacity: what a group mask
     // is applied with.
     SDL_Texture* retainMask(const std::string& asset);
-    // Decodes those of `assets` that have no texture yet, several files at once, so that the
-    // retain() calls that follow find them made: a scene's first frame decodes all its images
-    // in the time of the largest few instead of one after another.
-    void preload(const std::vector<std::string>& assets);
     // Releases every texture not retained since the last endFrame().
     void endFrame();
 
@@ -55,8 +50,6 @@ private:
     };
     SDL_Texture* retainEntry(const std::string& key, const std::string& asset, bool asMask);
     SDL_Surface* decode(const std::string& asset);
-    // Makes and keeps the texture of a decoded surface (which it frees).
-    SDL_Texture* makeTexture(const std::string& key, const std::string& file, bool asMask, SDL_Surface* surface);
 
     SDL_Renderer* m_renderer;
     std::filesystem::path m_dir;

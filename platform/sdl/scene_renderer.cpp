@@ -124,28 +124,13 @@ void SceneRenderer::draw(const Group& stage, const DeviceLayerState& device) {
     m_texts.endFrame();
 }
 
-void SceneRenderer::retainImages(const Group& stage) {
-    std::vector<std::string> assets;
-    collectImages(stage, assets);
-    m_images->preload(assets);
-    retainImagesOf(stage);
-}
-
-void SceneRenderer::collectImages(const DisplayObject& o, std::vector<std::string>& assets) {
-    if (o.kind() == ObjectKind::Image) {
-        assets.push_back(static_cast<const ImageObject&>(o).asset());
-    } else if (o.kind() == ObjectKind::Group) {
-        for (const auto& child : static_cast<const Group&>(o).children()) collectImages(*child, assets);
-    }
-}
-
-void SceneRenderer::retainImagesOf(const DisplayObject& o) {
+void SceneRenderer::retainImages(const DisplayObject& o) {
     if (o.kind() == ObjectKind::Image) {
         m_images->retain(static_cast<const ImageObject&>(o).asset());
     } else if (o.kind() == ObjectKind::Group) {
         const auto& g = static_cast<const Group&>(o);
         if (g.mask && !g.mask->asset.empty()) m_images->retainMask(g.mask->asset);
-        for (const auto& child : g.children()) retainImagesOf(*child);
+        for (const auto& child : g.children()) retainImages(*child);
     }
 }
 

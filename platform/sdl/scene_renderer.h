@@ -20,7 +20,6 @@
 
 #include <memory>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "platform/core/content_metrics.h"
@@ -60,9 +59,7 @@ private:
         SDL_Texture* coverage = nullptr;  // the mask's coverage as a grey level
     };
     bool prepare();
-    void retainImages(const Group& stage);
-    void collectImages(const DisplayObject& o, std::vector<std::string>& assets);
-    void retainImagesOf(const DisplayObject& o);
+    void retainImages(const DisplayObject& o);
     void drawObject(const DisplayObject& o, const Affine& parentToPixels, double parentAlpha);
     void drawChildren(const Group& g, const Affine& toPixels, double alpha);
     void drawMaskedGroup(const Group& g, const Affine& toPixels, double alpha);
