@@ -36,7 +36,7 @@ ContentMetrics computeContentMetrics(double screenWidthPx, double screenHeightPx
 
 // The file an image is read from at scale factor `scale`: "-@4" inserted before the extension
 // when scale >= 3 and that file is shipped, else "-@2" when scale >= 1.8 and that file is
-// shipped, else the name as given. The extension is the part from the last "." of the last
+// shipped, else the name as given. The extension is what runs from the last "." of the last
 // path component ("SpineGlow/C1_glow.png" -> "SpineGlow/C1_glow-@2.png"); a name without
 // one gets the suffix at its end.
 std::string chooseImageVariant(std::string_view fileName, double scale,

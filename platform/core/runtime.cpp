@@ -93,8 +93,8 @@ void Runtime::removeFrameListener(ListenerId id) {
     std::erase_if(m_frameListeners, [id](const auto& l) { return l.first == id; });
 }
 
-std::uint64_t Runtime::tween(const std::shared_ptr<DisplayObject>& target, TweenSpec spec) {
-    return m_tweens.start(target, std::move(spec), m_now);
+std::uint64_t Runtime::tween(const std::shared_ptr<DisplayObject>& target, TweenSpec params) {
+    return m_tweens.start(target, std::move(params), m_now);
 }
 
 // ---- display tree ----

@@ -60,7 +60,7 @@ public:
     bool dropLateFrames = false;
 
     // ---- tweens ----
-    std::uint64_t tween(const std::shared_ptr<DisplayObject>& target, TweenSpec spec);
+    std::uint64_t tween(const std::shared_ptr<DisplayObject>& target, TweenSpec params);
     std::size_t runningTweens() const { return m_tweens.running(); }
 
     // ---- display tree ----

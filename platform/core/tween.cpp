@@ -14,22 +14,22 @@ double ease(Easing easing, double t) {
     return t;
 }
 
-std::uint64_t TweenSystem::start(const std::shared_ptr<DisplayObject>& target, TweenSpec spec, double now) {
+std::uint64_t TweenSystem::start(const std::shared_ptr<DisplayObject>& target, TweenSpec params, double now) {
     auto t = std::make_shared<Tween>();
     t->id = ++m_next;
     t->target = target;
-    const std::pair<TweenProperty, std::optional<double>> wanted[] = {{TweenProperty::Alpha, spec.alpha},
-                                                                      {TweenProperty::X, spec.x},
-                                                                      {TweenProperty::Y, spec.y},
-                                                                      {TweenProperty::XScale, spec.xScale},
-                                                                      {TweenProperty::YScale, spec.yScale}};
+    const std::pair<TweenProperty, std::optional<double>> wanted[] = {{TweenProperty::Alpha, params.alpha},
+                                                                      {TweenProperty::X, params.x},
+                                                                      {TweenProperty::Y, params.y},
+                                                                      {TweenProperty::XScale, params.xScale},
+                                                                      {TweenProperty::YScale, params.yScale}};
     for (const auto& [prop, value] : wanted)
         if (value) t->tracks.push_back({prop, 0, *value});
-    t->begin = now + std::max(0.0, spec.delay);
-    t->duration = std::max(0.0, spec.duration);
-    t->easing = spec.easing;
-    t->onComplete = std::move(spec.onComplete);
-    if (spec.delay <= 0) begin(*t);
+    t->begin = now + std::max(0.0, params.delay);
+    t->duration = std::max(0.0, params.duration);
+    t->easing = params.easing;
+    t->onComplete = std::move(params.onComplete);
+    if (params.delay <= 0) begin(*t);
     m_tweens.push_back(std::move(t));
     return m_next;
 }

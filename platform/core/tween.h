@@ -34,7 +34,7 @@ struct TweenSpec {
 class TweenSystem {
 public:
     // Starts a tween at `now`; returns its id.
-    std::uint64_t start(const std::shared_ptr<DisplayObject>& target, TweenSpec spec, double now);
+    std::uint64_t start(const std::shared_ptr<DisplayObject>& target, TweenSpec params, double now);
     // Advances every running tween to time `now`.
     void step(double now);
     std::size_t running() const { return m_tweens.size(); }

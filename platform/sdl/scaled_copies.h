@@ -7,7 +7,7 @@
 // that lie off the output: an image that fills the screen, or a zoomed spine twice its height,
 // costs several megabytes of allocation and filling per frame. Drawn 1:1, an image is one
 // blend straight onto the output. So the renderer draws a scaled image as the unscaled copy
-// of the part that shows, made once and kept for as long as frames keep drawing it at that
+// of the region that shows, made once and kept for as long as frames keep drawing it at that
 // size (like the textures of ImageCache): a still picture costs no scaling at all, and a
 // moving one no more than before.
 //

@@ -199,7 +199,7 @@ void SceneRenderer::drawQuad(SDL_Texture* texture, const Affine& m, const Box& l
     if (blendNow) SDL_SetTextureBlendMode(texture, blend);
 }
 
-// An image square to the axes on the software renderer (see scaled_copies.h): only the part
+// An image square to the axes on the software renderer (see scaled_copies.h): only the region
 // that shows is drawn, widened to whole texels so that the picture does not move, and a scaled
 // or mirrored part is drawn as its ready-made copy at that size, 1:1.
 void SceneRenderer::drawUprightImage(SDL_Texture* texture, Point topLeft, Point bottomRight, bool flipX,
@@ -215,7 +215,7 @@ void SceneRenderer::drawUprightImage(SDL_Texture* texture, Point topLeft, Point 
         showRight = std::min(showRight, double(m_clip->x + m_clip->w));
         showBottom = std::min(showBottom, double(m_clip->y + m_clip->h));
     }
-    // The texels (counted in drawing order) that cover the part on show, and where they land.
+    // The texels (counted in drawing order) that cover the region on show, and where they land.
     struct Span {
         int first, end;        // texels [first, end) in drawing order
         int pixelFrom, pixelTo;

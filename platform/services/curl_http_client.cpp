@@ -41,7 +41,7 @@ struct Transfer {
 
 // libcurl hands over the body in pieces. Returning less than it gave aborts the transfer
 // (CURLE_WRITE_ERROR); that is how the cap and a failed write stop it. Of a piece that goes
-// over the cap, the part that fits is still written: the file keeps what arrived.
+// over the cap, the bytes that fit is still written: the file keeps what arrived.
 size_t writeBody(char* data, size_t size, size_t count, void* userData) {
     auto& t = *static_cast<Transfer*>(userData);
     const size_t total = size * count;
