@@ -220,22 +220,22 @@ std::vector<Vertebra> buildCatalogue() {
     std::vector<Vertebra> out;
     out.reserve(std::size(kRows));
     for (const Row& row : kRows) {
-        Vertebra v{
-            .identifier = row.identifier,
-            .region = regionOf(row.identifier),
-            .vertebraLabel = row.label,
-            .regionHeader = row.header,
-            .regionColour = {},
-            .headerOffset = 0,
-            .glow = {std::string("SpineGlow/") + row.identifier + "_glow.png",
-                     {row.glowWidth, row.glowHeight},
-                     {row.glowDx, row.glowDy}},
-            .hitArea = {{row.hitDx, row.hitDy}, {row.hitWidth, row.hitHeight}, row.hitRotation},
-            .symptomImage = {std::string("Symptom_") + row.identifier + ".png", kSymptomImageSize},
-            .explanation = row.explanation,
-            .wrapWidth = row.wrapWidth,
-            .paragraphOffset = row.paragraphOffset,
-        };
+        // Filled member by member: with an aggregate initialiser GCC's -O2 warns, wrongly,
+        // that a string of the symptom image may be used uninitialised.
+        Vertebra v;
+        v.identifier = row.identifier;
+        v.region = regionOf(row.identifier);
+        v.vertebraLabel = row.label;
+        v.regionHeader = row.header;
+        v.glow = {std::string("SpineGlow/") + row.identifier + "_glow.png",
+                  {row.glowWidth, row.glowHeight},
+                  {row.glowDx, row.glowDy}};
+        v.hitArea = {{row.hitDx, row.hitDy}, {row.hitWidth, row.hitHeight}, row.hitRotation};
+        v.symptomImage.image = std::string("Symptom_") + row.identifier + ".png";
+        v.symptomImage.size = kSymptomImageSize;
+        v.explanation = row.explanation;
+        v.wrapWidth = row.wrapWidth;
+        v.paragraphOffset = row.paragraphOffset;
         v.regionColour = regionColour(v.region);
         v.headerOffset = v.region == Region::thoracic ? kThoracicHeaderOffset : kHeaderOffset;
         out.push_back(std::move(v));
