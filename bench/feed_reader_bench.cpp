@@ -1,8 +1,8 @@
 // The feed reader against the two parsers a reader could be built on, over the same buffer in
 // the same run: pugixml's own parse (default options, and the structure-only options our XML
 // reader asks for) and expat's (no handlers, so it only tokenises and checks). The reader's
-// figure includes everything `feed` does after the file is read: pugixml's parse, the element
-// tree with the feed text decoding, and the record list.
+// figure includes everything `feed` does after the file is read: pugixml's parse, our element
+// tree of views into it, and the record list with every field decoded.
 
 #include <benchmark/benchmark.h>
 #include <expat.h>
@@ -52,7 +52,7 @@ void BM_FeedReader(benchmark::State& state) {
     state.counters["MB"] = static_cast<double>(doc.size()) / 1e6;
 }
 
-// The element tree alone, without the record list: where the reader's time goes.
+// The element tree alone, nothing decoded, without the record list: where the reader's time goes.
 void BM_XmlReaderTree(benchmark::State& state) {
     const std::string& doc = feedOf(static_cast<std::size_t>(state.range(0)));
     const vl::XmlReader& reader = readerFor(doc);

@@ -2,8 +2,6 @@
 
 #include <memory>
 #include <string>
-#include <type_traits>
-#include <utility>
 
 namespace vl::rss {
 
@@ -34,42 +32,31 @@ constexpr FieldName kTextFields[] = {
     {"content:encoded", &ClinicRecord::content_encoded},
 };
 
-// A value out of a tree the reader may take apart (moved) or one it only reads (copied).
-template <class T>
-decltype(auto) take(T& value) {
-    if constexpr (std::is_const_v<T>) return (value);
-    else return std::move(value);
-}
-
-// `Element` is const XmlElement for a caller's tree, XmlElement for the reader's own, whose
-// values then move into the records instead of being copied.
-template <class Element>
-ClinicRecord recordFromItem(Element& item) {
-    ClinicRecord record;
-    for (auto& child : item.children) {
-        if (child.name == "media:thumbnail") {
-            record.thumbnail = take(child.attributes);
+// Fills `record` (a new one, in place in the list) from the item's children.
+void fillRecord(ClinicRecord& record, const XmlElement& item) {
+    for (const XmlElement& child : item.children()) {
+        const std::string_view name = child.name();
+        if (name == "media:thumbnail") {
+            record.thumbnail = child.attributeMap();
             continue;
         }
         for (const FieldName& f : kTextFields) {
             // Last occurrence wins, also when it has no text: the field then reads absent.
-            if (child.name == f.element) {
-                record.*f.field = take(child.value);
+            if (name == f.element) {
+                record.*f.field = child.value();
                 break;
             }
         }
     }
-    return record;
 }
 
-template <class Element>
-std::optional<ClinicRecordList> records(Element& root) {
-    if (root.children.empty()) return std::nullopt;
-    auto& channel = root.children.front();
+std::optional<ClinicRecordList> records(const XmlElement& root) {
+    if (root.children().empty()) return std::nullopt;
+    const XmlElement& channel = root.children().front();
     ClinicRecordList list;
-    list.reserve(channel.children.size());  // at most one record per child
-    for (auto& child : channel.children) {
-        if (child.name == "item") list.push_back(recordFromItem(child));
+    list.reserve(channel.children().size());  // at most one record per child
+    for (const XmlElement& child : channel.children()) {
+        if (child.name() == "item") fillRecord(list.emplace_back(), child);
     }
     return list;
 }
@@ -80,9 +67,9 @@ std::optional<ClinicRecordList> recordsFromTree(const XmlElement& root) { return
 
 std::optional<ClinicRecordList> feed(const XmlReader& reader, std::string_view fileName,
                                      const std::filesystem::path& directory) {
-    std::optional<XmlElement> root = reader.readFile(directory, fileName);
-    if (!root) return std::nullopt;
-    return records(*root);
+    const std::optional<XmlDocument> doc = reader.readFile(directory, fileName);
+    if (!doc) return std::nullopt;
+    return records(doc->root());
 }
 
 std::optional<ClinicRecordList> feed(std::string_view fileName, const std::filesystem::path& directory) {
@@ -90,9 +77,9 @@ std::optional<ClinicRecordList> feed(std::string_view fileName, const std::files
 }
 
 std::optional<ClinicRecordList> feedFromDocument(const XmlReader& reader, std::string_view document) {
-    std::optional<XmlElement> root = reader.parse(document);
-    if (!root) return std::nullopt;
-    return records(*root);
+    const std::optional<XmlDocument> doc = reader.parse(document);
+    if (!doc) return std::nullopt;
+    return records(doc->root());
 }
 
 std::optional<ClinicRecordList> feedFromDocument(std::string_view document) {

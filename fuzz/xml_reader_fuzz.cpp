@@ -13,21 +13,26 @@
 
 namespace {
 
-void checkTree(const vl::XmlElement& root, const vl::XmlLimits& limits) {
+void checkTree(const vl::XmlDocument& doc, const vl::XmlLimits& limits) {
     struct Frame {
         const vl::XmlElement* element;
         std::size_t depth;
     };
-    std::vector<Frame> stack{{&root, 1}};
+    std::vector<Frame> stack{{&doc.root(), 1}};
     std::size_t nodes = 0;
     while (!stack.empty()) {
         const Frame f = stack.back();
         stack.pop_back();
-        if (f.element->name.empty() || f.depth > limits.maxDepth) std::abort();
-        nodes += 1 + f.element->attributes.size();
-        for (const auto& c : f.element->children) stack.push_back({&c, f.depth + 1});
+        if (f.element->name().empty() || f.depth > limits.maxDepth) std::abort();
+        // Values are decoded on demand; asking must be safe for every element and attribute.
+        if (f.element->hasValue() != f.element->value().has_value()) std::abort();
+        for (const auto& a : f.element->attributes()) {
+            if (a.name.empty() || a.value().size() > a.rawValue.size()) std::abort();
+        }
+        nodes += 1 + f.element->attributes().size();
+        for (const auto& c : f.element->children()) stack.push_back({&c, f.depth + 1});
     }
-    if (nodes > limits.maxNodes) std::abort();
+    if (nodes > limits.maxNodes || nodes != doc.nodeCount()) std::abort();
 }
 
 }  // namespace
@@ -41,6 +46,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (std::count(decoded.begin(), decoded.end(), '\0') > nulsIn) std::abort();
 
     static const auto reader = vl::makeXmlReader();
-    if (const auto root = reader->parse(input)) checkTree(*root, reader->limits());
+    if (const auto doc = reader->parse(input)) checkTree(*doc, reader->limits());
     return 0;
 }

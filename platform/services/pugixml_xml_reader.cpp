@@ -1,16 +1,18 @@
 // The XML reader on pugixml. pugixml only finds the structure: escape processing, end-of-line
 // normalisation and attribute white-space conversion are all off, so every byte of character
 // data and of attribute values reaches our own decoding (decodeXmlText) as written.
-// pugixml parses without recursion; the conversion into XmlElement walks with its own stack,
-// so neither can be driven into a stack overflow by deep nesting, and the depth limit keeps
-// the recursive destruction of the finished tree shallow as well.
+// pugixml parses in place into its own copy of the document, which the returned XmlDocument
+// keeps; our tree is a flat index of views into it, filled in one pass without recursion, so
+// neither can be driven into a stack overflow by deep nesting.
 
 #include "platform/services/xml_reader.h"
 
 #include <pugixml.hpp>
 
+#include <algorithm>
+#include <cstring>
 #include <optional>
-#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -25,105 +27,141 @@ bool isXmlWhiteSpace(const char* s) {
     return true;
 }
 
+// pugixml ends every name and value it finds with a NUL in its copy of the buffer.
+std::string_view viewOf(const char* s) { return {s, std::strlen(s)}; }
+
+struct PugixmlSource final : XmlDocument::Source {
+    pugi::xml_document document;
+};
+
 class PugixmlXmlReader final : public XmlReader {
 public:
     explicit PugixmlXmlReader(const XmlLimits& limits) : m_limits(limits) {}
 
-    std::optional<XmlElement> parse(std::string_view document) const override;
+    std::optional<XmlDocument> parse(std::string_view document) const override;
     const XmlLimits& limits() const override { return m_limits; }
 
 private:
     XmlLimits m_limits;
 };
 
-// Fills `out` with the name, attributes and value of `node` and lists its child elements in
-// `elements` (cleared first) for the caller, all in one pass over the node's children.
-// Returns the number of attributes taken.
-std::size_t fillElement(const pugi::xml_node& node, XmlElement& out, std::vector<pugi::xml_node>& elements) {
-    out.name = node.name();
-    std::size_t attributes = 0;
-    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
-        out.attributes[a.name()] = decodeXmlText(a.value());
-        ++attributes;
-    }
-    elements.clear();
-    std::optional<std::string> value;
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-        const pugi::xml_node_type type = child.type();
-        if (type == pugi::node_element) {
-            elements.push_back(child);
-            continue;
+}  // namespace
+
+// Fills an XmlDocument's flat tree from pugixml's, breadth first: an element's children are
+// appended side by side when the element itself is filled, so each element's children are one
+// contiguous range. Ranges are kept as indices while the vectors grow and turned into
+// pointers once at the end.
+class XmlTreeBuilder {
+public:
+    static std::optional<XmlDocument> build(std::unique_ptr<XmlDocument::Source> source, pugi::xml_node rootNode,
+                                            const XmlLimits& limits, std::size_t documentBytes);
+};
+
+std::optional<XmlDocument> XmlTreeBuilder::build(std::unique_ptr<XmlDocument::Source> source, pugi::xml_node rootNode,
+                                                 const XmlLimits& limits, std::size_t documentBytes) {
+    struct Pending {
+        pugi::xml_node node;
+        std::size_t depth;
+        std::uint32_t firstChild = 0;
+        std::uint32_t firstAttribute = 0;
+        std::uint32_t firstText = 0;
+    };
+    XmlDocument doc;
+    std::vector<XmlElement>& elements = doc.m_elements;
+    std::vector<XmlAttribute>& attributes = doc.m_attributes;
+    std::vector<XmlTextRun>& text = doc.m_text;
+    std::vector<Pending> pending;  // one for each element, same index
+    // A rough guess from the size of a feed (some 70 bytes an element) saves most regrowth.
+    const std::size_t guess = std::min<std::size_t>(documentBytes / 64 + 16, limits.maxNodes + 1);
+    elements.reserve(guess);
+    pending.reserve(guess);
+    text.reserve(guess);
+
+    elements.emplace_back();
+    pending.push_back({rootNode, 1});
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        const pugi::xml_node node = pending[i].node;
+        const std::size_t depth = pending[i].depth;
+        if (depth > limits.maxDepth) return std::nullopt;
+
+        // `elements` and `pending` grow below: element i is reached by index from here on.
+        elements[i].m_name = viewOf(node.name());
+        const auto firstAttribute = static_cast<std::uint32_t>(attributes.size());
+        for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute())
+            attributes.push_back({viewOf(a.name()), viewOf(a.value())});
+
+        const auto firstChild = static_cast<std::uint32_t>(elements.size());
+        const auto firstText = static_cast<std::uint32_t>(text.size());
+        for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+            switch (child.type()) {
+            case pugi::node_element:
+                // Checked before each element is added, so no document grows the tree past
+                // the limit.
+                if (elements.size() + attributes.size() >= limits.maxNodes) return std::nullopt;
+                elements.emplace_back();
+                pending.push_back({child, depth + 1});
+                break;
+            case pugi::node_pcdata:
+                // pugixml already drops runs of white space only (parse_ws_pcdata is off).
+                text.push_back({viewOf(child.value()), false});
+                break;
+            case pugi::node_cdata:
+                text.push_back({viewOf(child.value()), true});
+                break;
+            default:
+                break;
+            }
         }
-        std::string run;
-        if (type == pugi::node_pcdata) {
-            if (isXmlWhiteSpace(child.value())) continue;
-            run = decodeXmlText(child.value());
-        } else if (type == pugi::node_cdata) {
-            run = child.value();
-        } else {
-            continue;
-        }
-        if (value) *value += run;
-        else value = std::move(run);
+        if (elements.size() + attributes.size() > limits.maxNodes) return std::nullopt;
+        XmlElement& e = elements[i];
+        e.m_attributeCount = static_cast<std::uint32_t>(attributes.size() - firstAttribute);
+        e.m_childCount = static_cast<std::uint32_t>(elements.size() - firstChild);
+        e.m_textCount = static_cast<std::uint32_t>(text.size() - firstText);
+        pending[i].firstAttribute = firstAttribute;
+        pending[i].firstChild = firstChild;
+        pending[i].firstText = firstText;
     }
-    out.value = std::move(value);
-    return attributes;
+
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        XmlElement& e = elements[i];
+        const Pending& p = pending[i];
+        e.m_children = e.m_childCount ? elements.data() + p.firstChild : nullptr;
+        e.m_attributes = e.m_attributeCount ? attributes.data() + p.firstAttribute : nullptr;
+        e.m_text = e.m_textCount ? text.data() + p.firstText : nullptr;
+    }
+    doc.m_source = std::move(source);
+    return doc;
 }
 
-std::optional<XmlElement> PugixmlXmlReader::parse(std::string_view document) const {
+namespace {
+
+std::optional<XmlDocument> PugixmlXmlReader::parse(std::string_view document) const {
     if (document.size() > m_limits.maxDocumentBytes) return std::nullopt;
 
-    // parse_minimal turns off escapes, end-of-line and attribute white-space processing;
-    // CDATA sections are kept as nodes of their own and white-space runs are kept so that
-    // the tree rules, not pugixml, decide what to drop. encoding_utf8 means "take the bytes
-    // as they are": pugixml neither validates nor converts them.
-    // parse_fragment makes pugixml keep text found beside the root, which it otherwise
-    // drops silently, so that the check below can refuse it.
-    const unsigned options =
-        pugi::parse_minimal | pugi::parse_cdata | pugi::parse_ws_pcdata | pugi::parse_fragment;
-    pugi::xml_document doc;
+    // parse_minimal turns off escapes, end-of-line and attribute white-space processing, and
+    // drops runs of white space only as the tree rules do; CDATA sections are kept as nodes of
+    // their own. encoding_utf8 means "take the bytes as they are": pugixml neither validates
+    // nor converts them. parse_fragment makes pugixml keep text found beside the root, which
+    // it otherwise drops silently, so that the check below can refuse it.
+    const unsigned options = pugi::parse_minimal | pugi::parse_cdata | pugi::parse_fragment;
+    auto source = std::make_unique<PugixmlSource>();
     const pugi::xml_parse_result result =
-        doc.load_buffer(document.data(), document.size(), options, pugi::encoding_utf8);
+        source->document.load_buffer(document.data(), document.size(), options, pugi::encoding_utf8);
     if (!result) return std::nullopt;
 
     // pugixml tolerates what XML does not: text beside the root element and a second root.
     // Both make the document not well-formed, and so give no tree.
     pugi::xml_node rootNode;
-    for (const pugi::xml_node& n : doc.children()) {
+    for (const pugi::xml_node& n : source->document.children()) {
         if (n.type() == pugi::node_element) {
             if (rootNode) return std::nullopt;
             rootNode = n;
-        } else if ((n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) &&
-                   !(n.type() == pugi::node_pcdata && isXmlWhiteSpace(n.value()))) {
+        } else if ((n.type() == pugi::node_pcdata && !isXmlWhiteSpace(n.value())) || n.type() == pugi::node_cdata) {
             return std::nullopt;
         }
     }
     if (!rootNode) return std::nullopt;
-
-    struct Pending {
-        pugi::xml_node node;
-        XmlElement* element;
-        std::size_t depth;
-    };
-    XmlElement root;
-    std::vector<Pending> stack{{rootNode, &root, 1}};
-    std::vector<pugi::xml_node> elements;  // the child elements of the node just filled
-    std::size_t nodes = 0;
-    while (!stack.empty()) {
-        const Pending p = stack.back();
-        stack.pop_back();
-        if (p.depth > m_limits.maxDepth) return std::nullopt;
-        nodes += 1 + fillElement(p.node, *p.element, elements);
-        if (nodes > m_limits.maxNodes) return std::nullopt;
-
-        // Sized once, so the addresses of the new children stay valid while they wait on
-        // the stack: nothing is added to this vector afterwards.
-        if (nodes + elements.size() > m_limits.maxNodes) return std::nullopt;
-        p.element->children.resize(elements.size());
-        for (std::size_t i = 0; i < elements.size(); ++i)
-            stack.push_back({elements[i], &p.element->children[i], p.depth + 1});
-    }
-    return root;
+    return XmlTreeBuilder::build(std::move(source), rootNode, m_limits, document.size());
 }
 
 }  // namespace

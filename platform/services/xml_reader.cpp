@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace vl {
@@ -23,30 +24,57 @@ unsigned hexValue(char c) {
     return static_cast<unsigned>(c - 'A' + 10);
 }
 
-// Appends the byte of a reference's value when it is one valid byte (1 to 255); any other
+// Every step below rewrites its text in place: what a reference is replaced by is never
+// longer than the reference itself ("&#x41;" gives one byte, the longest listed replacement
+// "(tm)" stands for seven bytes "&#8482;", a named entity of four or more bytes gives one),
+// so the write position never passes the read position and the text is decoded with no
+// allocation beyond the one copy decodeXmlText returns.
+class InPlaceWriter {
+public:
+    explicit InPlaceWriter(std::string& s) : m_s(s) {}
+    // Moves [from, from + n) of the text to the write position.
+    void copy(std::size_t from, std::size_t n) {
+        if (from != m_at && n != 0) std::memmove(m_s.data() + m_at, m_s.data() + from, n);
+        m_at += n;
+    }
+    void put(char c) { m_s[m_at++] = c; }
+    void put(std::string_view text) {
+        std::memcpy(m_s.data() + m_at, text.data(), text.size());
+        m_at += text.size();
+    }
+    void finish() { m_s.resize(m_at); }
+
+private:
+    std::string& m_s;
+    std::size_t m_at = 0;
+};
+
+// Puts the byte of a reference's value when it is one valid byte (1 to 255); any other
 // value is dropped (see decodeXmlText in the header for why).
-void appendByteReference(std::string& out, unsigned long value, bool overflowed) {
-    if (!overflowed && value >= 1 && value <= 0xFF) out.push_back(static_cast<char>(value));
+void putByteReference(InPlaceWriter& out, unsigned long value, bool overflowed) {
+    if (!overflowed && value >= 1 && value <= 0xFF) out.put(static_cast<char>(value));
 }
 
-// Copies `in`, replacing every `prefix` digits ";" by what `emit(out, digits, value,
-// overflowed)` appends for it. A prefix without digits, or digits without their ';', is
-// copied as it stands. Values stop growing above `cap` (and are then marked overflowed), so
-// a long run of digits never wraps. Text between ampersands is copied whole: only an
-// ampersand can start a reference.
+// Rewrites `s`, replacing every `prefix` digits ";" by what `emit(out, digits, value,
+// overflowed)` puts for it. A prefix without digits, or digits without their ';', is kept as
+// it stands. Values stop growing above `cap` (and are then marked overflowed), so a long run
+// of digits never wraps. Text between ampersands is moved whole: only an ampersand can start
+// a reference.
 template <class IsDigit, class DigitValue, class Emit>
-std::string replaceNumericReferences(std::string_view in, std::string_view prefix, IsDigit isDigit,
-                                     DigitValue digitValue, unsigned base, unsigned long cap, Emit emit) {
-    std::string out;
-    out.reserve(in.size());
+void replaceNumericReferences(std::string& s, std::string_view prefix, IsDigit isDigit, DigitValue digitValue,
+                              unsigned base, unsigned long cap, Emit emit) {
+    InPlaceWriter out(s);
+    // `in` views the same bytes the writer rewrites; every read is at or after the write
+    // position (see above), so nothing is read after it has been overwritten.
+    const std::string_view in(s);
     std::size_t i = 0;
     while (i < in.size()) {
         const std::size_t amp = in.find('&', i);
         if (amp == std::string_view::npos) {
-            out.append(in.substr(i));
+            out.copy(i, in.size() - i);
             break;
         }
-        out.append(in.substr(i, amp - i));
+        out.copy(i, amp - i);
         i = amp;
         if (in.compare(i, prefix.size(), prefix) == 0) {
             const std::size_t first = i + prefix.size();
@@ -66,18 +94,18 @@ std::string replaceNumericReferences(std::string_view in, std::string_view prefi
                 continue;
             }
         }
-        out.push_back(in[i]);
+        out.copy(i, 1);
         ++i;
     }
-    return out;
+    out.finish();
 }
 
 // Step 1: "&#x" hex digits ";". Anything above 0xFF is out of reach anyway.
-std::string decodeHexReferences(std::string_view in) {
-    return replaceNumericReferences(in, "&#x", isHexDigit, hexValue, 16, 0xFFFF,
-                                    [](std::string& out, std::string_view, unsigned long value, bool overflowed) {
-                                        appendByteReference(out, value, overflowed);
-                                    });
+void decodeHexReferences(std::string& s) {
+    replaceNumericReferences(s, "&#x", isHexDigit, hexValue, 16, 0xFFFF,
+                             [](InPlaceWriter& out, std::string_view, unsigned long value, bool overflowed) {
+                                 putByteReference(out, value, overflowed);
+                             });
 }
 
 // Step 2: "&#" decimal digits ";", looked up by the digits as written.
@@ -97,16 +125,16 @@ std::optional<std::string_view> listedDecimalReference(std::string_view digits) 
     return std::nullopt;
 }
 
-std::string decodeDecimalReferences(std::string_view in) {
-    return replaceNumericReferences(
-        in, "&#", isDecimalDigit, [](char c) { return static_cast<unsigned>(c - '0'); }, 10, 99999,
-        [](std::string& out, std::string_view digits, unsigned long value, bool overflowed) {
+void decodeDecimalReferences(std::string& s) {
+    replaceNumericReferences(
+        s, "&#", isDecimalDigit, [](char c) { return static_cast<unsigned>(c - '0'); }, 10, 99999,
+        [](InPlaceWriter& out, std::string_view digits, unsigned long value, bool overflowed) {
             if (auto listed = listedDecimalReference(digits))
-                out.append(*listed);
+                out.put(*listed);
             else
                 // 1000 and more: removed by the table's rule; below 256: the byte; the gap
                 // from 256 to 999 has no byte and is removed as well.
-                appendByteReference(out, value, overflowed);
+                putByteReference(out, value, overflowed);
         });
 }
 
@@ -114,35 +142,35 @@ std::string decodeDecimalReferences(std::string_view in) {
 // entity starts with the only '&' it contains and ends with its ';', so two matches never
 // overlap and one entity never matches as another; and steps 3 to 6 produce no '&', so no
 // step makes a match for a later one (step 7 comes last and its '&' is not read again).
-std::string decodeNamedEntities(std::string_view in) {
+void decodeNamedEntities(std::string& s) {
     static constexpr std::pair<std::string_view, char> kNamed[] = {
         {"&quot;", '"'}, {"&apos;", '\''}, {"&gt;", '>'}, {"&lt;", '<'}, {"&amp;", '&'}};
-    std::string out;
-    out.reserve(in.size());
+    InPlaceWriter out(s);
+    const std::string_view in(s);
     std::size_t i = 0;
     while (i < in.size()) {
         const std::size_t amp = in.find('&', i);
         if (amp == std::string_view::npos) {
-            out.append(in.substr(i));
+            out.copy(i, in.size() - i);
             break;
         }
-        out.append(in.substr(i, amp - i));
+        out.copy(i, amp - i);
         i = amp;
         bool matched = false;
         for (const auto& [entity, byte] : kNamed) {
             if (in.compare(i, entity.size(), entity) == 0) {
-                out.push_back(byte);
+                out.put(byte);
                 i += entity.size();
                 matched = true;
                 break;
             }
         }
         if (!matched) {
-            out.push_back('&');
+            out.copy(i, 1);
             ++i;
         }
     }
-    return out;
+    out.finish();
 }
 
 }  // namespace
@@ -150,15 +178,43 @@ std::string decodeNamedEntities(std::string_view in) {
 std::string decodeXmlText(std::string_view text) {
     // Cheap exit for the common case: without an ampersand no step changes anything.
     // A step whose pattern does not occur leaves the text as it is, so it is skipped.
+    // No step changes the bytes before the first ampersand, so every search starts there.
     std::string s(text);
-    if (s.find('&') == std::string::npos) return s;
-    if (s.find("&#x") != std::string::npos) s = decodeHexReferences(s);
-    if (s.find("&#") != std::string::npos) s = decodeDecimalReferences(s);
-    if (s.find('&') != std::string::npos) s = decodeNamedEntities(s);
+    const std::size_t amp = text.find('&');
+    if (amp == std::string_view::npos) return s;
+    if (s.find("&#x", amp) != std::string::npos) decodeHexReferences(s);
+    if (s.find("&#", amp) != std::string::npos) decodeDecimalReferences(s);
+    if (s.find('&', amp) != std::string::npos) decodeNamedEntities(s);
     return s;
 }
 
-std::optional<XmlElement> XmlReader::readFile(const std::filesystem::path& directory,
+std::string XmlAttribute::value() const { return decodeXmlText(rawValue); }
+
+std::optional<std::string> XmlElement::attribute(std::string_view name) const {
+    for (std::size_t i = m_attributeCount; i-- > 0;) {
+        if (m_attributes[i].name == name) return m_attributes[i].value();
+    }
+    return std::nullopt;
+}
+
+std::map<std::string, std::string> XmlElement::attributeMap() const {
+    std::map<std::string, std::string> out;
+    for (const XmlAttribute& a : attributes()) out.insert_or_assign(std::string(a.name), a.value());
+    return out;
+}
+
+std::optional<std::string> XmlElement::value() const {
+    if (m_textCount == 0) return std::nullopt;
+    const auto runText = [](const XmlTextRun& run) {
+        return run.cdata ? std::string(run.text) : decodeXmlText(run.text);
+    };
+    if (m_textCount == 1) return runText(m_text[0]);
+    std::string out;
+    for (const XmlTextRun& run : textRuns()) out += runText(run);
+    return out;
+}
+
+std::optional<XmlDocument> XmlReader::readFile(const std::filesystem::path& directory,
                                               std::string_view name) const {
     const std::filesystem::path path = directory / std::filesystem::path(std::string(name));
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);

@@ -15,6 +15,8 @@
 //   An element with nothing left has no value.
 // - Attribute values are decoded the same way, byte for byte otherwise (no white-space
 //   normalisation). Of two attributes with the same name the last one counts.
+// - The tree is made of views into the parsed bytes and nothing is decoded while parsing:
+//   an element's value and its attributes are decoded when a caller asks for them.
 // - No character encoding is converted: values are the document's own bytes after decoding.
 // - A document that is not well-formed (an end tag that does not match the innermost open
 //   element, an end tag with nothing open, an element still open at the end, broken markup)
@@ -26,21 +28,96 @@
 // levels and a few hundred elements, so no real feed comes near them.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace vl {
 
-struct XmlElement {
-    std::string name;                               // as written, prefix included
-    std::optional<std::string> value;               // decoded character data; none when it has none
-    std::map<std::string, std::string> attributes;  // name -> decoded value
-    std::vector<XmlElement> children;               // child elements in document order
+class XmlTreeBuilder;
+
+// An attribute as written: both views point into the parsed document's own bytes.
+struct XmlAttribute {
+    std::string_view name;      // as written, prefix included
+    std::string_view rawValue;  // undecoded; value() gives the decoded text
+
+    std::string value() const;  // decodeXmlText(rawValue)
+};
+
+// One run of an element's own character data, as written: text outside CDATA (never only
+// white space, see the tree rules) or a CDATA section's content.
+struct XmlTextRun {
+    std::string_view text;
+    bool cdata = false;
+};
+
+// An element of a parsed document. It holds views into the document it came from and is only
+// valid while that XmlDocument lives; it is made by the reader, never by a caller. Nothing is
+// decoded up front: value() and the attribute accessors decode when they are asked, so a
+// caller pays only for the texts it reads.
+class XmlElement {
+public:
+    std::string_view name() const { return m_name; }  // as written, prefix included
+
+    // Child elements in document order.
+    std::span<const XmlElement> children() const { return {m_children, m_childCount}; }
+
+    // Attributes in document order, a repeated name as often as it is written.
+    std::span<const XmlAttribute> attributes() const { return {m_attributes, m_attributeCount}; }
+
+    // The decoded value of the last attribute named `name`; none when there is none.
+    std::optional<std::string> attribute(std::string_view name) const;
+
+    // Every attribute by name, decoded; of two with the same name the last one counts.
+    std::map<std::string, std::string> attributeMap() const;
+
+    // The element's value (see the tree rules): its own runs of character data, text outside
+    // CDATA decoded, joined in document order; none when it has no such run. Decoded on each
+    // call.
+    std::optional<std::string> value() const;
+    bool hasValue() const { return m_textCount != 0; }
+    std::span<const XmlTextRun> textRuns() const { return {m_text, m_textCount}; }
+
+private:
+    friend class XmlTreeBuilder;
+
+    std::string_view m_name;
+    const XmlElement* m_children = nullptr;
+    const XmlAttribute* m_attributes = nullptr;
+    const XmlTextRun* m_text = nullptr;
+    std::uint32_t m_childCount = 0;
+    std::uint32_t m_attributeCount = 0;
+    std::uint32_t m_textCount = 0;
+};
+
+// A parsed document: the element tree and the bytes its views point into. Movable (the tree
+// stays where it is), not copyable.
+class XmlDocument {
+public:
+    // Whatever keeps the parsed bytes alive (the parser's own document, in place).
+    struct Source {
+        virtual ~Source() = default;
+    };
+
+    const XmlElement& root() const { return m_elements.front(); }
+
+    // Elements and attributes together: what the node limit counts.
+    std::size_t nodeCount() const { return m_elements.size() + m_attributes.size(); }
+
+private:
+    friend class XmlTreeBuilder;
+    XmlDocument() = default;  // only the reader makes one, never without a root
+
+    std::unique_ptr<Source> m_source;
+    std::vector<XmlElement> m_elements;  // breadth first: each element's children side by side
+    std::vector<XmlAttribute> m_attributes;
+    std::vector<XmlTextRun> m_text;
 };
 
 struct XmlLimits {
@@ -53,12 +130,12 @@ class XmlReader {
 public:
     virtual ~XmlReader() = default;
 
-    // The document's root element, or none (see the tree rules and limits above).
-    virtual std::optional<XmlElement> parse(std::string_view document) const = 0;
+    // The parsed document, or none (see the tree rules and limits above).
+    virtual std::optional<XmlDocument> parse(std::string_view document) const = 0;
 
     // Reads the whole file `name` in `directory` and parses it. None when the file cannot be
     // opened or read, is larger than the document limit, or parse() gives none.
-    std::optional<XmlElement> readFile(const std::filesystem::path& directory, std::string_view name) const;
+    std::optional<XmlDocument> readFile(const std::filesystem::path& directory, std::string_view name) const;
 
     virtual const XmlLimits& limits() const = 0;
 };

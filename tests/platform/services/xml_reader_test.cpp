@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
 using vl::decodeXmlText;
+using vl::XmlDocument;
 using vl::XmlElement;
 
 struct DecodeCase {
@@ -78,7 +82,7 @@ TEST(XmlTextDecoding, ReferencesWithoutAValidByteAreRemoved) {
 }
 
 // Parses with the app's reader; the tests below look at one element's value and attributes.
-std::optional<XmlElement> parse(std::string_view doc, const vl::XmlLimits& limits = {}) {
+std::optional<XmlDocument> parse(std::string_view doc, const vl::XmlLimits& limits = {}) {
     return vl::makeXmlReader(limits)->parse(doc);
 }
 
@@ -111,26 +115,40 @@ TEST(XmlReaderTree, ElementValues) {
         {"\xEF\xBB\xBF<a>caf\xC3\xA9</a>", "caf\xC3\xA9"},
     };
     for (const auto& c : cases) {
-        auto root = parse(c.doc);
-        ASSERT_TRUE(root) << c.doc;
-        EXPECT_EQ(root->value, c.value) << c.doc;
+        auto doc = parse(c.doc);
+        ASSERT_TRUE(doc) << c.doc;
+        EXPECT_EQ(doc->root().value(), c.value) << c.doc;
+        EXPECT_EQ(doc->root().hasValue(), c.value.has_value()) << c.doc;
     }
 }
 
 TEST(XmlReaderTree, NamesAttributesAndChildren) {
-    auto root = parse(
+    auto parsed = parse(
         "<?xml version=\"1.0\"?>\n<rss xmlns:dc=\"urn:x\">\n<dc:creator role='a&amp;b&#8217;s' "
         "url=\" spaced\tvalue \">x</dc:creator>\n<Other/><other k=\"1\" k=\"2\"/></rss>");
-    ASSERT_TRUE(root);
-    EXPECT_EQ(root->name, "rss");
-    EXPECT_EQ(root->attributes.at("xmlns:dc"), "urn:x");
-    ASSERT_EQ(root->children.size(), 3u);
-    const XmlElement& creator = root->children[0];
-    EXPECT_EQ(creator.name, "dc:creator");
-    EXPECT_EQ(creator.attributes.at("role"), "a&b's");
-    EXPECT_EQ(creator.attributes.at("url"), " spaced\tvalue ");  // not normalised
-    EXPECT_EQ(root->children[1].name, "Other");
-    EXPECT_EQ(root->children[2].attributes.at("k"), "2");
+    ASSERT_TRUE(parsed);
+    // The tree holds views into the document's own bytes: they stay valid when the document
+    // object moves.
+    std::vector<XmlDocument> moved;
+    moved.push_back(std::move(*parsed));
+    parsed.reset();
+    const XmlElement& root = moved.front().root();
+    EXPECT_EQ(root.name(), "rss");
+    EXPECT_EQ(root.attribute("xmlns:dc"), "urn:x");
+    EXPECT_EQ(root.attribute("dc"), std::nullopt);
+    ASSERT_EQ(root.children().size(), 3u);
+    const XmlElement& creator = root.children()[0];
+    EXPECT_EQ(creator.name(), "dc:creator");
+    EXPECT_EQ(creator.value(), "x");
+    EXPECT_EQ(creator.attribute("role"), "a&b's");
+    EXPECT_EQ(creator.attribute("url"), " spaced\tvalue ");  // not normalised
+    EXPECT_EQ(creator.attributes()[0].rawValue, "a&amp;b&#8217;s");  // decoded only when asked
+    EXPECT_EQ(root.children()[1].name(), "Other");
+    // A repeated attribute is listed as written; by name, the last one counts.
+    const XmlElement& other = root.children()[2];
+    ASSERT_EQ(other.attributes().size(), 2u);
+    EXPECT_EQ(other.attribute("k"), "2");
+    EXPECT_EQ(other.attributeMap(), (std::map<std::string, std::string>{{"k", "2"}}));
 }
 
 TEST(XmlReaderTree, DocumentsThatGiveNoTree) {
@@ -190,9 +208,9 @@ TEST(XmlReaderFile, ReadsWholeFilesWithinTheLimit) {
     auto reader = vl::makeXmlReader(limits);
 
     dir.write("ok.xml", "<a>file</a>");
-    auto root = reader->readFile(dir.path(), "ok.xml");
-    ASSERT_TRUE(root);
-    EXPECT_EQ(root->value, "file");
+    auto doc = reader->readFile(dir.path(), "ok.xml");
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->root().value(), "file");
 
     dir.write("big.xml", "<a>" + std::string(94, 'x') + "</a>");  // 101 bytes
     EXPECT_FALSE(reader->readFile(dir.path(), "big.xml"));
