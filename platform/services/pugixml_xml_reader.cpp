@@ -1,9 +1,11 @@
 // The XML reader on pugixml. pugixml only finds the structure: escape processing, end-of-line
 // normalisation and attribute white-space conversion are all off, so every byte of character
 // data and of attribute values reaches our own decoding (decodeXmlText) as written.
-// pugixml parses in place into its own copy of the document, which the returned XmlDocument
-// keeps; our tree is a flat index of views into it, filled in one pass without recursion, so
-// neither can be driven into a stack overflow by deep nesting.
+// pugixml parses in place, in a copy of the document that the returned XmlDocument keeps; our
+// tree is a flat index of views into that copy, filled in one pass without recursion, so
+// neither can be driven into a stack overflow by deep nesting. pugixml's own nodes are freed
+// as soon as our tree is filled: a document holds only its bytes and the flat tree, and the
+// memory pugixml used is free again for whatever the caller makes of the values.
 
 #include "platform/services/xml_reader.h"
 
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -30,8 +33,10 @@ bool isXmlWhiteSpace(const char* s) {
 // pugixml ends every name and value it finds with a NUL in its copy of the buffer.
 std::string_view viewOf(const char* s) { return {s, std::strlen(s)}; }
 
-struct PugixmlSource final : XmlDocument::Source {
-    pugi::xml_document document;
+// The bytes pugixml parsed in place, with the NULs it wrote after every name and value.
+struct InPlaceBytes final : XmlDocument::Source {
+    explicit InPlaceBytes(std::string_view document) : bytes(document) {}
+    std::string bytes;
 };
 
 class PugixmlXmlReader final : public XmlReader {
@@ -144,15 +149,16 @@ std::optional<XmlDocument> PugixmlXmlReader::parse(std::string_view document) co
     // nor converts them. parse_fragment makes pugixml keep text found beside the root, which
     // it otherwise drops silently, so that the check below can refuse it.
     const unsigned options = pugi::parse_minimal | pugi::parse_cdata | pugi::parse_fragment;
-    auto source = std::make_unique<PugixmlSource>();
-    const pugi::xml_parse_result result =
-        source->document.load_buffer(document.data(), document.size(), options, pugi::encoding_utf8);
+    auto source = std::make_unique<InPlaceBytes>(document);
+    pugi::xml_document parsed;
+    const pugi::xml_parse_result result = parsed.load_buffer_inplace(source->bytes.data(), source->bytes.size(),
+                                                                     options, pugi::encoding_utf8);
     if (!result) return std::nullopt;
 
     // pugixml tolerates what XML does not: text beside the root element and a second root.
     // Both make the document not well-formed, and so give no tree.
     pugi::xml_node rootNode;
-    for (const pugi::xml_node& n : source->document.children()) {
+    for (const pugi::xml_node& n : parsed.children()) {
         if (n.type() == pugi::node_element) {
             if (rootNode) return std::nullopt;
             rootNode = n;
