@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "bench/chart_run.h"
@@ -53,7 +54,9 @@ void BM_SpineSceneBuild(benchmark::State& state) {
 BENCHMARK(BM_SpineSceneBuild)->Unit(benchmark::kMillisecond);
 
 // One frame: a software renderer on a surface of the screen's size, kept from frame to frame
-// as the window keeps its renderer (so images are decoded once, before the timing).
+// as the window keeps its renderer (so images are decoded once, before the timing). The frame
+// is drawn as the screenshots draw it, straight onto the surface with the renderer's own
+// blending (`blendOnto`), or, as the reference, with every pixel blended by SDL.
 struct FrameRig {
     ChartRun chart;
     SDL_Surface* surface = nullptr;
@@ -61,7 +64,7 @@ struct FrameRig {
     std::unique_ptr<vl::SceneRenderer> scene;
     std::string error;
 
-    FrameRig(int w, int h, ChartPose pose) : chart(w, h) {
+    FrameRig(int w, int h, ChartPose pose, bool blendOnto) : chart(w, h) {
         error = chart.reach(pose);
         surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
         renderer = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
@@ -73,6 +76,7 @@ struct FrameRig {
                                                     chart.runtime().measurer(), [this](const std::string& line) {
                                                         if (error.empty()) error = line;
                                                     });
+        if (blendOnto) scene->blendOnto(surface);
         draw();  // decodes what the pose shows
     }
     ~FrameRig() {
@@ -86,10 +90,10 @@ struct FrameRig {
     }
 };
 
-void BM_SpineFrame(benchmark::State& state, int w, int h, ChartPose pose) {
-    static std::map<std::pair<int, int>, std::unique_ptr<FrameRig>> rigs;
-    auto& rig = rigs[{w * 10 + static_cast<int>(pose), h}];
-    if (!rig) rig = std::make_unique<FrameRig>(w, h, pose);
+void BM_SpineFrame(benchmark::State& state, int w, int h, ChartPose pose, bool blendOnto) {
+    static std::map<std::tuple<int, int, int, bool>, std::unique_ptr<FrameRig>> rigs;
+    auto& rig = rigs[{w, h, static_cast<int>(pose), blendOnto}];
+    if (!rig) rig = std::make_unique<FrameRig>(w, h, pose, blendOnto);
     if (!rig->error.empty()) {
         state.SkipWithError(rig->error.c_str());
         return;
@@ -111,9 +115,12 @@ void BM_SpineFrame(benchmark::State& state, int w, int h, ChartPose pose) {
 const bool kFramesRegistered = [] {
     for (auto [w, h] : {std::pair{960, 640}, std::pair{2048, 1536}}) {
         for (ChartPose pose : {ChartPose::overview, ChartPose::zoomed, ChartPose::panel, ChartPose::menu}) {
-            const std::string name = "BM_SpineFrame/" + std::to_string(w) + "x" + std::to_string(h) + "/" +
-                                     vl::bench::poseName(pose);
-            benchmark::RegisterBenchmark(name.c_str(), BM_SpineFrame, w, h, pose)->Unit(benchmark::kMillisecond);
+            const std::string name = std::to_string(w) + "x" + std::to_string(h) + "/" + vl::bench::poseName(pose);
+            benchmark::RegisterBenchmark(("BM_SpineFrame/" + name).c_str(), BM_SpineFrame, w, h, pose, true)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("BM_SpineFrameBlendedBySdl/" + name).c_str(), BM_SpineFrame, w, h, pose,
+                                         false)
+                ->Unit(benchmark::kMillisecond);
         }
     }
     return true;

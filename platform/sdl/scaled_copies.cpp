@@ -39,6 +39,20 @@ SDL_Texture* ScaledCopies::retain(SDL_Texture* source, const SDL_Rect& src, int 
         SDL_DestroyTexture(copy);
         return nullptr;
     }
+    // Kept as a streaming texture, whose pixels the renderer can blend itself (direct_blend.h).
+    SDL_Texture* readable = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (readable && SDL_LockTexture(readable, nullptr, &pixels, &pitch) == 0) {
+        const int read = SDL_RenderReadPixels(m_renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels, pitch);
+        SDL_UnlockTexture(readable);
+        if (read == 0) {
+            SDL_DestroyTexture(copy);
+            copy = readable;
+            readable = nullptr;
+        }
+    }
+    if (readable) SDL_DestroyTexture(readable);
     SDL_SetTextureBlendMode(copy, blend);
     SDL_SetTextureScaleMode(copy, scale);
     m_copies.emplace(key, Entry{copy, true});

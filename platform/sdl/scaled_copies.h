@@ -11,7 +11,9 @@
 // size (like the textures of ImageCache): a still picture costs no scaling at all, and a
 // moving one no more than before.
 //
-// A copy is keyed by its source texture, the source rectangle, the size and the mirroring.
+// A copy is kept as a streaming texture, so that the renderer can read its pixels and blend
+// them itself (direct_blend.h). A copy is keyed by its source texture, the source rectangle,
+// the size and the mirroring.
 // endFrame() releases the copies no draw asked for since the last one; it runs with the
 // image cache's, so a copy never outlives the texture it was made from.
 

@@ -41,9 +41,14 @@ SceneRenderer::SceneRenderer(SDL_Renderer* renderer, const ContentMetrics& metri
       m_texts(renderer, m_report) {
     SDL_GetRendererOutputSize(m_renderer, &m_width, &m_height);
     m_mapping = ViewMapping::fit(m_metrics, m_width, m_height);
-    SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(m_renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE))
-        m_copies = std::make_unique<ScaledCopies>(m_renderer);
+    if (isSoftwareRenderer(m_renderer)) m_copies = std::make_unique<ScaledCopies>(m_renderer);
+}
+
+void SceneRenderer::blendOnto(SDL_Surface* output) {
+    const bool usable = output && m_copies && output->format->format == SDL_PIXELFORMAT_ARGB8888 &&
+                        !SDL_MUSTLOCK(output);
+    if ((usable ? output : nullptr) != m_output) releaseTargets();  // the frame target comes or goes
+    m_output = usable ? output : nullptr;
 }
 
 SceneRenderer::~SceneRenderer() { releaseTargets(); }
@@ -72,15 +77,17 @@ bool SceneRenderer::prepare() {
     int w = 0, h = 0;
     SDL_SetRenderTarget(m_renderer, nullptr);
     if (SDL_GetRendererOutputSize(m_renderer, &w, &h) != 0 || w <= 0 || h <= 0) return false;
-    if (w != m_width || h != m_height || !m_frame) {
+    // Drawn straight onto the output only while it is the surface the renderer draws on.
+    if (m_output && (m_output->w != w || m_output->h != h)) blendOnto(nullptr);
+    if (w != m_width || h != m_height || (!m_frame && !m_output)) {
         releaseTargets();
         m_width = w;
         m_height = h;
-        m_frame = makeTarget();
-        if (!m_frame) {
-            if (m_report) m_report(std::string("nothing drawn: no offscreen target: ") + SDL_GetError());
-            return false;
-        }
+        if (!m_output) m_frame = makeTarget();
+    }
+    if (!m_output && !m_frame) {
+        if (m_report) m_report(std::string("nothing drawn: no offscreen target: ") + SDL_GetError());
+        return false;
     }
     const ViewMapping mapping = ViewMapping::fit(m_metrics, w, h);
     // Image variants follow the pixels one content unit really covers.
@@ -106,7 +113,7 @@ void SceneRenderer::draw(const Group& stage, const DeviceLayerState& device) {
     retainImages(stage);
 
     m_clip.reset();
-    setTarget(m_frame);
+    setTarget(m_output ? nullptr : m_frame);
     SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
     SDL_RenderClear(m_renderer);
@@ -117,8 +124,10 @@ void SceneRenderer::draw(const Group& stage, const DeviceLayerState& device) {
 
     m_clip.reset();
     setTarget(nullptr);
-    SDL_SetTextureBlendMode(m_frame, SDL_BLENDMODE_NONE);
-    SDL_RenderCopy(m_renderer, m_frame, nullptr, nullptr);
+    if (m_frame) {
+        SDL_SetTextureBlendMode(m_frame, SDL_BLENDMODE_NONE);
+        SDL_RenderCopy(m_renderer, m_frame, nullptr, nullptr);
+    }
     if (m_copies) m_copies->endFrame();  // before the textures they were made from
     m_images->endFrame();
     m_texts.endFrame();
@@ -158,6 +167,31 @@ void SceneRenderer::drawQuad(SDL_Texture* texture, const Affine& m, const Box& l
     if (texture && m_copies && m.b == 0 && m.c == 0) {
         drawUprightImage(texture, p[0], p[2], uv[0][0] == 1, uv[0][1] == 1, color);
         return;
+    }
+    if (!texture && blendsDirectly() && m.b == 0 && m.c == 0) {
+        // A rectangle on whole pixels covers exactly those pixels, as SDL fills it; one with
+        // an edge between pixels on the output is left to SDL's own rule of which pixels it
+        // covers. Edges past the output or the clip do not count: they are cut there.
+        double left = std::min(p[0].x, p[2].x), right = std::max(p[0].x, p[2].x);
+        double top = std::min(p[0].y, p[2].y), bottom = std::max(p[0].y, p[2].y);
+        const SDL_Rect shown = m_clip ? intersect(SDL_Rect{0, 0, m_width, m_height}, m_clip)
+                                      : SDL_Rect{0, 0, m_width, m_height};
+        left = std::max(left, double(shown.x));
+        top = std::max(top, double(shown.y));
+        right = std::min(right, double(shown.x + shown.w));
+        bottom = std::min(bottom, double(shown.y + shown.h));
+        if (!(right > left && bottom > top)) return;
+        auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-4; };
+        if (whole(left) && whole(right) && whole(top) && whole(bottom)) {
+            const int x = static_cast<int>(std::lround(left)), y = static_cast<int>(std::lround(top));
+            const SDL_Rect area{x, y, static_cast<int>(std::lround(right)) - x,
+                                static_cast<int>(std::lround(bottom)) - y};
+            if (area.w > 0 && area.h > 0) {
+                SDL_RenderFlush(m_renderer);  // what SDL has queued lies beneath
+                blendFill(outputPixels(area), color);
+            }
+            return;
+        }
     }
     float left = static_cast<float>(p[0].x), right = left, top = static_cast<float>(p[0].y), bottom = top;
     SDL_Vertex v[4];
@@ -241,12 +275,16 @@ void SceneRenderer::drawUprightImage(SDL_Texture* texture, Point topLeft, Point 
 
     SDL_Texture* drawn = texture;
     const SDL_Rect* from = &src;
-    if (flip != SDL_FLIP_NONE || src.w != dst.w || src.h != dst.h) {
+    // Blended straight onto the output, an image is read from its own pixels; one whose
+    // texture cannot be read is drawn from a readable copy, kept like the scaled ones.
+    if (flip != SDL_FLIP_NONE || src.w != dst.w || src.h != dst.h ||
+        (blendsDirectly() && !isReadableTexture(texture))) {
         drawn = m_copies->retain(texture, src, dst.w, dst.h, static_cast<SDL_RendererFlip>(flip));
         setTarget(m_target);  // making a copy draws into it
         from = nullptr;
         if (!drawn) return;
     }
+    if (blendsDirectly() && blendImageDirectly(drawn, from, dst, color)) return;
     // An opaque image is copied (see image_cache.cpp); drawn translucent it is blended.
     SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
     SDL_GetTextureBlendMode(drawn, &blend);
@@ -257,6 +295,38 @@ void SceneRenderer::drawUprightImage(SDL_Texture* texture, Point topLeft, Point 
     SDL_SetTextureColorMod(drawn, 255, 255, 255);
     SDL_SetTextureAlphaMod(drawn, 255);
     SDL_SetTextureBlendMode(drawn, blend);
+}
+
+PixelRect SceneRenderer::outputPixels(const SDL_Rect& r) const {
+    auto* first = reinterpret_cast<Uint32*>(static_cast<Uint8*>(m_output->pixels) + r.y * m_output->pitch) + r.x;
+    return PixelRect{first, m_output->pitch, r.w, r.h};
+}
+
+// `texture` (its rectangle `from`, or all of it) 1:1 onto `dst` of the output, as SDL's copy
+// with the texture's blend mode would draw it: an opaque image (blend mode none) is copied
+// unless drawn translucent. False, with nothing drawn, when SDL has to draw it: a texture
+// that cannot be read, another blend mode.
+bool SceneRenderer::blendImageDirectly(SDL_Texture* texture, const SDL_Rect* from, const SDL_Rect& dst,
+                                       SDL_Color color) {
+    int tw = 0, th = 0;
+    SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+    if (!isReadableTexture(texture) || SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th) != 0) return false;
+    if (SDL_GetTextureBlendMode(texture, &mode) != 0 || (mode != SDL_BLENDMODE_NONE && mode != SDL_BLENDMODE_BLEND))
+        return false;
+    const SDL_Rect src = from ? *from : SDL_Rect{0, 0, tw, th};
+    if (src.w != dst.w || src.h != dst.h) return false;
+    // Cut to the output and the clip as SDL's copy would be.
+    const SDL_Rect shown = intersect(intersect(dst, SDL_Rect{0, 0, m_width, m_height}), m_clip);
+    if (shown.w <= 0 || shown.h <= 0) return true;
+    void* pixels = nullptr;
+    int pitch = 0;
+    const SDL_Rect read{src.x + shown.x - dst.x, src.y + shown.y - dst.y, shown.w, shown.h};
+    if (SDL_LockTexture(texture, &read, &pixels, &pitch) != 0) return false;
+    SDL_RenderFlush(m_renderer);  // what SDL has queued lies beneath
+    blendImage(outputPixels(shown), static_cast<const Uint32*>(pixels), pitch, color,
+               mode == SDL_BLENDMODE_BLEND || color.a < 255);
+    SDL_UnlockTexture(texture);
+    return true;
 }
 
 void SceneRenderer::drawChildren(const Group& g, const Affine& toPixels, double alpha) {
@@ -345,8 +415,15 @@ void SceneRenderer::drawMaskedGroup(const Group& g, const Affine& m, double alph
 
     // 1. What lies beneath, with the group drawn over it.
     setTarget(targets.copy);
-    SDL_SetTextureBlendMode(beneath, SDL_BLENDMODE_NONE);
-    SDL_RenderCopy(m_renderer, beneath, &area, &area);
+    if (beneath) {
+        SDL_SetTextureBlendMode(beneath, SDL_BLENDMODE_NONE);
+        SDL_RenderCopy(m_renderer, beneath, &area, &area);
+    } else {
+        // Beneath is the output surface itself.
+        SDL_RenderFlush(m_renderer);
+        const PixelRect pixels = outputPixels(area);
+        SDL_UpdateTexture(targets.copy, &area, pixels.pixels, pixels.pitch);
+    }
     ++m_maskDepth;
     drawChildren(g, m, alpha);
     --m_maskDepth;

@@ -14,7 +14,10 @@
 // software renderer of the screenshots draws masks exactly as the window does.
 //
 // A frame is drawn into an offscreen target the size of the output and then copied onto it;
-// the caller presents (or reads the pixels).
+// the caller presents (or reads the pixels). On the software renderer, given the surface it
+// draws on (blendOnto), the frame is drawn straight onto that surface instead, and rectangles
+// square to the axes and images drawn 1:1 are blended there by direct_blend.h rather than by
+// SDL; everything else (turned or sheared shapes, masks) is still drawn by SDL.
 
 #include <SDL.h>
 
@@ -25,6 +28,7 @@
 #include "platform/core/content_metrics.h"
 #include "platform/core/display_object.h"
 #include "platform/sdl/device_layer.h"
+#include "platform/sdl/direct_blend.h"
 #include "platform/sdl/image_cache.h"
 #include "platform/sdl/scaled_copies.h"
 #include "platform/sdl/text_rasterizer.h"
@@ -45,6 +49,10 @@ public:
 
     // Draws the stage and the device layer above it onto the renderer's output.
     void draw(const Group& stage, const DeviceLayerState& device = {});
+
+    // The surface the software renderer `renderer` draws on, for drawing frames straight onto
+    // it (null: drawn by SDL alone). Ignored on any other renderer.
+    void blendOnto(SDL_Surface* output);
 
     // The mapping of the last frame (or of the output's current size before any).
     ViewMapping mapping() const;
@@ -67,6 +75,9 @@ private:
     void drawQuad(SDL_Texture* texture, const Affine& toPixels, const Box& local, SDL_Color color);
     void drawUprightImage(SDL_Texture* texture, Point topLeft, Point bottomRight, bool flipX, bool flipY,
                           SDL_Color color);
+    bool blendsDirectly() const { return m_output && m_target == nullptr; }
+    PixelRect outputPixels(const SDL_Rect& r) const;
+    bool blendImageDirectly(SDL_Texture* texture, const SDL_Rect* from, const SDL_Rect& dst, SDL_Color color);
     void setTarget(SDL_Texture* target);
     SDL_Texture* makeTarget();
     void releaseTargets();
@@ -86,6 +97,7 @@ private:
     SDL_Texture* m_target = nullptr;     // what is drawn into now
     std::unique_ptr<ScaledCopies> m_copies;  // on the software renderer only
     std::optional<SDL_Rect> m_clip;      // in force on m_target
+    SDL_Surface* m_output = nullptr;     // the software renderer's own surface, drawn straight onto
 };
 
 }  // namespace vl

@@ -18,6 +18,7 @@ SurfacePtr renderSoftwareFrame(const SoftwareFrame& frame, std::string* error) {
     if (!renderer) return fail(std::string("cannot make a software renderer: ") + SDL_GetError());
     {
         SceneRenderer scene(renderer, frame.metrics, frame.measurer, frame.report, frame.assetDir);
+        scene.blendOnto(surface.get());
         scene.draw(frame.stage, frame.device);
         SDL_RenderPresent(renderer);  // flushes the queued drawing into the surface
     }

@@ -1,5 +1,6 @@
 #include "platform/sdl/text_rasterizer.h"
 
+#include "platform/sdl/direct_blend.h"
 #include "platform/sdl/texture_sweep.h"
 
 #include <algorithm>
@@ -46,7 +47,7 @@ const TextRasterizer::Line* TextRasterizer::retain(const std::string& fontName, 
     if (!font || TTF_SetFontSize(font, pixelSize) != 0) return nullptr;
     SDL_Surface* surface = TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{255, 255, 255, 255});
     if (!surface) return nullptr;  // nothing drawable in the text (e.g. only blanks)
-    SDL_Texture* texture = SDL_CreateTextureFromSurface(m_renderer, surface);
+    SDL_Texture* texture = makeReadableTexture(m_renderer, surface);  // see direct_blend.h
     Line line{texture, surface->w, surface->h, pixelSize, true};
     SDL_FreeSurface(surface);
     if (!texture) return nullptr;
