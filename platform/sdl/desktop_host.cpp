@@ -60,6 +60,8 @@ DesktopHost::DesktopHost(int width, int height, const std::string& title, Runtim
                   (info.name ? info.name : "?"));
     m_scene = std::make_unique<SceneRenderer>(m_renderer, m_metrics, m_runtime.measurer(),
                                               [this](const std::string& line) { m_console.log(line); });
+    // Images the stage holds but does not show yet are read while the frames go on.
+    m_scene->decodeInBackground(true);
     if (const char* shot = std::getenv("VERTALINE_WINDOW_SHOT"); shot && *shot) {
         m_shotFile = shot;
         std::signal(SIGUSR1, askWindowShot);
@@ -189,6 +191,8 @@ int DesktopHost::run(const std::function<void(LifecycleEvent)>& onLifecycle) {
         }
         SDL_RenderPresent(m_renderer);
         if (afterPresent) afterPresent();
+        // The time left in this frame turns images read in the background into textures.
+        m_scene->uploadDecodedImages();
         // Without vsync (or on a faster display) the present returns early; keep to about
         // the frame rate the app is made for.
         const Uint64 now = SDL_GetTicks64();

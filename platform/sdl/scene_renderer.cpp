@@ -93,7 +93,8 @@ bool SceneRenderer::prepare() {
     // Image variants follow the pixels one content unit really covers.
     if (!m_images || mapping.pixelsPerUnit != m_mapping.pixelsPerUnit) {
         if (m_copies) m_copies->clear();  // made from the textures about to go
-        m_images = std::make_unique<ImageCache>(m_renderer, m_assetDir, mapping.pixelsPerUnit, m_report);
+        m_images = std::make_unique<ImageCache>(m_renderer, m_assetDir, mapping.pixelsPerUnit, m_report,
+                                                m_background);
     }
     m_mapping = mapping;
     return true;
@@ -109,8 +110,10 @@ void SceneRenderer::setTarget(SDL_Texture* target) {
 void SceneRenderer::draw(const Group& stage, const DeviceLayerState& device) {
     if (!prepare()) return;
     // Everything on the stage keeps its texture this frame, drawn or not (an image at
-    // opacity 0 about to fade in is not decoded again).
-    retainImages(stage);
+    // opacity 0 about to fade in is not decoded again); those about to be drawn without a
+    // texture start decoding side by side now.
+    const Affine stageToPixels = m_mapping.contentToPixels() * stage.localTransform();
+    for (const auto& child : stage.children()) keepImages(*child, stageToPixels, 1.0);
 
     m_clip.reset();
     setTarget(m_output ? nullptr : m_frame);
@@ -133,14 +136,26 @@ void SceneRenderer::draw(const Group& stage, const DeviceLayerState& device) {
     m_texts.endFrame();
 }
 
-void SceneRenderer::retainImages(const DisplayObject& o) {
+// Follows drawObject: an image it will draw is about to be drawn; any other is only kept.
+void SceneRenderer::keepImages(const DisplayObject& o, const Affine& parentToPixels, double parentAlpha) {
+    const double alpha = o.isVisible ? parentAlpha * std::clamp(o.alpha, 0.0, 1.0) : 0.0;
+    const Affine m = parentToPixels * o.localTransform();
+    const bool shown = alpha > 0 && std::abs(m.determinant()) >= 1e-12;
     if (o.kind() == ObjectKind::Image) {
-        m_images->retain(static_cast<const ImageObject&>(o).asset());
+        const auto& image = static_cast<const ImageObject&>(o);
+        m_images->keep(image.asset(),
+                       shown && tint(Color{}, alpha).a > 0 && onOutput(m.mapBox(image.localGeometry())));
     } else if (o.kind() == ObjectKind::Group) {
         const auto& g = static_cast<const Group&>(o);
-        if (g.mask && !g.mask->asset.empty()) m_images->retainMask(g.mask->asset);
-        for (const auto& child : g.children()) retainImages(*child);
+        if (g.mask && !g.mask->asset.empty()) m_images->keepMask(g.mask->asset, shown);
+        for (const auto& child : g.children()) keepImages(*child, m, alpha);
     }
+}
+
+// Whether any of a box in pixels lies on the output, inside the clip in force.
+bool SceneRenderer::onOutput(const Box& box) const {
+    const SDL_Rect r = intersect(pixelRect(box, m_width, m_height), m_clip);
+    return r.w > 0 && r.h > 0;
 }
 
 void SceneRenderer::drawQuad(SDL_Texture* texture, const Affine& m, const Box& local, SDL_Color color) {
@@ -350,8 +365,12 @@ void SceneRenderer::drawObject(const DisplayObject& o, const Affine& parentToPix
         }
         case ObjectKind::Image: {
             const auto& image = static_cast<const ImageObject&>(o);
-            if (SDL_Texture* texture = m_images->retain(image.asset()))
-                drawQuad(texture, m, image.localGeometry(), tint(Color{}, alpha));
+            const SDL_Color color = tint(Color{}, alpha);
+            // Off the output or too faint to change a pixel: kept, not decoded for this frame.
+            if (color.a == 0 || !onOutput(m.mapBox(image.localGeometry())))
+                m_images->keep(image.asset());
+            else if (SDL_Texture* texture = m_images->retain(image.asset()))
+                drawQuad(texture, m, image.localGeometry(), color);
             break;
         }
         case ObjectKind::Rect: {
@@ -400,11 +419,12 @@ void SceneRenderer::drawText(const TextObject& t, const Affine& m, double alpha)
 // covers; m is the mask image's opacity there, 0 outside it.
 void SceneRenderer::drawMaskedGroup(const Group& g, const Affine& m, double alpha) {
     const GroupMask& mask = *g.mask;
-    SDL_Texture* coverageImage = mask.asset.empty() ? nullptr : m_images->retainMask(mask.asset);
-    if (!coverageImage) return;  // no mask to show through: nothing of the group shows
+    if (mask.asset.empty()) return;  // no mask to show through: nothing of the group shows
     const Box maskBox{mask.x - mask.w / 2, mask.y - mask.h / 2, mask.w, mask.h};
     const SDL_Rect area = intersect(pixelRect(m.mapBox(maskBox), m_width, m_height), m_clip);
-    if (area.w <= 0 || area.h <= 0) return;
+    if (area.w <= 0 || area.h <= 0) return;  // off the output: kept, not decoded
+    SDL_Texture* coverageImage = m_images->retainMask(mask.asset);
+    if (!coverageImage) return;
 
     if (m_maskDepth == m_maskTargets.size()) m_maskTargets.push_back({makeTarget(), makeTarget()});
     Targets targets = m_maskTargets[m_maskDepth];

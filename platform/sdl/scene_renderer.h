@@ -18,6 +18,12 @@
 // draws on (blendOnto), the frame is drawn straight onto that surface instead, and rectangles
 // square to the axes and images drawn 1:1 are blended there by direct_blend.h rather than by
 // SDL; everything else (turned or sheared shapes, masks) is still drawn by SDL.
+//
+// Images are decoded when a frame draws them: shown, opacity above 0 through the tree and on
+// the output (see image_cache.h); before drawing, a frame hands those it is about to draw to the
+// image cache's workers, which decode them side by side. Those on the stage that the frame does
+// not draw are decoded in the background when decodeInBackground is on (the window), and not at
+// all otherwise (a shot draws once).
 
 #include <SDL.h>
 
@@ -54,6 +60,11 @@ public:
     // it (null: drawn by SDL alone). Ignored on any other renderer.
     void blendOnto(SDL_Surface* output);
 
+    // Images on the stage that a frame does not draw are read by worker threads, and made
+    // textures by uploadDecodedImages between frames.
+    void decodeInBackground(bool on) { m_background = on; }
+    std::size_t uploadDecodedImages() { return m_images ? m_images->upload() : 0; }
+
     // The mapping of the last frame (or of the output's current size before any).
     ViewMapping mapping() const;
     ImageCache* images() { return m_images.get(); }
@@ -67,7 +78,8 @@ private:
         SDL_Texture* coverage = nullptr;  // the mask's coverage as a grey level
     };
     bool prepare();
-    void retainImages(const DisplayObject& o);
+    void keepImages(const DisplayObject& o, const Affine& parentToPixels, double parentAlpha);
+    bool onOutput(const Box& pixels) const;
     void drawObject(const DisplayObject& o, const Affine& parentToPixels, double parentAlpha);
     void drawChildren(const Group& g, const Affine& toPixels, double alpha);
     void drawMaskedGroup(const Group& g, const Affine& toPixels, double alpha);
@@ -92,6 +104,7 @@ private:
     int m_width = 0, m_height = 0;
     ViewMapping m_mapping;
     SDL_Texture* m_frame = nullptr;
+    bool m_background = false;           // see decodeInBackground
     std::vector<Targets> m_maskTargets;  // one pair per level of nested masks
     std::size_t m_maskDepth = 0;
     SDL_Texture* m_target = nullptr;     // what is drawn into now

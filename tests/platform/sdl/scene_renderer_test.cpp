@@ -330,7 +330,8 @@ TEST_F(SceneRendererTest, ImageTexturesLiveWhileTheStageShowsThem) {
         two->removeSelf();
         scene.draw(rt.stage());
         EXPECT_EQ(scene.images()->loadedTextures(), 0u);
-        rt.stage().insert(two);  // back on the stage: read again
+        two->alpha = 1;
+        rt.stage().insert(two);  // back on the stage and shown: read again
         scene.draw(rt.stage());
         EXPECT_EQ(scene.images()->loadedTextures(), 1u);
         EXPECT_EQ(scene.images()->decodes(), 2u);
