@@ -84,7 +84,7 @@ void pugixmlParse(benchmark::State& state, unsigned options) {
 void BM_PugixmlParse(benchmark::State& state) { pugixmlParse(state, pugi::parse_default); }
 
 void BM_PugixmlMinimalParse(benchmark::State& state) {
-    pugixmlParse(state, pugi::parse_minimal | pugi::parse_cdata | pugi::parse_ws_pcdata | pugi::parse_fragment);
+    pugixmlParse(state, pugi::parse_minimal | pugi::parse_cdata | pugi::parse_fragment);
 }
 
 void BM_ExpatParse(benchmark::State& state) {

@@ -54,8 +54,7 @@ private:
 
 // Fills an XmlDocument's flat tree from pugixml's, breadth first: an element's children are
 // appended side by side when the element itself is filled, so each element's children are one
-// contiguous range. Ranges are kept as indices while the vectors grow and turned into
-// pointers once at the end.
+// contiguous range, and the elements of one depth follow those of the depth before.
 class XmlTreeBuilder {
 public:
     static std::optional<XmlDocument> build(std::unique_ptr<XmlDocument::Source> source, pugi::xml_node rootNode,
@@ -64,33 +63,29 @@ public:
 
 std::optional<XmlDocument> XmlTreeBuilder::build(std::unique_ptr<XmlDocument::Source> source, pugi::xml_node rootNode,
                                                  const XmlLimits& limits, std::size_t documentBytes) {
-    struct Pending {
-        pugi::xml_node node;
-        std::size_t depth;
-        std::uint32_t firstChild = 0;
-        std::uint32_t firstAttribute = 0;
-        std::uint32_t firstText = 0;
-    };
-    XmlDocument doc;
-    std::vector<XmlElement>& elements = doc.m_elements;
-    std::vector<XmlAttribute>& attributes = doc.m_attributes;
-    std::vector<XmlTextRun>& text = doc.m_text;
-    std::vector<Pending> pending;  // one for each element, same index
+    auto tree = std::make_unique<XmlTree>();
+    std::vector<XmlElement>& elements = tree->elements;
+    std::vector<XmlAttribute>& attributes = tree->attributes;
+    std::vector<XmlTextRun>& text = tree->text;
+    std::vector<pugi::xml_node> nodes;  // pugixml's node of each element, same index
     // A rough guess from the size of a feed (some 70 bytes an element) saves most regrowth.
     const std::size_t guess = std::min<std::size_t>(documentBytes / 64 + 16, limits.maxNodes + 1);
     elements.reserve(guess);
-    pending.reserve(guess);
+    nodes.reserve(guess);
     text.reserve(guess);
 
     elements.emplace_back();
-    pending.push_back({rootNode, 1});
-    for (std::size_t i = 0; i < pending.size(); ++i) {
-        const pugi::xml_node node = pending[i].node;
-        const std::size_t depth = pending[i].depth;
+    nodes.push_back(rootNode);
+    std::size_t depth = 1;
+    std::size_t depthEnd = 1;  // one past the last element of `depth`
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        if (i == depthEnd) {
+            ++depth;
+            depthEnd = nodes.size();
+        }
         if (depth > limits.maxDepth) return std::nullopt;
+        const pugi::xml_node node = nodes[i];
 
-        // `elements` and `pending` grow below: element i is reached by index from here on.
-        elements[i].m_name = viewOf(node.name());
         const auto firstAttribute = static_cast<std::uint32_t>(attributes.size());
         for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute())
             attributes.push_back({viewOf(a.name()), viewOf(a.value())});
@@ -104,7 +99,7 @@ std::optional<XmlDocument> XmlTreeBuilder::build(std::unique_ptr<XmlDocument::So
                 // the limit.
                 if (elements.size() + attributes.size() >= limits.maxNodes) return std::nullopt;
                 elements.emplace_back();
-                pending.push_back({child, depth + 1});
+                nodes.push_back(child);
                 break;
             case pugi::node_pcdata:
                 // pugixml already drops runs of white space only (parse_ws_pcdata is off).
@@ -118,23 +113,22 @@ std::optional<XmlDocument> XmlTreeBuilder::build(std::unique_ptr<XmlDocument::So
             }
         }
         if (elements.size() + attributes.size() > limits.maxNodes) return std::nullopt;
+
+        // `elements` may have grown above: element i is reached by index.
         XmlElement& e = elements[i];
+        e.m_tree = tree.get();
+        e.m_name = viewOf(node.name());
+        e.m_firstAttribute = firstAttribute;
         e.m_attributeCount = static_cast<std::uint32_t>(attributes.size() - firstAttribute);
+        e.m_firstChild = firstChild;
         e.m_childCount = static_cast<std::uint32_t>(elements.size() - firstChild);
+        e.m_firstText = firstText;
         e.m_textCount = static_cast<std::uint32_t>(text.size() - firstText);
-        pending[i].firstAttribute = firstAttribute;
-        pending[i].firstChild = firstChild;
-        pending[i].firstText = firstText;
     }
 
-    for (std::size_t i = 0; i < elements.size(); ++i) {
-        XmlElement& e = elements[i];
-        const Pending& p = pending[i];
-        e.m_children = e.m_childCount ? elements.data() + p.firstChild : nullptr;
-        e.m_attributes = e.m_attributeCount ? attributes.data() + p.firstAttribute : nullptr;
-        e.m_text = e.m_textCount ? text.data() + p.firstText : nullptr;
-    }
+    XmlDocument doc;
     doc.m_source = std::move(source);
+    doc.m_tree = std::move(tree);
     return doc;
 }
 

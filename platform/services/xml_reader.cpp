@@ -191,8 +191,9 @@ std::string decodeXmlText(std::string_view text) {
 std::string XmlAttribute::value() const { return decodeXmlText(rawValue); }
 
 std::optional<std::string> XmlElement::attribute(std::string_view name) const {
-    for (std::size_t i = m_attributeCount; i-- > 0;) {
-        if (m_attributes[i].name == name) return m_attributes[i].value();
+    const std::span<const XmlAttribute> all = attributes();
+    for (std::size_t i = all.size(); i-- > 0;) {
+        if (all[i].name == name) return all[i].value();
     }
     return std::nullopt;
 }
@@ -208,7 +209,7 @@ std::optional<std::string> XmlElement::value() const {
     const auto runText = [](const XmlTextRun& run) {
         return run.cdata ? std::string(run.text) : decodeXmlText(run.text);
     };
-    if (m_textCount == 1) return runText(m_text[0]);
+    if (m_textCount == 1) return runText(textRuns().front());
     std::string out;
     for (const XmlTextRun& run : textRuns()) out += runText(run);
     return out;

@@ -41,6 +41,7 @@
 namespace vl {
 
 class XmlTreeBuilder;
+struct XmlTree;
 
 // An attribute as written: both views point into the parsed document's own bytes.
 struct XmlAttribute {
@@ -66,10 +67,10 @@ public:
     std::string_view name() const { return m_name; }  // as written, prefix included
 
     // Child elements in document order.
-    std::span<const XmlElement> children() const { return {m_children, m_childCount}; }
+    std::span<const XmlElement> children() const;
 
     // Attributes in document order, a repeated name as often as it is written.
-    std::span<const XmlAttribute> attributes() const { return {m_attributes, m_attributeCount}; }
+    std::span<const XmlAttribute> attributes() const;
 
     // The decoded value of the last attribute named `name`; none when there is none.
     std::optional<std::string> attribute(std::string_view name) const;
@@ -82,42 +83,64 @@ public:
     // call.
     std::optional<std::string> value() const;
     bool hasValue() const { return m_textCount != 0; }
-    std::span<const XmlTextRun> textRuns() const { return {m_text, m_textCount}; }
+    std::span<const XmlTextRun> textRuns() const;
 
 private:
     friend class XmlTreeBuilder;
 
+    // Ranges in the document's tree (indices, so they hold while the tree is being filled).
+    const XmlTree* m_tree = nullptr;
     std::string_view m_name;
-    const XmlElement* m_children = nullptr;
-    const XmlAttribute* m_attributes = nullptr;
-    const XmlTextRun* m_text = nullptr;
+    std::uint32_t m_firstChild = 0;
     std::uint32_t m_childCount = 0;
+    std::uint32_t m_firstAttribute = 0;
     std::uint32_t m_attributeCount = 0;
+    std::uint32_t m_firstText = 0;
     std::uint32_t m_textCount = 0;
 };
+
+// What a document's elements index into. Breadth first: each element's children side by side.
+struct XmlTree {
+    std::vector<XmlElement> elements;
+    std::vector<XmlAttribute> attributes;
+    std::vector<XmlTextRun> text;
+};
+
+inline std::span<const XmlElement> XmlElement::children() const {
+    if (m_childCount == 0) return {};
+    return {m_tree->elements.data() + m_firstChild, m_childCount};
+}
+
+inline std::span<const XmlAttribute> XmlElement::attributes() const {
+    if (m_attributeCount == 0) return {};
+    return {m_tree->attributes.data() + m_firstAttribute, m_attributeCount};
+}
+
+inline std::span<const XmlTextRun> XmlElement::textRuns() const {
+    if (m_textCount == 0) return {};
+    return {m_tree->text.data() + m_firstText, m_textCount};
+}
 
 // A parsed document: the element tree and the bytes its views point into. Movable (the tree
 // stays where it is), not copyable.
 class XmlDocument {
 public:
-    // Whatever keeps the parsed bytes alive (the parser's own document, in place).
+    // Whatever keeps the parsed bytes alive.
     struct Source {
         virtual ~Source() = default;
     };
 
-    const XmlElement& root() const { return m_elements.front(); }
+    const XmlElement& root() const { return m_tree->elements.front(); }
 
     // Elements and attributes together: what the node limit counts.
-    std::size_t nodeCount() const { return m_elements.size() + m_attributes.size(); }
+    std::size_t nodeCount() const { return m_tree->elements.size() + m_tree->attributes.size(); }
 
 private:
     friend class XmlTreeBuilder;
     XmlDocument() = default;  // only the reader makes one, never without a root
 
     std::unique_ptr<Source> m_source;
-    std::vector<XmlElement> m_elements;  // breadth first: each element's children side by side
-    std::vector<XmlAttribute> m_attributes;
-    std::vector<XmlTextRun> m_text;
+    std::unique_ptr<XmlTree> m_tree;  // on the heap: elements point to it
 };
 
 struct XmlLimits {
