@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 
 #include "platform/sdl/software_shot.h"
@@ -19,6 +20,19 @@ std::string lowerAscii(std::string s) {
     return s;
 }
 
+// Whether OpenGL here can only be a software rasteriser: on Linux, a machine without a single
+// DRM render node (/dev/dri/renderD*) has no GPU for Mesa to drive. Elsewhere a GPU is assumed.
+bool withoutGpu() {
+#ifdef __linux__
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec))
+        if (entry.path().filename().string().rfind("renderD", 0) == 0) return false;
+    return true;
+#else
+    return false;
+#endif
+}
+
 std::string keyName(SDL_Keycode key) {
     if (key == SDLK_ESCAPE || key == SDLK_AC_BACK) return "back";
     return lowerAscii(SDL_GetKeyName(key));
@@ -28,7 +42,19 @@ std::string keyName(SDL_Keycode key) {
 
 DesktopHost::DesktopHost(int width, int height, const std::string& title, Runtime& runtime, SdlDevice& device,
                          Console& console, const ContentMetrics& metrics)
-    : m_runtime(runtime), m_device(device), m_console(console), m_metrics(metrics) {
+    : m_runtime(runtime),
+      m_device(device),
+      m_console(console),
+      m_metrics(metrics),
+      m_clockStart(SDL_GetTicks64()) {
+    // On a machine without a GPU, OpenGL is Mesa's software rasteriser (llvmpipe): setting up its
+    // context costs about 90 ms at start and it draws no faster than SDL's own software
+    // renderer, so the window is drawn by the latter. Its frames then go to the X server as
+    // they are: framebuffer acceleration off, which would set up OpenGL for the window all the
+    // same. SDL_RENDER_DRIVER, when set, chooses instead.
+    const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    const bool software = !(chosen && *chosen) && withoutGpu();
+    if (software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // The mouse is our one finger and touch screens report fingers: neither is to be
     // synthesised from the other, or one press would arrive twice.
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -43,7 +69,7 @@ DesktopHost::DesktopHost(int width, int height, const std::string& title, Runtim
         throw std::runtime_error("cannot open a window: " + why);
     }
     const Uint32 want = SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE;
-    m_renderer = SDL_CreateRenderer(m_window, -1, want);
+    if (!software) m_renderer = SDL_CreateRenderer(m_window, -1, want);
     if (!m_renderer) m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
     if (!m_renderer || !SDL_RenderTargetSupported(m_renderer)) {
         const std::string why = m_renderer ? "the renderer cannot draw offscreen" : SDL_GetError();
@@ -175,8 +201,8 @@ int DesktopHost::run(const std::function<void(LifecycleEvent)>& onLifecycle) {
     m_runtime.onUnhandledKey = [this, &onLifecycle](const KeyEvent& e) {
         if (e.keyName == "back" && e.phase == "up") leave(onLifecycle);
     };
-    const Uint64 start = SDL_GetTicks64();
-    Uint64 lastIteration = start;
+    const Uint64 start = m_clockStart;
+    Uint64 lastIteration = SDL_GetTicks64();
     while (!m_quit) {
         SDL_Event e;
         while (SDL_PollEvent(&e)) handle(e, onLifecycle);

@@ -1,6 +1,9 @@
 #pragma once
 // The app in a desktop window: window and renderer, the event loop, input mapping.
 //
+// The app's clock starts when the host is made, before SDL and the window are set up: that set-up
+// runs within the app's own opening wait rather than before it.
+//
 // Each iteration: SDL events are turned into the app's input, a closed alert's completion
 // runs, the runtime advances to the real time since start (late frames dropped, timers never),
 // one frame is drawn and presented (vsync; without vsync the loop sleeps to about 60 Hz).
@@ -65,6 +68,7 @@ private:
     SDL_Window* m_window = nullptr;
     SDL_Renderer* m_renderer = nullptr;
     std::unique_ptr<SceneRenderer> m_scene;
+    Uint64 m_clockStart;  // SDL ticks when the host was made: the runtime's time 0
     bool m_quit = false;
     bool m_leaveAsked = false;
     bool m_mouseDown = false;
