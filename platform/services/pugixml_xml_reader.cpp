@@ -68,8 +68,11 @@ std::optional<XmlDocument> XmlTreeBuilder::build(std::unique_ptr<XmlDocument::So
     std::vector<XmlAttribute>& attributes = tree->attributes;
     std::vector<XmlTextRun>& text = tree->text;
     std::vector<pugi::xml_node> nodes;  // pugixml's node of each element, same index
-    // A rough guess from the size of a feed (some 70 bytes an element) saves most regrowth.
-    const std::size_t guess = std::min<std::size_t>(documentBytes / 64 + 16, limits.maxNodes + 1);
+    // A rough guess from the size of a feed (some 70 bytes an element) saves the regrowth of a
+    // feed's tree. Capped: very large documents grow as they go, since reserving their whole
+    // guess up front measured slower (fresh pages for memory the tree may never use).
+    const std::size_t guess =
+        std::min({documentBytes / 64 + 16, limits.maxNodes + 1, std::size_t{1} << 16});
     elements.reserve(guess);
     nodes.reserve(guess);
     text.reserve(guess);
