@@ -30,7 +30,7 @@ bool isXmlWhiteSpace(const char* s) {
     return true;
 }
 
-// pugixml ends every name and value it finds with a NUL in its copy of the buffer.
+// In place, pugixml ends every name and value it finds with a NUL written into the buffer.
 std::string_view viewOf(const char* s) { return {s, std::strlen(s)}; }
 
 // The bytes pugixml parsed in place, with the NULs it wrote after every name and value.
