@@ -5,6 +5,7 @@
 
 #include <SDL_image.h>
 #include <malloc.h>
+#include <sched.h>
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -44,6 +45,14 @@ void whiten(Uint32* pixels, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) pixels[i] |= 0x00FFFFFFu;
 }
 
+// The cores this process may run on (its affinity), at least 1.
+unsigned usableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 std::size_t texelBytes(SDL_Texture* texture) {
     int w = 0, h = 0;
     SDL_QueryTexture(texture, nullptr, nullptr, &w, &h);
@@ -58,7 +67,8 @@ ImageCache::ImageCache(SDL_Renderer* renderer, std::filesystem::path assetDir, d
       m_dir(std::move(assetDir)),
       m_scale(scale),
       m_report(std::move(report)),
-      m_background(backgroundDecoding) {
+      m_background(backgroundDecoding),
+      m_sideBySide(usableCores() > 1) {
     // SDL_image sets up its readers on first use; done here, on this thread, before any worker
     // reads with it.
     IMG_Init(IMG_INIT_PNG);
@@ -229,6 +239,7 @@ void ImageCache::keepEntry(const std::string& key, const std::string& file, bool
         it->second.retained = true;
         return;
     }
+    if (soon && !m_sideBySide) soon = false;
     if ((!soon && !m_background) || m_missing.count(file)) return;
     {
         std::lock_guard lock(m_mutex);
@@ -252,9 +263,10 @@ void ImageCache::keepEntry(const std::string& key, const std::string& file, bool
     }
     if (m_workers.empty()) {
         // A few workers: enough to decode the images of a frame side by side, leaving a core
-        // to the frame itself.
-        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        const unsigned count = std::clamp(cores - 1, 1u, 3u);
+        // to the frame itself. With a single core to run on, side by side is one after the
+        // other with extra copies: the frame decodes what it draws itself, straight into the
+        // textures, and one worker reads for the background only.
+        const unsigned count = std::clamp(usableCores() - 1, 1u, 3u);
         for (unsigned i = 0; i < count; ++i) m_workers.emplace_back([this] { work(); });
     }
     m_wake.notify_one();

@@ -131,6 +131,7 @@ private:
     double m_scale;
     Reporter m_report;
     bool m_background;
+    bool m_sideBySide;  // more than one core: images about to be drawn go to the workers
     std::map<std::string, std::string> m_files;  // asset name -> chosen file
     std::map<std::string, Entry> m_textures;     // by file (masks under "mask:" + file)
     std::set<std::string> m_missing;             // files already reported
