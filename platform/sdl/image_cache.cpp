@@ -1,6 +1,7 @@
 #include "platform/sdl/image_cache.h"
 
 #include "platform/sdl/png_decoder.h"
+#include "platform/sdl/direct_blend.h"
 #include "platform/sdl/texture_sweep.h"
 
 #include <SDL_image.h>
@@ -161,7 +162,7 @@ SDL_Texture* ImageCache::makeTexture(const std::string& key, const std::string& 
         return nullptr;
     }
     const int w = decoded->w, h = decoded->h;
-    SDL_Texture* texture = SDL_CreateTexture(m_renderer, kTextureFormat, SDL_TEXTUREACCESS_STATIC, w, h);
+    SDL_Texture* texture = SDL_CreateTexture(m_renderer, kTextureFormat, readableTextureAccess(m_renderer), w, h);
     bool ok = texture != nullptr;
     bool opaque = false;
     if (ok) {
@@ -184,7 +185,7 @@ SDL_Texture* ImageCache::decodeInto(const std::string& key, const std::string& f
         return makeTexture(key, file, load(file, &error), asMask, error);
     }
     const int w = png.width(), h = png.height();
-    SDL_Texture* texture = SDL_CreateTexture(m_renderer, kTextureFormat, SDL_TEXTUREACCESS_STATIC, w, h);
+    SDL_Texture* texture = SDL_CreateTexture(m_renderer, kTextureFormat, readableTextureAccess(m_renderer), w, h);
     bool ok = texture != nullptr;
     bool opaque = !asMask;
     const int rows = std::clamp(static_cast<int>(kBandBytes / (static_cast<std::size_t>(w) * 4)), 1, h);
