@@ -268,7 +268,13 @@ void ImageCache::keepEntry(const std::string& key, const std::string& file, bool
         // other with extra copies: the frame decodes what it draws itself, straight into the
         // textures, and one worker reads for the background only.
         const unsigned count = std::clamp(usableCores() - 1, 1u, 3u);
-        for (unsigned i = 0; i < count; ++i) m_workers.emplace_back([this] { work(); });
+        for (unsigned i = 0; i < count; ++i)
+            m_workers.emplace_back([this] {
+                work();
+                // SDL keeps per-thread data (the text of its last error, set by a failed
+                // IMG_Load) that only its own threads free on exit; these are std::threads.
+                SDL_TLSCleanup();
+            });
     }
     m_wake.notify_one();
 }
