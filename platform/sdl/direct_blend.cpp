@@ -1,5 +1,6 @@
 #include "platform/sdl/direct_blend.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace vl {
@@ -77,15 +78,31 @@ void blendFill(const PixelRect& dst, SDL_Color color) {
     }
 }
 
-VL_BLEND_CLONES
-void blendImage(const PixelRect& dst, const Uint32* src, int srcPitch, SDL_Color mod, bool blend) {
-    auto srcRow = [&](int y) {
-        return reinterpret_cast<const Uint32*>(reinterpret_cast<const Uint8*>(src) + y * srcPitch);
-    };
+namespace {
+
+// The rows of blendImage. A source row is read from `s` forwards, or with `Reversed` from
+// `s` backwards (s[0], s[-1], ...): the same loops either way, so that the compiler makes
+// vector code of both (a reversed one loads a vector and turns its lanes about).
+template <bool Reversed>
+[[gnu::always_inline]] inline void blendRows(const PixelRect& dst, const Uint8* src, int srcPitch, SDL_Color mod,
+                                             bool blend) {
     const int w = dst.w;
     const bool white = mod.r == 255 && mod.g == 255 && mod.b == 255;
+    auto at = [](const Uint32* __restrict s, int x) { return Reversed ? s[-x] : s[x]; };
+    auto srcRow = [&](int y) {
+        const Uint32* row = reinterpret_cast<const Uint32*>(src + std::ptrdiff_t(y) * srcPitch);
+        return Reversed ? row + (w - 1) : row;
+    };
     if (!blend && white) {
-        for (int y = 0; y < dst.h; ++y) std::memcpy(dst.row(y), srcRow(y), sizeof(Uint32) * w);
+        for (int y = 0; y < dst.h; ++y) {
+            if constexpr (Reversed) {
+                Uint32* __restrict d = dst.row(y);
+                const Uint32* __restrict s = srcRow(y);
+                for (int x = 0; x < w; ++x) d[x] = at(s, x);
+            } else {
+                std::memcpy(dst.row(y), srcRow(y), sizeof(Uint32) * w);
+            }
+        }
         return;
     }
     const Uint32 mr = mod.r, mg = mod.g, mb = mod.b, ma = mod.a;
@@ -97,15 +114,34 @@ void blendImage(const PixelRect& dst, const Uint32* src, int srcPitch, SDL_Color
         Uint32* __restrict d = dst.row(y);
         const Uint32* __restrict s = srcRow(y);
         if (!blend) {
-            for (int x = 0; x < w; ++x) d[x] = modulate(s[x]);
+            for (int x = 0; x < w; ++x) d[x] = modulate(at(s, x));
         } else if (white && ma == 255) {
-            for (int x = 0; x < w; ++x) d[x] = overByPixelAlpha(s[x], d[x]);
+            for (int x = 0; x < w; ++x) d[x] = overByPixelAlpha(at(s, x), d[x]);
         } else if (white) {
-            for (int x = 0; x < w; ++x) d[x] = overOrCopy(s[x], div255((s[x] >> 24) * ma), d[x]);
+            for (int x = 0; x < w; ++x) d[x] = overOrCopy(at(s, x), div255((at(s, x) >> 24) * ma), d[x]);
         } else {
-            for (int x = 0; x < w; ++x) d[x] = overOrCopy(modulate(s[x]), div255((s[x] >> 24) * ma), d[x]);
+            for (int x = 0; x < w; ++x)
+                d[x] = overOrCopy(modulate(at(s, x)), div255((at(s, x) >> 24) * ma), d[x]);
         }
     }
+}
+
+}  // namespace
+
+VL_BLEND_CLONES
+void blendImage(const PixelRect& dst, const Uint32* src, int srcPitch, SDL_Color mod, bool blend, bool flipX,
+                bool flipY) {
+    if (dst.w <= 0 || dst.h <= 0) return;
+    const Uint8* first = reinterpret_cast<const Uint8*>(src);
+    if (flipY) {
+        // Rows taken bottom-up: the last row first, each next one a pitch back.
+        first += std::ptrdiff_t(dst.h - 1) * srcPitch;
+        srcPitch = -srcPitch;
+    }
+    if (flipX)
+        blendRows<true>(dst, first, srcPitch, mod, blend);
+    else
+        blendRows<false>(dst, first, srcPitch, mod, blend);
 }
 
 bool isSoftwareRenderer(SDL_Renderer* renderer) {

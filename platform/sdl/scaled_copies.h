@@ -12,8 +12,12 @@
 // moving one no more than before.
 //
 // A copy is kept as a streaming texture, so that the renderer can read its pixels and blend
-// them itself (direct_blend.h). A copy is keyed by its source texture, the source rectangle,
-// the size and the mirroring.
+// them itself (direct_blend.h). From a source whose pixels can be read, it is made straight
+// from them with the stretch SDL's renderer itself scales with, then mirrored texel for texel
+// (a tenth of the time of drawing it into a render target and reading that back); any other
+// source is drawn by the renderer. A copy is keyed by its source texture, the source
+// rectangle, the size and the mirroring. (Blended directly, an image mirrored at its own size
+// needs no copy: it is read mirrored.)
 // endFrame() releases the copies no draw asked for since the last one; it runs with the
 // image cache's, so a copy never outlives the texture it was made from.
 
@@ -33,7 +37,7 @@ public:
     ScaledCopies& operator=(const ScaledCopies&) = delete;
 
     // `source`'s rectangle `src` scaled to w x h and mirrored as `flip` says, in a texture
-    // with the source's blend and scale mode; null when it cannot be made. Drawing it changes
+    // with the source's blend and scale mode; null when it cannot be made. Making it may change
     // the render target: the caller puts its own back.
     SDL_Texture* retain(SDL_Texture* source, const SDL_Rect& src, int w, int h, SDL_RendererFlip flip);
     void endFrame();
@@ -43,6 +47,9 @@ public:
     std::size_t made() const { return m_made; }
 
 private:
+    SDL_Texture* stretched(SDL_Texture* source, const SDL_Rect& src, int w, int h, SDL_RendererFlip flip);
+    SDL_Texture* drawn(SDL_Texture* source, const SDL_Rect& src, int w, int h, SDL_RendererFlip flip);
+
     using Key = std::tuple<SDL_Texture*, int, int, int, int, int, int, int>;
     struct Entry {
         SDL_Texture* texture = nullptr;

@@ -290,23 +290,32 @@ void SceneRenderer::drawUprightImage(SDL_Texture* texture, Point topLeft, Point 
 
     SDL_Texture* drawn = texture;
     const SDL_Rect* from = &src;
-    // Blended straight onto the output, an image is read from its own pixels; one whose
-    // texture cannot be read is drawn from a readable copy, kept like the scaled ones.
-    if (flip != SDL_FLIP_NONE || src.w != dst.w || src.h != dst.h ||
-        (blendsDirectly() && !isReadableTexture(texture))) {
+    // Blended straight onto the output, an image is read from its own pixels, mirrored there
+    // as it is read when drawn at its own size; one whose texture cannot be read is drawn
+    // from a readable copy, kept like the scaled ones.
+    const bool readable = blendsDirectly() && isReadableTexture(texture);
+    int drawnFlip = flip;
+    if ((flip != SDL_FLIP_NONE && !readable) || src.w != dst.w || src.h != dst.h ||
+        (blendsDirectly() && !readable)) {
         drawn = m_copies->retain(texture, src, dst.w, dst.h, static_cast<SDL_RendererFlip>(flip));
-        setTarget(m_target);  // making a copy draws into it
+        setTarget(m_target);  // making a copy may draw into it
         from = nullptr;
+        drawnFlip = SDL_FLIP_NONE;
         if (!drawn) return;
     }
-    if (blendsDirectly() && blendImageDirectly(drawn, from, dst, color)) return;
+    if (blendsDirectly() &&
+        blendImageDirectly(drawn, from, dst, color, drawnFlip & SDL_FLIP_HORIZONTAL, drawnFlip & SDL_FLIP_VERTICAL))
+        return;
     // An opaque image is copied (see image_cache.cpp); drawn translucent it is blended.
     SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
     SDL_GetTextureBlendMode(drawn, &blend);
     if (blend == SDL_BLENDMODE_NONE && color.a < 255) SDL_SetTextureBlendMode(drawn, SDL_BLENDMODE_BLEND);
     SDL_SetTextureColorMod(drawn, color.r, color.g, color.b);
     SDL_SetTextureAlphaMod(drawn, color.a);
-    SDL_RenderCopy(m_renderer, drawn, from, &dst);
+    if (drawnFlip == SDL_FLIP_NONE)
+        SDL_RenderCopy(m_renderer, drawn, from, &dst);
+    else
+        SDL_RenderCopyEx(m_renderer, drawn, from, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(drawnFlip));
     SDL_SetTextureColorMod(drawn, 255, 255, 255);
     SDL_SetTextureAlphaMod(drawn, 255);
     SDL_SetTextureBlendMode(drawn, blend);
@@ -319,10 +328,10 @@ PixelRect SceneRenderer::outputPixels(const SDL_Rect& r) const {
 
 // `texture` (its rectangle `from`, or all of it) 1:1 onto `dst` of the output, as SDL's copy
 // with the texture's blend mode would draw it: an opaque image (blend mode none) is copied
-// unless drawn translucent. False, with nothing drawn, when SDL has to draw it: a texture
-// that cannot be read, another blend mode.
+// unless drawn translucent; `flipX`/`flipY` mirror it within `dst`. False, with nothing
+// drawn, when SDL has to draw it: a texture that cannot be read, another blend mode.
 bool SceneRenderer::blendImageDirectly(SDL_Texture* texture, const SDL_Rect* from, const SDL_Rect& dst,
-                                       SDL_Color color) {
+                                       SDL_Color color, bool flipX, bool flipY) {
     int tw = 0, th = 0;
     SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
     if (!isReadableTexture(texture) || SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th) != 0) return false;
@@ -335,11 +344,15 @@ bool SceneRenderer::blendImageDirectly(SDL_Texture* texture, const SDL_Rect* fro
     if (shown.w <= 0 || shown.h <= 0) return true;
     void* pixels = nullptr;
     int pitch = 0;
-    const SDL_Rect read{src.x + shown.x - dst.x, src.y + shown.y - dst.y, shown.w, shown.h};
+    // The texels that land on the part shown; mirrored, the part cut off at one end of `dst`
+    // is cut off the other end of the source.
+    const int skipX = flipX ? dst.x + dst.w - (shown.x + shown.w) : shown.x - dst.x;
+    const int skipY = flipY ? dst.y + dst.h - (shown.y + shown.h) : shown.y - dst.y;
+    const SDL_Rect read{src.x + skipX, src.y + skipY, shown.w, shown.h};
     if (SDL_LockTexture(texture, &read, &pixels, &pitch) != 0) return false;
     SDL_RenderFlush(m_renderer);  // what SDL has queued lies beneath
     blendImage(outputPixels(shown), static_cast<const Uint32*>(pixels), pitch, color,
-               mode == SDL_BLENDMODE_BLEND || color.a < 255);
+               mode == SDL_BLENDMODE_BLEND || color.a < 255, flipX, flipY);
     SDL_UnlockTexture(texture);
     return true;
 }

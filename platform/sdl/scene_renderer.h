@@ -89,7 +89,8 @@ private:
                           SDL_Color color);
     bool blendsDirectly() const { return m_output && m_target == nullptr; }
     PixelRect outputPixels(const SDL_Rect& r) const;
-    bool blendImageDirectly(SDL_Texture* texture, const SDL_Rect* from, const SDL_Rect& dst, SDL_Color color);
+    bool blendImageDirectly(SDL_Texture* texture, const SDL_Rect* from, const SDL_Rect& dst, SDL_Color color,
+                            bool flipX = false, bool flipY = false);
     void setTarget(SDL_Texture* target);
     SDL_Texture* makeTarget();
     void releaseTargets();

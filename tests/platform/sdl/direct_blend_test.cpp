@@ -10,10 +10,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "platform/core/runtime.h"
 #include "platform/sdl/direct_blend.h"
+#include "platform/sdl/scaled_copies.h"
 #include "platform/sdl/software_shot.h"
 #include "platform/services/ttf_text_measurer.h"
 #include "support/scratch_dir.h"
@@ -96,6 +98,101 @@ TEST(DirectBlend, ImagesBlendAsSdlBlitsThem) {
     }
 }
 
+// Mirrored at its own size an image is blended straight from its pixels, read backwards;
+// SDL draws it through its flipping copy.
+TEST(DirectBlend, MirroredImagesBlendAsSdlCopiesThemFlipped) {
+    const int w = 256, h = 48;
+    SurfacePtr source = makeSurface(w, h, sourceColour);
+    for (SDL_RendererFlip flip : {SDL_FLIP_HORIZONTAL, SDL_FLIP_VERTICAL,
+                                  static_cast<SDL_RendererFlip>(SDL_FLIP_HORIZONTAL | SDL_FLIP_VERTICAL)}) {
+        for (SDL_Color mod : {SDL_Color{255, 255, 255, 255}, SDL_Color{255, 255, 255, 140}, SDL_Color{40, 200, 90, 200}}) {
+            for (SDL_BlendMode mode : {SDL_BLENDMODE_BLEND, SDL_BLENDMODE_NONE}) {
+                // An opaque image drawn translucent is switched to blending first (as SDL does).
+                if (mode == SDL_BLENDMODE_NONE && mod.a < 255) continue;
+                SCOPED_TRACE("flip " + std::to_string(flip) + " alpha " + std::to_string(mod.a) + " red " +
+                             std::to_string(mod.r) + " blend " + std::to_string(mode));
+                SurfacePtr sdl = makeSurface(w, h, backgroundColour);
+                SurfacePtr ours = makeSurface(w, h, backgroundColour);
+                SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(sdl.get());
+                ASSERT_TRUE(renderer);
+                SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, source.get());
+                ASSERT_TRUE(texture);
+                SDL_SetTextureBlendMode(texture, mode);
+                SDL_SetTextureColorMod(texture, mod.r, mod.g, mod.b);
+                SDL_SetTextureAlphaMod(texture, mod.a);
+                ASSERT_EQ(SDL_RenderCopyEx(renderer, texture, nullptr, nullptr, 0, nullptr, flip), 0);
+                SDL_RenderPresent(renderer);
+                SDL_DestroyTexture(texture);
+                SDL_DestroyRenderer(renderer);
+                blendImage(PixelRect{rowOf(ours.get(), 0), ours->pitch, w, h}, rowOf(source.get(), 0), source->pitch,
+                           mod, mode == SDL_BLENDMODE_BLEND, flip & SDL_FLIP_HORIZONTAL, flip & SDL_FLIP_VERTICAL);
+                const Difference d = compare(ours.get(), sdl.get());
+                EXPECT_LE(d.most, 1) << describe(d);
+            }
+        }
+    }
+}
+
+// A kept copy, scaled and mirrored from the source's own pixels, against the copy SDL's
+// software renderer draws of the same rectangle into a cleared target.
+TEST(DirectBlend, ScaledCopiesMatchSdlsScaledDrawing) {
+    const int tw = 300, th = 210;
+    SurfacePtr image = makeSurface(tw, th, [](int x, int y) {
+        return Uint32((x * 5 + y * 3) % 256) << 24 | Uint32(x * 13 % 256) << 16 | Uint32(y * 29 % 256) << 8 |
+               Uint32((x ^ y) & 0xFF);
+    });
+    const struct {
+        SDL_Rect src;
+        int w, h;
+        SDL_RendererFlip flip;
+        SDL_ScaleMode scale;
+    } cases[] = {
+        {{0, 0, tw, th}, 120, 84, SDL_FLIP_NONE, SDL_ScaleModeLinear},  // 0.4, as the spine pictures
+        {{0, 0, tw, th}, 120, 84, SDL_FLIP_HORIZONTAL, SDL_ScaleModeLinear},
+        {{0, 0, tw, th}, 120, 84, SDL_FLIP_VERTICAL, SDL_ScaleModeLinear},
+        {{0, 0, tw, th}, 120, 84, static_cast<SDL_RendererFlip>(SDL_FLIP_HORIZONTAL | SDL_FLIP_VERTICAL),
+         SDL_ScaleModeLinear},
+        {{37, 11, 150, 101}, 133, 90, SDL_FLIP_HORIZONTAL, SDL_ScaleModeLinear},  // a part that shows, odd sizes
+        {{10, 20, 100, 60}, 230, 140, SDL_FLIP_NONE, SDL_ScaleModeLinear},       // enlarged
+        {{10, 20, 100, 60}, 230, 140, SDL_FLIP_VERTICAL, SDL_ScaleModeNearest},
+        {{5, 7, 200, 150}, 200, 150, SDL_FLIP_HORIZONTAL, SDL_ScaleModeLinear},  // mirrored only
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.src.x) + "," + std::to_string(c.src.y) + " " + std::to_string(c.src.w) + "x" +
+                     std::to_string(c.src.h) + " to " + std::to_string(c.w) + "x" + std::to_string(c.h) + " flip " +
+                     std::to_string(c.flip) + " scale " + std::to_string(c.scale));
+        SurfacePtr sdl = makeSurface(c.w, c.h, [](int, int) { return 0u; });
+        SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(sdl.get());
+        ASSERT_TRUE(renderer);
+        SDL_Texture* texture = makeReadableTexture(renderer, image.get());
+        ASSERT_TRUE(texture);
+        ASSERT_TRUE(isReadableTexture(texture));
+        SDL_SetTextureScaleMode(texture, c.scale);
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+        ASSERT_EQ(SDL_RenderCopyEx(renderer, texture, &c.src, nullptr, 0, nullptr, c.flip), 0);
+        SDL_RenderPresent(renderer);
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+        {
+            ScaledCopies copies(renderer);
+            SDL_Texture* copy = copies.retain(texture, c.src, c.w, c.h, c.flip);
+            ASSERT_TRUE(copy);
+            EXPECT_TRUE(isReadableTexture(copy));
+            SDL_BlendMode blend = SDL_BLENDMODE_NONE;
+            SDL_GetTextureBlendMode(copy, &blend);
+            EXPECT_EQ(blend, SDL_BLENDMODE_BLEND);  // the source's
+            void* pixels = nullptr;
+            int pitch = 0;
+            ASSERT_EQ(SDL_LockTexture(copy, nullptr, &pixels, &pitch), 0);
+            SurfacePtr ours{SDL_CreateRGBSurfaceWithFormatFrom(pixels, c.w, c.h, 32, pitch, SDL_PIXELFORMAT_ARGB8888)};
+            const Difference d = compare(ours.get(), sdl.get());
+            EXPECT_LE(d.most, 1) << describe(d);
+            SDL_UnlockTexture(copy);
+        }
+        SDL_DestroyTexture(texture);
+        SDL_DestroyRenderer(renderer);
+    }
+}
+
 TEST(DirectBlend, FillsBlendAsSdlFillsThem) {
     const int w = 64, h = 64;
     for (int a : {0, 1, 77, 128, 178, 254, 255}) {
@@ -150,6 +247,7 @@ protected:
     test::ScratchDir assets;
     TtfTextMeasurer measurer;
     Runtime rt{measurer};
+    std::size_t copiesMade = 0;  // by the last frame() drawn
 
     void writeImage(const std::string& name, int w, int h, const std::function<Uint32(int, int)>& colour) {
         SurfacePtr s = makeSurface(w, h, colour);
@@ -165,14 +263,20 @@ protected:
             scene.draw(rt.stage());
             scene.draw(rt.stage());  // a second frame, from the textures and copies kept
             SDL_RenderPresent(renderer);
+            copiesMade = scene.scaledCopies()->made();
         }
         SDL_DestroyRenderer(renderer);
         return surface;
     }
-    void expectSameBothWays() {
+    // `copies`: how many kept copies the frame drawn directly at w x h makes, where given.
+    void expectSameBothWays(const std::map<int, std::size_t>& copies = {}) {
         for (auto [w, h] : {std::pair{480, 320}, std::pair{960, 640}}) {
             SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
-            SurfacePtr ours = frame(w, h, true), sdl = frame(w, h, false);
+            SurfacePtr ours = frame(w, h, true);
+            if (auto it = copies.find(w); it != copies.end()) {
+                EXPECT_EQ(copiesMade, it->second);
+            }
+            SurfacePtr sdl = frame(w, h, false);
             const Difference d = compare(ours.get(), sdl.get());
             EXPECT_LE(d.most, 1) << describe(d);
         }
@@ -225,6 +329,37 @@ TEST_F(DirectBlendFrames, ImagesWithPartialAlphaFadedAndMirrored) {
     turned->rotation = 20;
     turned->alpha = 0.8;
     expectSameBothWays();
+}
+
+// Mirrored at the size they are drawn (x, y, both; reaching past each edge, faded, under a
+// translucent fill) at one pixel a unit: read straight from the image, with no kept copy; at
+// two pixels a unit they are scaled, from copies.
+TEST_F(DirectBlendFrames, MirroredImagesAtTheirOwnSize) {
+    writeImage("back.png", 480, 320, backgroundColour);
+    writeImage("partial.png", 160, 90, sourceColour);
+    auto back = rt.newImage(nullptr, "back.png", 480, 320);  // the whole screen, mirrored
+    back->x = 240;
+    back->y = 160;
+    back->xScale = -1;
+    const struct {
+        double x, y, xScale, yScale, alpha;
+    } placed[] = {
+        {100, 60, -1, 1, 1.0},   {250, 70, 1, -1, 1.0},  {400, 120, -1, -1, 1.0},  // the last past the right
+        {30, 200, -1, 1, 0.55},  {200, 300, 1, -1, 1.0},                         // past the left, the bottom
+        {330, 20, -1, -1, 0.7},                                                  // past the top
+    };
+    for (const auto& p : placed) {
+        auto image = rt.newImage(nullptr, "partial.png", 160, 90);
+        image->x = p.x;
+        image->y = p.y;
+        image->xScale = p.xScale;
+        image->yScale = p.yScale;
+        image->alpha = p.alpha;
+    }
+    auto dim = rt.newRect(nullptr, 240, 160, 200, 120);
+    dim->fill = Color{10, 20, 30, 255};
+    dim->alpha = 0.4;
+    expectSameBothWays({{480, 0}});
 }
 
 TEST_F(DirectBlendFrames, TintedTextAndAMaskedGroup) {
