@@ -344,7 +344,7 @@ bool SceneRenderer::blendImageDirectly(SDL_Texture* texture, const SDL_Rect* fro
     if (shown.w <= 0 || shown.h <= 0) return true;
     void* pixels = nullptr;
     int pitch = 0;
-    // The texels that land on the part shown; mirrored, the part cut off at one end of `dst`
+    // The texels that land on the region shown; mirrored, the region cut off at one end of `dst`
     // is cut off the other end of the source.
     const int skipX = flipX ? dst.x + dst.w - (shown.x + shown.w) : shown.x - dst.x;
     const int skipY = flipY ? dst.y + dst.h - (shown.y + shown.h) : shown.y - dst.y;

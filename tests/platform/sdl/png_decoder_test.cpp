@@ -78,7 +78,7 @@ TEST(PngDecoder, EveryBuiltImageMatchesSdlImage) {
 // A minimal PNG writer: rows given unfiltered, filtered here with a plain reading of each
 // filter's definition (one filter for every row, or -1 to take 0..4 in turn), compressed
 // with libdeflate, CRCs filled in so that libpng accepts the file too.
-struct PngSpec {
+struct PngCase {
     int width, height, depth, colourType;
     Bytes palette;  // PLTE contents
     Bytes trns;     // tRNS contents
@@ -108,7 +108,7 @@ Bytes zlibCompress(const Bytes& raw) {
 
 int channels(int colourType) { return colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1; }
 
-Bytes filtered(const PngSpec& s, const Bytes& raw) {
+Bytes filtered(const PngCase& s, const Bytes& raw) {
     const std::size_t bits = std::size_t(channels(s.colourType)) * s.depth;
     const std::size_t rowBytes = (std::size_t(s.width) * bits + 7) / 8;
     const std::size_t bpp = std::max<std::size_t>(1, bits / 8);
@@ -135,7 +135,7 @@ Bytes filtered(const PngSpec& s, const Bytes& raw) {
     return out;
 }
 
-Bytes encode(const PngSpec& s, const Bytes& raw, const Bytes* idatOverride = nullptr) {
+Bytes encode(const PngCase& s, const Bytes& raw, const Bytes* idatOverride = nullptr) {
     Bytes out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     Bytes ihdr;
     put32(ihdr, s.width);
@@ -153,8 +153,8 @@ Bytes encode(const PngSpec& s, const Bytes& raw, const Bytes* idatOverride = nul
     return out;
 }
 
-// Random rows for a spec; palette indices stay within the palette.
-Bytes randomRows(const PngSpec& s, unsigned seed) {
+// Random rows for a test image; palette indices stay within the palette.
+Bytes randomRows(const PngCase& s, unsigned seed) {
     const std::size_t bits = std::size_t(channels(s.colourType)) * s.depth;
     const std::size_t rowBytes = (std::size_t(s.width) * bits + 7) / 8;
     std::mt19937 rng(seed);
@@ -185,7 +185,7 @@ Bytes rampPalette(int entries) {
 
 TEST_F(PngDecoderFiles, EachColourTypeDepthAndFilterMatchesSdlImage) {
     const Bytes alphas{0, 40, 255, 128, 7};
-    const std::vector<PngSpec> specs = {
+    const std::vector<PngCase> images = {
         {13, 9, 8, 6, {}, {}},                        // RGBA
         {13, 9, 8, 2, {}, {}},                        // RGB
         {13, 9, 8, 2, {}, {0, 7, 0, 14, 0, 21}},      // RGB with a transparent colour
@@ -209,9 +209,9 @@ TEST_F(PngDecoderFiles, EachColourTypeDepthAndFilterMatchesSdlImage) {
         {301, 5, 8, 2, {}, {}},
     };
     int n = 0;
-    for (const PngSpec& base : specs) {
+    for (const PngCase& base : images) {
         for (int filter = -1; filter <= 4; ++filter) {
-            PngSpec s = base;
+            PngCase s = base;
             s.filter = filter;
             SCOPED_TRACE("colour type " + std::to_string(s.colourType) + ", tRNS " + std::to_string(s.trns.size()) + ", depth " + std::to_string(s.depth) +
                          ", width " + std::to_string(s.width) + ", filter " + std::to_string(filter));
@@ -237,13 +237,13 @@ TEST_F(PngDecoderFiles, EachColourTypeDepthAndFilterMatchesSdlImage) {
 
 TEST_F(PngDecoderFiles, PaletteTransparencyGivesStraightAlpha) {
     // Index 0 is see-through red, 1 half-transparent green, 2 (past tRNS) opaque blue.
-    const PngSpec s{3, 1, 8, 3, {255, 0, 0, 0, 255, 0, 0, 0, 255}, {0, 128}, 0};
+    const PngCase s{3, 1, 8, 3, {255, 0, 0, 0, 255, 0, 0, 0, 255}, {0, 128}, 0};
     const auto got = decode(write("p.png", encode(s, {0, 1, 2})), 1);
     EXPECT_EQ(got, (std::vector<std::uint32_t>{0x00FF0000, 0x8000FF00, 0xFF0000FF}));
 }
 
 TEST_F(PngDecoderFiles, DamagedFilesAreRefusedWithAnError) {
-    const PngSpec s{20, 10, 8, 6, {}, {}};
+    const PngCase s{20, 10, 8, 6, {}, {}};
     const Bytes raw = randomRows(s, 1);
     const Bytes good = encode(s, raw);
     ASSERT_EQ(decode(write("good.png", good), 3).size(), 200u);
@@ -257,11 +257,11 @@ TEST_F(PngDecoderFiles, DamagedFilesAreRefusedWithAnError) {
     };
     Bytes fewerRows = raw;
     fewerRows.resize(raw.size() / 2);
-    const PngSpec half{20, 5, 8, 6, {}, {}};
+    const PngCase half{20, 5, 8, 6, {}, {}};
     const Bytes shortStream = zlibCompress(filtered(half, fewerRows));
     Bytes longStream = filtered(s, raw);
     longStream.insert(longStream.end(), 81, 0);
-    PngSpec interlaced = s;
+    PngCase interlaced = s;
     interlaced.interlace = 1;
     Bytes corrupt = zlibCompress(filtered(s, raw));
     for (std::size_t i = 6; i < corrupt.size(); i += 5) corrupt[i] ^= 0x5A;
@@ -297,7 +297,7 @@ TEST_F(PngDecoderFiles, DamagedFilesAreRefusedWithAnError) {
 }
 
 TEST_F(PngDecoderFiles, BadRowFilterOrReadingPastTheEndFailsTheRead) {
-    const PngSpec s{4, 3, 8, 6, {}, {}, 0};
+    const PngCase s{4, 3, 8, 6, {}, {}, 0};
     const Bytes raw(4 * 4 * 3, 9);
     Bytes rows = filtered(s, raw);
     rows[2 * 17] = 5;  // the third row's filter byte: no such filter
