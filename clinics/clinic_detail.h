@@ -85,8 +85,4 @@ private:
     std::optional<std::string> m_map;
 };
 
-// An outside text made safe for a console line: bytes outside printable ASCII are written as
-// \xNN and the text is cut at `maxBytes` (marked with "...").
-std::string printableForLog(std::string_view text, std::size_t maxBytes = 200);
-
 }  // namespace vl

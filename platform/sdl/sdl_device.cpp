@@ -9,15 +9,6 @@ namespace vl {
 
 namespace {
 
-// An address as it may appear in a console line: anything unprintable shown as '?'.
-std::string printable(const std::string& s) {
-    std::string out = s.substr(0, 200);
-    for (char& c : out)
-        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7e) c = '?';
-    if (s.size() > 200) out += "...";
-    return out;
-}
-
 std::string schemeOf(const std::string& url) {
     const auto colon = url.find(':');
     if (colon == std::string::npos) return "";
@@ -117,10 +108,10 @@ void SdlDevice::poll() {
 void SdlDevice::showWebOverlay(const std::string& url, Box rect) {
     m_web = WebOverlayState{url, rect};
     if (!isUrlAllowed(UrlAction::WebOverlay, url)) {
-        m_console.log("web overlay: not opening " + printable(url));
+        m_console.log("web overlay: not opening " + printableForLog(url));
         return;
     }
-    m_console.log("web overlay: this build has no browser view; opening " + printable(url) +
+    m_console.log("web overlay: this build has no browser view; opening " + printableForLog(url) +
                   " in the system browser");
     if (SDL_OpenURL(url.c_str()) != 0) m_console.log(std::string("web overlay: cannot open it: ") + SDL_GetError());
 }
@@ -128,11 +119,11 @@ void SdlDevice::showWebOverlay(const std::string& url, Box rect) {
 bool SdlDevice::openURL(const std::string& url) {
     std::string reason;
     if (!mayOpenWithSystem(url, &reason)) {
-        m_console.log("openURL refused (" + reason + "): " + printable(url));
+        m_console.log("openURL refused (" + reason + "): " + printableForLog(url));
         return false;
     }
     if (SDL_OpenURL(url.c_str()) != 0) {
-        m_console.log("openURL failed for " + printable(url) + ": " + SDL_GetError());
+        m_console.log("openURL failed for " + printableForLog(url) + ": " + SDL_GetError());
         return false;
     }
     return true;

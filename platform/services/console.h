@@ -15,6 +15,11 @@ public:
     virtual void log(std::string_view line) = 0;
 };
 
+// An outside text (an address, a feed's text) made safe for a console line: bytes outside
+// printable ASCII and the backslash are written as \xNN, and the text is cut at `maxBytes`
+// (marked with "...").
+std::string printableForLog(std::string_view text, std::size_t maxBytes = 200);
+
 // Writes each line to standard error, followed by a line feed.
 class StderrConsole final : public Console {
 public:
