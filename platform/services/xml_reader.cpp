@@ -31,21 +31,22 @@ unsigned hexValue(char c) {
 // allocation beyond the one copy decodeXmlText returns.
 class InPlaceWriter {
 public:
-    explicit InPlaceWriter(std::string& s) : m_s(s) {}
+    InPlaceWriter(char* data, std::size_t& size) : m_data(data), m_size(size) {}
     // Moves [from, from + n) of the text to the write position.
     void copy(std::size_t from, std::size_t n) {
-        if (from != m_at && n != 0) std::memmove(m_s.data() + m_at, m_s.data() + from, n);
+        if (from != m_at && n != 0) std::memmove(m_data + m_at, m_data + from, n);
         m_at += n;
     }
-    void put(char c) { m_s[m_at++] = c; }
+    void put(char c) { m_data[m_at++] = c; }
     void put(std::string_view text) {
-        std::memcpy(m_s.data() + m_at, text.data(), text.size());
+        std::memcpy(m_data + m_at, text.data(), text.size());
         m_at += text.size();
     }
-    void finish() { m_s.resize(m_at); }
+    void finish() { m_size = m_at; }
 
 private:
-    std::string& m_s;
+    char* m_data;
+    std::size_t& m_size;
     std::size_t m_at = 0;
 };
 
@@ -61,12 +62,12 @@ void putByteReference(InPlaceWriter& out, unsigned long value, bool overflowed) 
 // of digits never wraps. Text between ampersands is moved whole: only an ampersand can start
 // a reference.
 template <class IsDigit, class DigitValue, class Emit>
-void replaceNumericReferences(std::string& s, std::string_view prefix, IsDigit isDigit, DigitValue digitValue,
-                              unsigned base, unsigned long cap, Emit emit) {
-    InPlaceWriter out(s);
+void replaceNumericReferences(char* data, std::size_t& size, std::string_view prefix, IsDigit isDigit,
+                              DigitValue digitValue, unsigned base, unsigned long cap, Emit emit) {
+    InPlaceWriter out(data, size);
     // `in` views the same bytes the writer rewrites; every read is at or after the write
     // position (see above), so nothing is read after it has been overwritten.
-    const std::string_view in(s);
+    const std::string_view in(data, size);
     std::size_t i = 0;
     while (i < in.size()) {
         const std::size_t amp = in.find('&', i);
@@ -101,8 +102,8 @@ void replaceNumericReferences(std::string& s, std::string_view prefix, IsDigit i
 }
 
 // Step 1: "&#x" hex digits ";". Anything above 0xFF is out of reach anyway.
-void decodeHexReferences(std::string& s) {
-    replaceNumericReferences(s, "&#x", isHexDigit, hexValue, 16, 0xFFFF,
+void decodeHexReferences(char* data, std::size_t& size) {
+    replaceNumericReferences(data, size, "&#x", isHexDigit, hexValue, 16, 0xFFFF,
                              [](InPlaceWriter& out, std::string_view, unsigned long value, bool overflowed) {
                                  putByteReference(out, value, overflowed);
                              });
@@ -125,9 +126,9 @@ std::optional<std::string_view> listedDecimalReference(std::string_view digits) 
     return std::nullopt;
 }
 
-void decodeDecimalReferences(std::string& s) {
+void decodeDecimalReferences(char* data, std::size_t& size) {
     replaceNumericReferences(
-        s, "&#", isDecimalDigit, [](char c) { return static_cast<unsigned>(c - '0'); }, 10, 99999,
+        data, size, "&#", isDecimalDigit, [](char c) { return static_cast<unsigned>(c - '0'); }, 10, 99999,
         [](InPlaceWriter& out, std::string_view digits, unsigned long value, bool overflowed) {
             if (auto listed = listedDecimalReference(digits))
                 out.put(*listed);
@@ -142,11 +143,11 @@ void decodeDecimalReferences(std::string& s) {
 // entity starts with the only '&' it contains and ends with its ';', so two matches never
 // overlap and one entity never matches as another; and steps 3 to 6 produce no '&', so no
 // step makes a match for a later one (step 7 comes last and its '&' is not read again).
-void decodeNamedEntities(std::string& s) {
+void decodeNamedEntities(char* data, std::size_t& size) {
     static constexpr std::pair<std::string_view, char> kNamed[] = {
         {"&quot;", '"'}, {"&apos;", '\''}, {"&gt;", '>'}, {"&lt;", '<'}, {"&amp;", '&'}};
-    InPlaceWriter out(s);
-    const std::string_view in(s);
+    InPlaceWriter out(data, size);
+    const std::string_view in(data, size);
     std::size_t i = 0;
     while (i < in.size()) {
         const std::size_t amp = in.find('&', i);
@@ -175,16 +176,23 @@ void decodeNamedEntities(std::string& s) {
 
 }  // namespace
 
-std::string decodeXmlText(std::string_view text) {
+std::size_t decodeXmlTextInPlace(char* text, std::size_t size) {
     // Cheap exit for the common case: without an ampersand no step changes anything.
     // A step whose pattern does not occur leaves the text as it is, so it is skipped.
-    // No step changes the bytes before the first ampersand, so every search starts there.
+    // No step changes the bytes before the first ampersand, so every step starts there.
+    const std::size_t amp = std::string_view(text, size).find('&');
+    if (amp == std::string_view::npos) return size;
+    char* const tail = text + amp;
+    std::size_t n = size - amp;
+    if (std::string_view(tail, n).find("&#x") != std::string_view::npos) decodeHexReferences(tail, n);
+    if (std::string_view(tail, n).find("&#") != std::string_view::npos) decodeDecimalReferences(tail, n);
+    if (std::string_view(tail, n).find('&') != std::string_view::npos) decodeNamedEntities(tail, n);
+    return amp + n;
+}
+
+std::string decodeXmlText(std::string_view text) {
     std::string s(text);
-    const std::size_t amp = text.find('&');
-    if (amp == std::string_view::npos) return s;
-    if (s.find("&#x", amp) != std::string::npos) decodeHexReferences(s);
-    if (s.find("&#", amp) != std::string::npos) decodeDecimalReferences(s);
-    if (s.find('&', amp) != std::string::npos) decodeNamedEntities(s);
+    s.resize(decodeXmlTextInPlace(s.data(), s.size()));
     return s;
 }
 
@@ -215,19 +223,18 @@ std::optional<std::string> XmlElement::value() const {
     return out;
 }
 
-std::optional<XmlDocument> XmlReader::readFile(const std::filesystem::path& directory,
-                                              std::string_view name) const {
+std::optional<std::string> readDocumentFile(const std::filesystem::path& directory, std::string_view name,
+                                            std::size_t maxBytes) {
     const std::filesystem::path path = directory / std::filesystem::path(std::string(name));
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return std::nullopt;
 
     // Read at most one byte more than the limit: that byte tells an over-long file apart.
-    const std::size_t limit = limits().maxDocumentBytes;
     std::string data;
     bool failed = false;
     char buffer[64 * 1024];
-    while (data.size() <= limit) {
-        const std::size_t want = std::min(sizeof buffer, limit + 1 - data.size());
+    while (data.size() <= maxBytes) {
+        const std::size_t want = std::min(sizeof buffer, maxBytes + 1 - data.size());
         const ssize_t got = ::read(fd, buffer, want);
         if (got < 0) {
             if (errno == EINTR) continue;
@@ -238,8 +245,15 @@ std::optional<XmlDocument> XmlReader::readFile(const std::filesystem::path& dire
         data.append(buffer, static_cast<std::size_t>(got));
     }
     ::close(fd);
-    if (failed || data.size() > limit) return std::nullopt;
-    return parse(data);
+    if (failed || data.size() > maxBytes) return std::nullopt;
+    return data;
+}
+
+std::optional<XmlDocument> XmlReader::readFile(const std::filesystem::path& directory,
+                                              std::string_view name) const {
+    const std::optional<std::string> data = readDocumentFile(directory, name, limits().maxDocumentBytes);
+    if (!data) return std::nullopt;
+    return parse(*data);
 }
 
 }  // namespace vl

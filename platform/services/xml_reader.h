@@ -163,6 +163,11 @@ public:
     virtual const XmlLimits& limits() const = 0;
 };
 
+// The whole file `name` in `directory`, as XmlReader::readFile reads it: none when it cannot
+// be opened or read or is larger than `maxBytes`.
+std::optional<std::string> readDocumentFile(const std::filesystem::path& directory, std::string_view name,
+                                            std::size_t maxBytes);
+
 // The reader the app uses (pugixml underneath, see pugixml_xml_reader.cpp).
 std::unique_ptr<XmlReader> makeXmlReader(const XmlLimits& limits = {});
 
@@ -187,5 +192,9 @@ std::unique_ptr<XmlReader> makeXmlReader(const XmlLimits& limits = {});
 // A reference without digits ("&#;", "&#x;") or with an upper-case "X" is not a reference
 // and stays as written.
 std::string decodeXmlText(std::string_view text);
+
+// The same decoding done in place on `size` bytes at `text`: the decoded text is never longer,
+// and its length is returned.
+std::size_t decodeXmlTextInPlace(char* text, std::size_t size);
 
 }  // namespace vl
