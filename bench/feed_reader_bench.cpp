@@ -1,8 +1,12 @@
 // The feed reader against the two parsers a reader could be built on, over the same buffer in
 // the same run: pugixml's own parse (default options, and the structure-only options our XML
 // reader asks for) and expat's (no handlers, so it only tokenises and checks). The reader's
-// figure includes everything `feed` does after the file is read: pugixml's parse, our element
-// tree of views into it, and the record list with every field decoded.
+// figure (BM_FeedReader) includes everything `feed` does after the file is read: the checks
+// of the document, the one pass over its markup, and the record list with every field
+// decoded into the list's text. A generated feed is plain markup, so it is read by the
+// one-pass reader; BM_FeedReaderTree is the same list through the XmlReader's element tree
+// (pugixml's parse, our tree of views into it), the way documents the one pass leaves
+// undecided are read.
 
 #include <benchmark/benchmark.h>
 #include <expat.h>
@@ -40,6 +44,11 @@ void BM_FeedReader(benchmark::State& state) {
     const auto clinics = static_cast<std::size_t>(state.range(0));
     const std::string& doc = feedOf(clinics);
     const vl::XmlReader& reader = readerFor(doc);
+    // Untimed: what is measured gives the records the element tree gives.
+    if (vl::rss::feedFromDocument(reader, doc) != vl::rss::feedFromTree(reader, doc)) {
+        state.SkipWithError("the one-pass reader and the element tree disagree");
+        return;
+    }
     for (auto _ : state) {
         auto records = vl::rss::feedFromDocument(reader, doc);
         if (!records || records->size() != clinics) {
@@ -52,7 +61,22 @@ void BM_FeedReader(benchmark::State& state) {
     state.counters["MB"] = static_cast<double>(doc.size()) / 1e6;
 }
 
-// The element tree alone, nothing decoded, without the record list: where the reader's time goes.
+void BM_FeedReaderTree(benchmark::State& state) {
+    const auto clinics = static_cast<std::size_t>(state.range(0));
+    const std::string& doc = feedOf(clinics);
+    const vl::XmlReader& reader = readerFor(doc);
+    for (auto _ : state) {
+        auto records = vl::rss::feedFromTree(reader, doc);
+        if (!records || records->size() != clinics) {
+            state.SkipWithError("the reader did not read every clinic");
+            break;
+        }
+        benchmark::DoNotOptimize(records);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.size()));
+}
+
+// The element tree alone, nothing decoded, without the record list: where the tree's time goes.
 void BM_XmlReaderTree(benchmark::State& state) {
     const std::string& doc = feedOf(static_cast<std::size_t>(state.range(0)));
     const vl::XmlReader& reader = readerFor(doc);
@@ -104,6 +128,7 @@ void BM_ExpatParse(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_FeedReader)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FeedReaderTree)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XmlReaderTree)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PugixmlParse)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PugixmlMinimalParse)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);

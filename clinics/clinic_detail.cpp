@@ -71,20 +71,18 @@ Box ClinicDetail::overlayRect() const {
 void ClinicDetail::show(const ClinicRecord& record) {
     m_hasClinic = true;
     if (m_picture) m_picture->alpha = 1;
-    if (m_name) m_name->setText(record.title.value_or(""));
-    m_telephone = record.link;
-    m_booking = record.guid;
-    m_website = record.enclosure;
-    m_map = record.googlemap;
+    if (m_name) m_name->setText(std::string(record.title().value_or("")));
+    m_clinic = record;
 }
 
 void ClinicDetail::callClinic() {
-    if (!m_telephone) {
+    const std::optional<std::string_view> telephone = m_clinic.link();
+    if (!telephone) {
         m_ctx.console.log("CallClinic: no telephone number for this clinic");
         return;
     }
     // The number is appended byte for byte, spaces and punctuation included.
-    const std::string address = "tel:" + *m_telephone;
+    const std::string address = "tel:" + std::string(*telephone);
     if (const UrlVerdict verdict = checkUrl(UrlAction::Call, address); !verdict.allowed) {
         m_ctx.console.log("CallClinic: not dialling \"" + printableForLog(address) + "\": " + std::string(verdict.reason));
         return;
@@ -94,13 +92,14 @@ void ClinicDetail::callClinic() {
         m_ctx.console.log("CallClinic: the system could not open \"" + printableForLog(address) + "\"");
 }
 
-void ClinicDetail::showPage(const char* action, const std::optional<std::string>& address, const char* what) {
-    if (!address) {
+void ClinicDetail::showPage(const char* action, std::optional<std::string_view> page, const char* what) {
+    if (!page) {
         m_ctx.console.log(std::string(action) + ": no " + what + " for this clinic");
         return;
     }
-    if (const UrlVerdict verdict = checkUrl(UrlAction::WebOverlay, *address); !verdict.allowed) {
-        m_ctx.console.log(std::string(action) + ": not opening \"" + printableForLog(*address) +
+    const std::string address(*page);
+    if (const UrlVerdict verdict = checkUrl(UrlAction::WebOverlay, address); !verdict.allowed) {
+        m_ctx.console.log(std::string(action) + ": not opening \"" + printableForLog(address) +
                           "\": " + std::string(verdict.reason));
         return;
     }
@@ -113,24 +112,26 @@ void ClinicDetail::showPage(const char* action, const std::optional<std::string>
         m_close->alpha = 1;
         m_close->toFront();
     }
-    m_ctx.device.showWebOverlay(*address, overlayRect());
+    m_ctx.device.showWebOverlay(address, overlayRect());
 }
 
-void ClinicDetail::bookOnline() { showPage("BookOnline", m_booking, "booking page"); }
+void ClinicDetail::bookOnline() { showPage("BookOnline", m_clinic.guid(), "booking page"); }
 
-void ClinicDetail::visitWebsite() { showPage("VisitingWebsite", m_website, "web page"); }
+void ClinicDetail::visitWebsite() { showPage("VisitingWebsite", m_clinic.enclosure(), "web page"); }
 
 void ClinicDetail::openMap() {
-    if (!m_map) {
+    const std::optional<std::string_view> map = m_clinic.googlemap();
+    if (!map) {
         m_ctx.console.log("Map: no map address for this clinic");
         return;
     }
-    if (const UrlVerdict verdict = checkUrl(UrlAction::Map, *m_map); !verdict.allowed) {
-        m_ctx.console.log("Map: not opening \"" + printableForLog(*m_map) + "\": " + std::string(verdict.reason));
+    const std::string address(*map);
+    if (const UrlVerdict verdict = checkUrl(UrlAction::Map, address); !verdict.allowed) {
+        m_ctx.console.log("Map: not opening \"" + printableForLog(address) + "\": " + std::string(verdict.reason));
         return;
     }
-    if (!m_ctx.device.openURL(*m_map))
-        m_ctx.console.log("Map: the system could not open \"" + printableForLog(*m_map) + "\"");
+    if (!m_ctx.device.openURL(address))
+        m_ctx.console.log("Map: the system could not open \"" + printableForLog(address) + "\"");
 }
 
 void ClinicDetail::closeOverlay() {

@@ -69,7 +69,7 @@ public:
     std::shared_ptr<ImageObject> closeButton() const { return m_close; }
 
 private:
-    void showPage(const char* action, const std::optional<std::string>& address, const char* what);
+    void showPage(const char* action, std::optional<std::string_view> page, const char* what);
     std::shared_ptr<RectObject> makeArea(Group& group, double left, double top, const char* name,
                                          void (ClinicDetail::*action)());
 
@@ -79,10 +79,7 @@ private:
     std::shared_ptr<RectObject> m_dimmer;
     std::shared_ptr<ImageObject> m_close;
     bool m_hasClinic = false;
-    std::optional<std::string> m_telephone;
-    std::optional<std::string> m_booking;
-    std::optional<std::string> m_website;
-    std::optional<std::string> m_map;
+    ClinicRecord m_clinic;  // the clinic shown (a copy: it keeps the list's text alive)
 };
 
 }  // namespace vl

@@ -163,7 +163,7 @@ private:
         std::weak_ptr<ClinicListScene> weak = self();
         ListViewOptions options;
         options.data.reserve(m_records->size());
-        for (const ClinicRecord& record : *m_records) options.data.push_back(record.title.value_or(""));
+        for (const ClinicRecord& record : *m_records) options.data.emplace_back(record.title().value_or(""));
         options.left = 31;
         options.top = 60;
         options.width = 220;
@@ -258,18 +258,18 @@ std::string normaliseRowText(std::string_view text) {
 
 void drawClinicRow(Runtime& rt, Group& row, const ClinicRecord& record) {
     constexpr double kLeft = 12, kNameY = 20;
-    auto name = rt.newText(&row, firstBytes(record.title.value_or(""), 36), kLeft, 0, "Helvetica-Bold", 18);
+    auto name = rt.newText(&row, firstBytes(record.title().value_or(""), 36), kLeft, 0, "Helvetica-Bold", 18);
     name->color = Color{255, 255, 255, 255};
     name->setAnchor(0, 0.5);
     name->x = kLeft;
     name->y = kNameY;
 
-    auto location = rt.newTextBox(&row, normaliseRowText(firstBytes(record.description.value_or(""), 60)), kLeft, 0,
+    auto location = rt.newTextBox(&row, normaliseRowText(firstBytes(record.description().value_or(""), 60)), kLeft, 0,
                                   200, 50, "Helvetica", 12);
     location->color = kFinderOrange;
     location->y = kNameY + 34;  // the box's reference point is its centre; x stays at 12 + 100
 
-    auto telephone = rt.newText(&row, normaliseRowText(firstBytes(record.link.value_or(""), 36)), kLeft, 0,
+    auto telephone = rt.newText(&row, normaliseRowText(firstBytes(record.link().value_or(""), 36)), kLeft, 0,
                                 "Helvetica", 12);
     telephone->color = Color{200, 200, 200, 255};
     telephone->setAnchor(0, 0.5);

@@ -1,7 +1,10 @@
 #include "clinics/feed_reader.h"
 
+#include "clinics/feed_scanner.h"
+
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace vl::rss {
 
@@ -13,37 +16,52 @@ const XmlReader& sharedReader() {
 }
 
 // The text fields by element name. "media:thumbnail" is handled on its own: it gives a map.
-using TextField = std::optional<std::string> ClinicRecord::*;
 struct FieldName {
     std::string_view element;
-    TextField field;
+    ClinicField field;
 };
 constexpr FieldName kTextFields[] = {
-    {"title", &ClinicRecord::title},
-    {"description", &ClinicRecord::description},
-    {"link", &ClinicRecord::link},
-    {"guid", &ClinicRecord::guid},
-    {"enclosure", &ClinicRecord::enclosure},
-    {"googlemap", &ClinicRecord::googlemap},
-    {"pubDate", &ClinicRecord::pubDate},
-    {"descriptionB", &ClinicRecord::descriptionB},
-    {"comments", &ClinicRecord::comments},
-    {"dc:creator", &ClinicRecord::dc_creator},
-    {"content:encoded", &ClinicRecord::content_encoded},
+    {"title", ClinicField::title},
+    {"description", ClinicField::description},
+    {"link", ClinicField::link},
+    {"guid", ClinicField::guid},
+    {"enclosure", ClinicField::enclosure},
+    {"googlemap", ClinicField::googlemap},
+    {"pubDate", ClinicField::pubDate},
+    {"descriptionB", ClinicField::descriptionB},
+    {"comments", ClinicField::comments},
+    {"dc:creator", ClinicField::dc_creator},
+    {"content:encoded", ClinicField::content_encoded},
 };
 
-// Fills `record` (a new one, in place in the list) from the item's children.
-void fillRecord(ClinicRecord& record, const XmlElement& item) {
+// Fills the builder's current record from the item's children.
+void fillRecord(ClinicRecordListBuilder& builder, const XmlElement& item) {
+    const auto append = [&builder](std::string_view s) {
+        const std::uint32_t from = builder.mark();
+        builder.text().append(s);
+        return ClinicTextSpan{from, builder.mark() - from};
+    };
     for (const XmlElement& child : item.children()) {
         const std::string_view name = child.name();
         if (name == "media:thumbnail") {
-            record.thumbnail = child.attributeMap();
+            builder.beginThumbnail();
+            for (const auto& [attribute, value] : child.attributeMap()) {
+                const ClinicTextSpan n = append(attribute);
+                builder.addThumbnailAttribute(n, append(value));
+            }
+            builder.endThumbnail();
             continue;
         }
         for (const FieldName& f : kTextFields) {
             // Last occurrence wins, also when it has no text: the field then reads absent.
             if (name == f.element) {
-                record.*f.field = child.value();
+                if (const std::optional<std::string> value = child.value()) {
+                    const std::uint32_t from = builder.mark();
+                    builder.text().append(*value);
+                    builder.setField(f.field, from);
+                } else {
+                    builder.clearField(f.field);
+                }
                 break;
             }
         }
@@ -53,12 +71,14 @@ void fillRecord(ClinicRecord& record, const XmlElement& item) {
 std::optional<ClinicRecordList> records(const XmlElement& root) {
     if (root.children().empty()) return std::nullopt;
     const XmlElement& channel = root.children().front();
-    ClinicRecordList list;
-    list.reserve(channel.children().size());  // at most one record per child
+    // At most one record per child; the text grows as it is read.
+    ClinicRecordListBuilder builder(0, channel.children().size());
     for (const XmlElement& child : channel.children()) {
-        if (child.name() == "item") fillRecord(list.emplace_back(), child);
+        if (child.name() != "item") continue;
+        builder.beginRecord();
+        fillRecord(builder, child);
     }
-    return list;
+    return builder.finish();
 }
 
 }  // namespace
@@ -67,19 +87,33 @@ std::optional<ClinicRecordList> recordsFromTree(const XmlElement& root) { return
 
 std::optional<ClinicRecordList> feed(const XmlReader& reader, std::string_view fileName,
                                      const std::filesystem::path& directory) {
-    const std::optional<XmlDocument> doc = reader.readFile(directory, fileName);
-    if (!doc) return std::nullopt;
-    return records(doc->root());
+    const std::optional<std::string> document =
+        readDocumentFile(directory, fileName, reader.limits().maxDocumentBytes);
+    if (!document) return std::nullopt;
+    return feedFromDocument(reader, *document);
 }
 
 std::optional<ClinicRecordList> feed(std::string_view fileName, const std::filesystem::path& directory) {
     return feed(sharedReader(), fileName, directory);
 }
 
-std::optional<ClinicRecordList> feedFromDocument(const XmlReader& reader, std::string_view document) {
+std::optional<ClinicRecordList> feedFromTree(const XmlReader& reader, std::string_view document) {
     const std::optional<XmlDocument> doc = reader.parse(document);
     if (!doc) return std::nullopt;
     return records(doc->root());
+}
+
+std::optional<ClinicRecordList> feedFromDocument(const XmlReader& reader, std::string_view document) {
+    FeedScan scan = scanFeed(document, reader.limits());
+    switch (scan.outcome) {
+    case FeedScan::Outcome::Records:
+        return std::move(scan.records);
+    case FeedScan::Outcome::NoList:
+        return std::nullopt;
+    case FeedScan::Outcome::Undecided:
+        break;
+    }
+    return feedFromTree(reader, document);
 }
 
 std::optional<ClinicRecordList> feedFromDocument(std::string_view document) {

@@ -16,6 +16,10 @@
 // - A file that cannot be read, holds no element, is not well-formed or is larger than the
 //   download cap gives none; a channel without items gives an empty list.
 //
+// How it is read: a document in the plain markup feeds are written in is read in one pass
+// straight into the record list (feed_scanner.h); any other document goes to the XmlReader's
+// element tree. Both give the same result for every document.
+//
 // The reader keeps nothing between calls; the caller owns the list it gets.
 
 #include "clinics/clinic_record.h"
@@ -39,9 +43,13 @@ std::optional<ClinicRecordList> feed(std::string_view fileName, const std::files
 std::optional<ClinicRecordList> feed(const XmlReader& reader, std::string_view fileName,
                                      const std::filesystem::path& directory);
 
-// Reads a document held in memory.
+// Reads a document held in memory, within `reader`'s limits (the one-pass reader applies them
+// too; `reader` parses what that one leaves undecided).
 std::optional<ClinicRecordList> feedFromDocument(std::string_view document);
 std::optional<ClinicRecordList> feedFromDocument(const XmlReader& reader, std::string_view document);
+
+// The same through `reader`'s element tree alone, whatever the document.
+std::optional<ClinicRecordList> feedFromTree(const XmlReader& reader, std::string_view document);
 
 // The record list of an already parsed document (none when the root has no child element).
 std::optional<ClinicRecordList> recordsFromTree(const XmlElement& root);

@@ -2,6 +2,7 @@
 // the web overlay with its dimmer and close button, and a second clinic replacing the first.
 
 #include "clinics/clinic_detail.h"
+#include "clinics/feed_reader.h"
 
 #include "tests/clinics/clinic_finder_fixture.h"
 
@@ -50,16 +51,17 @@ protected:
                 detail->dimmer()->alpha, detail->closeButton()->isVisible};
     }
 
-    static ClinicRecord clinic() {
-        ClinicRecord r;
-        r.title = "Harlow Springs Wellness Center of Greater Illinois";
-        r.description = "12 Main St";
-        r.link = "+1 (217) 555-0134 ext. 2";
-        r.guid = "https://book.example.org/harlow?slot=1&who=new";
-        r.enclosure = "http://clinics.example.org/harlow.html";
-        r.googlemap = "geo:39.78,-89.65?q=12+Main+St";
-        return r;
+    static std::vector<ClinicRecord::FieldValue> clinicFields() {
+        return {
+            {ClinicField::title, "Harlow Springs Wellness Center of Greater Illinois"},
+            {ClinicField::description, "12 Main St"},
+            {ClinicField::link, "+1 (217) 555-0134 ext. 2"},
+            {ClinicField::guid, "https://book.example.org/harlow?slot=1&who=new"},
+            {ClinicField::enclosure, "http://clinics.example.org/harlow.html"},
+            {ClinicField::googlemap, "geo:39.78,-89.65?q=12+Main+St"},
+        };
     }
+    static ClinicRecord clinic() { return ClinicRecord::make(clinicFields()); }
 };
 
 TEST_F(ClinicDetailTest, StartsEmptyAndInert) {
@@ -147,26 +149,26 @@ TEST_F(ClinicDetailTest, RefusedAddressesDoNothingVisible) {
     struct Case {
         const char* what;
         Point area;
-        std::optional<std::string> ClinicRecord::*field;
+        ClinicField field;
         const char* value;
     };
     const Case cases[] = {
-        {"script map", kMap, &ClinicRecord::googlemap, "javascript:alert(1)"},
-        {"file map", kMap, &ClinicRecord::googlemap, "file:///etc/passwd"},
-        {"option-like map", kMap, &ClinicRecord::googlemap, "--help"},
-        {"tel as map", kMap, &ClinicRecord::googlemap, "tel:5550100"},
-        {"geo page", kBook, &ClinicRecord::guid, "geo:1,2"},
-        {"data page", kWebsite, &ClinicRecord::enclosure, "data:text/html,<b>hi</b>"},
-        {"page with credentials", kWebsite, &ClinicRecord::enclosure, "http://bank.example@evil.example/"},
-        {"page with a line break", kBook, &ClinicRecord::guid, "http://a.example/\nX: y"},
-        {"number with a line break", kCall, &ClinicRecord::link, "555 0100\n"},
-        {"number that is a command", kCall, &ClinicRecord::link, "555;rm -rf ~"},
+        {"script map", kMap, ClinicField::googlemap, "javascript:alert(1)"},
+        {"file map", kMap, ClinicField::googlemap, "file:///etc/passwd"},
+        {"option-like map", kMap, ClinicField::googlemap, "--help"},
+        {"tel as map", kMap, ClinicField::googlemap, "tel:5550100"},
+        {"geo page", kBook, ClinicField::guid, "geo:1,2"},
+        {"data page", kWebsite, ClinicField::enclosure, "data:text/html,<b>hi</b>"},
+        {"page with credentials", kWebsite, ClinicField::enclosure, "http://bank.example@evil.example/"},
+        {"page with a line break", kBook, ClinicField::guid, "http://a.example/\nX: y"},
+        {"number with a line break", kCall, ClinicField::link, "555 0100\n"},
+        {"number that is a command", kCall, ClinicField::link, "555;rm -rf ~"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ClinicRecord r = clinic();
-        r.*(c.field) = c.value;
-        detail->show(r);
+        std::vector<ClinicRecord::FieldValue> fields = clinicFields();
+        fields.push_back({c.field, c.value});  // the last value of a field counts
+        detail->show(ClinicRecord::make(fields));
         run->console().clear();
         const Visible before = visible();
         tapAt(c.area);
@@ -177,13 +179,27 @@ TEST_F(ClinicDetailTest, RefusedAddressesDoNothingVisible) {
     }
 }
 
+// The detail keeps its own copy of the record: the list it came from may go first.
+TEST_F(ClinicDetailTest, KeepsTheClinicAfterItsListIsGone) {
+    {
+        const auto list = rss::feedFromDocument(
+            "<rss><channel><item><title>Oak</title><link>555-0100</link><googlemap>geo:1,2</googlemap></item>"
+            "</channel></rss>");
+        ASSERT_TRUE(list);
+        detail->show(list->front());
+    }
+    tapAt(kCall);
+    tapAt(kMap);
+    EXPECT_EQ(device().opened(), (std::vector<std::string>{"tel:555-0100", "geo:1,2"}));
+}
+
 TEST_F(ClinicDetailTest, ASecondClinicReplacesEveryValueAndClearsWhatItLacks) {
     detail->show(clinic());
-    ClinicRecord second;
-    second.title = "Bluegate";
-    second.link = "859-555-0156";
-    second.googlemap = "maps:?q=Bluegate";
-    detail->show(second);
+    detail->show(ClinicRecord::make({
+        {ClinicField::title, "Bluegate"},
+        {ClinicField::link, "859-555-0156"},
+        {ClinicField::googlemap, "maps:?q=Bluegate"},
+    }));
     EXPECT_EQ(detail->name()->text(), "Bluegate");
     tapAt(kBook);
     tapAt(kWebsite);
@@ -193,8 +209,7 @@ TEST_F(ClinicDetailTest, ASecondClinicReplacesEveryValueAndClearsWhatItLacks) {
     tapAt(kMap);
     EXPECT_EQ(device().opened(), (std::vector<std::string>{"tel:859-555-0156", "maps:?q=Bluegate"}));
 
-    ClinicRecord third;  // no title at all: the name empties
-    detail->show(third);
+    detail->show(ClinicRecord{});  // no title at all: the name empties
     EXPECT_EQ(detail->name()->text(), "");
     tapAt(kCall);
     EXPECT_EQ(device().opened().size(), 2u);

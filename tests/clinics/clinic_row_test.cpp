@@ -48,11 +48,15 @@ protected:
 };
 
 TEST_F(ClinicRowDrawing, CutsBeforeNormalising) {
-    ClinicRecord r;
-    r.title = "Meridell Wellness Center of Springfield East";  // 44 bytes
-    // 60 bytes reach into the run of blanks; normalised after the cut it ends in one blank.
-    r.description = std::string("1234 Long Road Name Avenue, Building 7, Springfield") + "         " + "IL 62701";
-    r.link = "(217)\t\t555-0134   ext.    12345678901234567890";
+    // 60 bytes of the description reach into the run of blanks; normalised after the cut it
+    // ends in one blank.
+    const std::string description =
+        std::string("1234 Long Road Name Avenue, Building 7, Springfield") + "         " + "IL 62701";
+    const ClinicRecord r = ClinicRecord::make({
+        {ClinicField::title, "Meridell Wellness Center of Springfield East"},  // 44 bytes
+        {ClinicField::description, description},
+        {ClinicField::link, "(217)\t\t555-0134   ext.    12345678901234567890"},
+    });
     drawClinicRow(rt, *row, r);
     EXPECT_EQ(line(0).text(), "Meridell Wellness Center of Springfi");
     EXPECT_EQ(line(1).text(), "1234 Long Road Name Avenue, Building 7, Springfield ");
@@ -60,17 +64,17 @@ TEST_F(ClinicRowDrawing, CutsBeforeNormalising) {
 }
 
 TEST_F(ClinicRowDrawing, TheNameIsCutButNotNormalised) {
-    ClinicRecord r;
-    r.title = "Two  spaces\there";
+    const ClinicRecord r = ClinicRecord::make({{ClinicField::title, "Two  spaces\there"}});
     drawClinicRow(rt, *row, r);
     EXPECT_EQ(line(0).text(), "Two  spaces\there");
 }
 
 TEST_F(ClinicRowDrawing, LinesStackLeftAlignedWithTheirStyles) {
-    ClinicRecord r;
-    r.title = "Bluegate";
-    r.description = "19 Paddock Lane,\n   Bluegate, KY";
-    r.link = "(859) 555-0156";
+    const ClinicRecord r = ClinicRecord::make({
+        {ClinicField::title, "Bluegate"},
+        {ClinicField::description, "19 Paddock Lane,\n   Bluegate, KY"},
+        {ClinicField::link, "(859) 555-0156"},
+    });
     drawClinicRow(rt, *row, r);
     const TextObject& name = line(0);
     const TextObject& location = line(1);
@@ -96,8 +100,7 @@ TEST_F(ClinicRowDrawing, LinesStackLeftAlignedWithTheirStyles) {
 }
 
 TEST_F(ClinicRowDrawing, AMissingFieldLeavesItsLineEmpty) {
-    ClinicRecord r;
-    r.title = "Nameless Street Clinic";
+    const ClinicRecord r = ClinicRecord::make({{ClinicField::title, "Nameless Street Clinic"}});
     drawClinicRow(rt, *row, r);
     EXPECT_EQ(line(1).text(), "");
     EXPECT_EQ(line(2).text(), "");

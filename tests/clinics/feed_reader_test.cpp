@@ -8,6 +8,7 @@
 
 namespace {
 
+using vl::ClinicField;
 using vl::ClinicRecord;
 using vl::ClinicRecordList;
 using vl::rss::feedFromDocument;
@@ -39,25 +40,26 @@ TEST(FeedReader, ReadsAllTwelveFieldsOfEachItemInOrder) {
     ASSERT_TRUE(records);
     ASSERT_EQ(records->size(), 2u);
 
-    ClinicRecord expected;
-    expected.title = "Meridell Wellness - Bluegate";
-    expected.description = "19 Paddock Lane, Bluegate, KY";
-    expected.link = "(859) 555-0156";
-    expected.guid = "https://www.example.org/book?c=1&d=2";
-    expected.enclosure = "https://www.example.org/bluegate";
-    expected.googlemap = "geo:0,0?q=19+Paddock+Lane";
-    expected.pubDate = "Mon, 06 Jan 2025 09:00:00 -0500";
-    expected.descriptionB = "Second line";
-    expected.comments = "Open Saturdays";
-    expected.dc_creator = "Meridell";
-    expected.content_encoded = "<p>Welcome &amp; hello</p>";
-    expected.thumbnail = {{"url", "https://www.example.org/t.jpg"}, {"width", "120"}};
+    const ClinicRecord expected = ClinicRecord::make(
+        {
+            {ClinicField::title, "Meridell Wellness - Bluegate"},
+            {ClinicField::description, "19 Paddock Lane, Bluegate, KY"},
+            {ClinicField::link, "(859) 555-0156"},
+            {ClinicField::guid, "https://www.example.org/book?c=1&d=2"},
+            {ClinicField::enclosure, "https://www.example.org/bluegate"},
+            {ClinicField::googlemap, "geo:0,0?q=19+Paddock+Lane"},
+            {ClinicField::pubDate, "Mon, 06 Jan 2025 09:00:00 -0500"},
+            {ClinicField::descriptionB, "Second line"},
+            {ClinicField::comments, "Open Saturdays"},
+            {ClinicField::dc_creator, "Meridell"},
+            {ClinicField::content_encoded, "<p>Welcome &amp; hello</p>"},
+        },
+        {{"url", "https://www.example.org/t.jpg"}, {"width", "120"}});
     EXPECT_EQ((*records)[0], expected);
+    EXPECT_EQ((*records)[0].thumbnail().find("width"), "120");
 
-    ClinicRecord second;
-    second.title = "Second";
-    second.description = "Two";
-    second.link = "2";
+    const ClinicRecord second =
+        ClinicRecord::make({{ClinicField::title, "Second"}, {ClinicField::description, "Two"}, {ClinicField::link, "2"}});
     EXPECT_EQ((*records)[1], second);
 }
 
@@ -77,13 +79,13 @@ TEST(FeedReader, ItemRules) {
     ASSERT_EQ(records->size(), 3u);
 
     const ClinicRecord& a = (*records)[0];
-    EXPECT_EQ(a.title, "Second");
-    EXPECT_EQ(a.link, std::nullopt);
-    EXPECT_EQ(a.thumbnail, (std::map<std::string, std::string>{{"url", "b"}}));
+    EXPECT_EQ(a.title(), "Second");
+    EXPECT_EQ(a.link(), std::nullopt);
+    EXPECT_TRUE(a.thumbnail() == (std::initializer_list<vl::ClinicThumbnail::Entry>{{"url", "b"}}));
 
     EXPECT_EQ((*records)[1], ClinicRecord{});  // nothing recognised at all
 
-    EXPECT_EQ((*records)[2].description, "\n    Suite 2\n    Main St\n");
+    EXPECT_EQ((*records)[2].description(), "\n    Suite 2\n    Main St\n");
 }
 
 TEST(FeedReader, ChannelIsTheRootsFirstChildWhateverItsName) {
@@ -94,8 +96,8 @@ TEST(FeedReader, ChannelIsTheRootsFirstChildWhateverItsName) {
         "<channel><item><title>C</title></item></channel></rss>");
     ASSERT_TRUE(records);
     ASSERT_EQ(records->size(), 2u);
-    EXPECT_EQ((*records)[0].title, "A");
-    EXPECT_EQ((*records)[1].title, "B");
+    EXPECT_EQ((*records)[0].title(), "A");
+    EXPECT_EQ((*records)[1].title(), "B");
 
     auto wrongOrder = feedFromDocument("<rss><title>x</title><channel><item/></channel></rss>");
     ASSERT_TRUE(wrongOrder);
@@ -136,7 +138,7 @@ TEST(FeedReader, ReadsTheNamedFileInTheDirectory) {
     auto records = vl::rss::feed("FindChiroList_KY.rss", dir.path());
     ASSERT_TRUE(records);
     ASSERT_EQ(records->size(), 1u);
-    EXPECT_EQ(records->front().title, "Only");
+    EXPECT_EQ(records->front().title(), "Only");
 
     EXPECT_FALSE(vl::rss::feed("FindChiroList_TX.rss", dir.path()));  // missing
     dir.write("empty.rss", "");

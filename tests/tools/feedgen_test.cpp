@@ -37,8 +37,8 @@ TEST(Feedgen, CommittedDemoFeedsAndPagesMatchTheTable) {
         ASSERT_TRUE(records) << state;
         EXPECT_EQ(records->size(), count) << state;
         for (const auto& r : *records) {
-            EXPECT_TRUE(r.title && r.description && r.link) << state;
-            EXPECT_NE(r.link->find("555-01"), std::string::npos) << *r.link;
+            EXPECT_TRUE(r.title() && r.description() && r.link()) << state;
+            EXPECT_NE(r.link()->find("555-01"), std::string::npos) << *r.link();
         }
     }
 }
@@ -58,17 +58,17 @@ TEST(Feedgen, ValuesSurviveTheRoundTripExactly) {
     ASSERT_TRUE(records);
     ASSERT_EQ(records->size(), 2u);
     const auto& a = (*records)[0];
-    EXPECT_EQ(a.title, "Oak & Elm <North> \"Main\"");
-    EXPECT_EQ(a.description, "Suite 2\n    1 Main St");
-    EXPECT_EQ(a.link, "  (859) 555-0101 ");
-    EXPECT_EQ(a.guid, "http://127.0.0.1:9999/book/a.html");
-    EXPECT_EQ(a.enclosure, "https://www.example.org/a?x=1&y=2");
-    EXPECT_EQ(a.googlemap, "geo:0,0?q=1+Main");
-    EXPECT_EQ(a.dc_creator, "Caf\xC3\xA9 &amp; &#8217; &quot;");  // literal text stays literal
-    EXPECT_EQ(a.thumbnail.at("url"), "https://www.example.org/t.jpg?a=\"b\"&c");
+    EXPECT_EQ(a.title(), "Oak & Elm <North> \"Main\"");
+    EXPECT_EQ(a.description(), "Suite 2\n    1 Main St");
+    EXPECT_EQ(a.link(), "  (859) 555-0101 ");
+    EXPECT_EQ(a.guid(), "http://127.0.0.1:9999/book/a.html");
+    EXPECT_EQ(a.enclosure(), "https://www.example.org/a?x=1&y=2");
+    EXPECT_EQ(a.googlemap(), "geo:0,0?q=1+Main");
+    EXPECT_EQ(a.dc_creator(), "Caf\xC3\xA9 &amp; &#8217; &quot;");  // literal text stays literal
+    EXPECT_EQ(a.thumbnail().find("url"), "https://www.example.org/t.jpg?a=\"b\"&c");
     const auto& b = (*records)[1];
-    EXPECT_EQ(b.title, "Tabs\there");
-    EXPECT_FALSE(b.guid || b.enclosure || b.googlemap);
+    EXPECT_EQ(b.title(), "Tabs\there");
+    EXPECT_FALSE(b.guid() || b.enclosure() || b.googlemap());
 }
 
 TEST(Feedgen, RefusesRowsTheAppCouldNotReadAsWritten) {
