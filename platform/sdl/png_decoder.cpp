@@ -1,12 +1,16 @@
 #include "platform/sdl/png_decoder.h"
 
+#include "platform/sdl/pixel_memory.h"
+
 #include <libdeflate.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -235,7 +239,37 @@ bool depthAllowed(int colourType, int depth) {
 
 }  // namespace
 
-PngDecoder::PngDecoder(const std::filesystem::path& file) { m_ok = open(file); }
+// zlib's inflate state over the whole compressed data, and the row being read with the one
+// above it.
+struct PngDecoder::Stream {
+    z_stream z{};
+    bool started = false;  // inflateInit succeeded: inflateEnd is owed
+    bool ended = false;    // the stream's end has been read
+    std::vector<std::uint8_t> idat;
+    std::vector<std::uint8_t> rows[2];
+    int current = 0;
+    ~Stream() {
+        if (started) inflateEnd(&z);
+    }
+};
+
+PngDecoder::RowMemory::RowMemory(std::size_t n) : size(n) {
+    if (n >= kPixelBlockBytes)
+        bytes = static_cast<std::uint8_t*>(allocatePixelBlock(n));
+    else
+        bytes = new (std::nothrow) std::uint8_t[n];
+}
+
+PngDecoder::RowMemory::~RowMemory() {
+    if (size >= kPixelBlockBytes)
+        freePixelBlock(bytes, size);
+    else
+        delete[] bytes;
+}
+
+PngDecoder::PngDecoder(const std::filesystem::path& file, std::size_t wholeInflateBytes) {
+    m_ok = open(file, wholeInflateBytes);
+}
 
 PngDecoder::~PngDecoder() = default;
 
@@ -246,9 +280,9 @@ bool PngDecoder::fail(const std::string& why) {
 }
 
 // Walks the chunks (every length checked against what is left of the file), keeps the
-// header, palette and transparency, joins the image data and inflates it whole into exactly
-// the bytes the header says the rows take.
-bool PngDecoder::open(const std::filesystem::path& file) {
+// header, palette and transparency, joins the image data and either inflates it whole into
+// exactly the bytes the header says the rows take or makes ready to inflate it row by row.
+bool PngDecoder::open(const std::filesystem::path& file, std::size_t wholeInflateBytes) {
     std::vector<std::uint8_t> bytes;
     if (!readFile(file, &bytes, &m_error)) return false;
     if (bytes.size() < kSignature.size() || !std::equal(kSignature.begin(), kSignature.end(), bytes.begin()))
@@ -324,19 +358,78 @@ bool PngDecoder::open(const std::filesystem::path& file) {
 
     const std::uint64_t expected = std::uint64_t(m_height) * (1 + m_rowBytes);
     if (expected / kMaxInflateRatio > idat.size()) return fail("damaged PNG: image data too short");
-    m_data.resize(expected);
     m_zeroRow.assign(m_rowBytes, 0);
+    if (expected <= wholeInflateBytes) return inflateWhole(idat, static_cast<std::size_t>(expected));
+
+    m_stream = std::make_unique<Stream>();
+    Stream& s = *m_stream;
+    s.idat = std::move(idat);
+    s.rows[0].resize(1 + m_rowBytes);
+    s.rows[1].resize(1 + m_rowBytes);
+    if (inflateInit(&s.z) != Z_OK) return fail("out of memory");
+    s.started = true;
+    s.z.next_in = s.idat.data();
+    s.z.avail_in = static_cast<uInt>(s.idat.size());  // at most the file's size: fits
+    return true;
+}
+
+bool PngDecoder::inflateWhole(const std::vector<std::uint8_t>& idat, std::size_t bytes) {
+    m_data = std::make_unique<RowMemory>(bytes);
+    if (!m_data->bytes) {
+        m_data.reset();
+        return fail("out of memory");
+    }
     std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> inflater(
         libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
     if (!inflater) return fail("out of memory");
     // With no "actual size" out-parameter, libdeflate succeeds only when the stream fills the
     // buffer exactly: a stream that is short or runs on is refused.
-    switch (libdeflate_zlib_decompress(inflater.get(), idat.data(), idat.size(), m_data.data(), m_data.size(),
-                                       nullptr)) {
-    case LIBDEFLATE_SUCCESS: break;
-    case LIBDEFLATE_SHORT_OUTPUT: m_data = {}; return fail("damaged PNG: image data too short");
-    case LIBDEFLATE_INSUFFICIENT_SPACE: m_data = {}; return fail("damaged PNG: image data too long");
-    default: m_data = {}; return fail("damaged PNG: bad image data");
+    const libdeflate_result result =
+        libdeflate_zlib_decompress(inflater.get(), idat.data(), idat.size(), m_data->bytes, bytes, nullptr);
+    if (result == LIBDEFLATE_SUCCESS) return true;
+    m_data.reset();
+    switch (result) {
+    case LIBDEFLATE_SHORT_OUTPUT: return fail("damaged PNG: image data too short");
+    case LIBDEFLATE_INSUFFICIENT_SPACE: return fail("damaged PNG: image data too long");
+    default: return fail("damaged PNG: bad image data");
+    }
+}
+
+// Inflated whole, the rows lie one after the other; streamed, the next one is inflated into
+// whichever of the two rows does not hold the one above. Streamed, the data must end exactly
+// after the last row (its check value read and matched), as it must when inflated whole.
+bool PngDecoder::nextRow(std::uint8_t** line, const std::uint8_t** prev) {
+    const std::size_t stride = 1 + m_rowBytes;
+    if (m_data) {
+        *line = m_data->bytes + std::size_t(m_nextRow) * stride;
+        *prev = m_nextRow == 0 ? m_zeroRow.data() : *line - stride + 1;
+        return true;
+    }
+    Stream& s = *m_stream;
+    auto inflateInto = [&](std::uint8_t* out, std::size_t n) {
+        s.z.next_out = out;
+        s.z.avail_out = static_cast<uInt>(n);
+        while (s.z.avail_out > 0 && !s.ended) {
+            const int r = inflate(&s.z, Z_NO_FLUSH);
+            if (r == Z_STREAM_END) {
+                s.ended = true;
+            } else if (r == Z_BUF_ERROR) {
+                return fail("damaged PNG: image data too short");  // no input left, no end
+            } else if (r != Z_OK) {
+                return fail(r == Z_MEM_ERROR ? "out of memory" : "damaged PNG: bad image data");
+            }
+        }
+        return true;
+    };
+    *prev = m_nextRow == 0 ? m_zeroRow.data() : s.rows[s.current].data() + 1;
+    s.current ^= 1;
+    *line = s.rows[s.current].data();
+    if (!inflateInto(*line, stride)) return false;
+    if (s.z.avail_out > 0) return fail("damaged PNG: image data too short");
+    if (m_nextRow + 1 == m_height) {
+        std::uint8_t extra = 0;
+        if (!inflateInto(&extra, 1)) return false;
+        if (s.z.avail_out == 0) return fail("damaged PNG: image data too long");
     }
     return true;
 }
@@ -408,15 +501,18 @@ bool PngDecoder::readRows(void* pixels, int pitch, int rows) {
     if (!m_ok) return false;
     if (rows < 0 || rows > m_height - m_nextRow) return fail("read past the last row of the PNG");
     if (rows > 0 && pitch < m_width * 4) return fail("row pitch narrower than the PNG");
-    const std::size_t stride = 1 + m_rowBytes;
     for (int y = 0; y < rows; ++y, ++m_nextRow) {
-        std::uint8_t* line = m_data.data() + std::size_t(m_nextRow) * stride;
-        const std::uint8_t* prev = m_nextRow == 0 ? m_zeroRow.data() : line - stride + 1;
+        std::uint8_t* line = nullptr;
+        const std::uint8_t* prev = nullptr;
+        if (!nextRow(&line, &prev)) return false;
         if (!unfilter(line[0], m_pixelBytes, line + 1, prev, m_rowBytes)) return fail("damaged PNG: bad row filter");
         convertRow(line + 1, reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) +
                                                                std::ptrdiff_t(y) * pitch));
     }
-    if (m_nextRow == m_height) m_data = {};
+    if (m_nextRow == m_height) {
+        m_data.reset();
+        m_stream.reset();
+    }
     return true;
 }
 

@@ -1,15 +1,21 @@
 #pragma once
 // Reads a PNG file a band of rows at a time straight into 32-bit ARGB pixels (the layout of
 // SDL_PIXELFORMAT_ARGB8888), whatever its colour type and depth: a caller can put each band
-// into a texture, and no format conversion pass follows. The file's compressed image data is
-// inflated in one go when it is opened (one call into libdeflate is several times faster than
-// a streaming inflate); each band is then unfiltered and converted as it is read.
+// into a texture, and no format conversion pass follows.
+//
+// The file's compressed image data is inflated in one of two ways. Up to kWholeInflateBytes of
+// rows (every image of the 1x and 2x sets) it is inflated in one go when the file is opened:
+// one call into libdeflate is several times faster than a streaming inflate. Larger images
+// would hold that much beside the pixels they become, so their data is inflated by zlib as the
+// rows are read, one row at a time into two reused rows. Each band is unfiltered and converted
+// as it is read either way.
 // Interlaced files are not read this way (their rows come in several passes); ok() is false for
 // them and the caller reads them whole by other means.
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,7 +23,12 @@ namespace vl {
 
 class PngDecoder {
 public:
-    explicit PngDecoder(const std::filesystem::path& file);
+    // Rows (filter bytes included) past which the data is inflated as it is read.
+    static constexpr std::size_t kWholeInflateBytes = 8u << 20;
+
+    // `wholeInflateBytes`: rows up to this size are inflated when the file is opened, larger
+    // ones as they are read.
+    explicit PngDecoder(const std::filesystem::path& file, std::size_t wholeInflateBytes = kWholeInflateBytes);
     ~PngDecoder();
     PngDecoder(const PngDecoder&) = delete;
     PngDecoder& operator=(const PngDecoder&) = delete;
@@ -32,11 +43,27 @@ public:
 
     // A PNG's size from its header alone; false when the file is not a readable PNG.
     static bool peekSize(const std::filesystem::path& file, int* width, int* height);
+    // Whether this file's rows are inflated as they are read.
+    bool streamed() const { return m_stream != nullptr; }
 
 private:
-    bool open(const std::filesystem::path& file);
+    bool open(const std::filesystem::path& file, std::size_t wholeInflateBytes);
     bool fail(const std::string& why);
+    bool inflateWhole(const std::vector<std::uint8_t>& idat, std::size_t bytes);
+    // The next row, filter byte first, and the restored row above it.
+    bool nextRow(std::uint8_t** line, const std::uint8_t** prev);
     void convertRow(const std::uint8_t* row, std::uint32_t* out) const;
+
+    // Memory for rows: a pixel block (pixel_memory.h) when large, else the heap; not zeroed.
+    struct RowMemory {
+        explicit RowMemory(std::size_t size);
+        ~RowMemory();
+        RowMemory(const RowMemory&) = delete;
+        RowMemory& operator=(const RowMemory&) = delete;
+        std::uint8_t* bytes = nullptr;  // null when none could be had
+        std::size_t size = 0;
+    };
+    struct Stream;  // zlib's state, the compressed data and the two rows
 
     bool m_ok = false;
     std::string m_error;
@@ -45,7 +72,8 @@ private:
     int m_colourType = 0;
     std::size_t m_rowBytes = 0;   // a row's bytes after its filter byte
     std::size_t m_pixelBytes = 0; // the filters' step: bytes a pixel, at least 1
-    std::vector<std::uint8_t> m_data;  // every row: filter byte then the row, unfiltered as read
+    std::unique_ptr<RowMemory> m_data;  // inflated whole: every row, filter byte then the row
+    std::unique_ptr<Stream> m_stream;   // or inflated as read
     std::vector<std::uint8_t> m_zeroRow;  // the row "above" the first one
     int m_nextRow = 0;
     // Palette, or the one colour tRNS marks transparent in grey and RGB images.

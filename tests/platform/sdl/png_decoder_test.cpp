@@ -1,6 +1,7 @@
 // PNG reading: every shipped image decodes to exactly the pixels SDL_image gives; each row
-// filter and colour type the decoder handles is checked on small files written here; and a
-// damaged file is refused with an error, never read past its end.
+// filter and colour type the decoder handles is checked on small files written here, with the
+// data inflated whole and inflated as the rows are read; and a damaged file is refused with an
+// error, never read past its end, either way.
 
 #include <SDL_image.h>
 #include <gtest/gtest.h>
@@ -37,9 +38,11 @@ std::vector<std::uint32_t> referencePixels(const std::filesystem::path& file, in
     return pixels;
 }
 
-// Decodes in bands of `band` rows, as the image cache does; empty on failure.
-std::vector<std::uint32_t> decode(const std::filesystem::path& file, int band, std::string* error = nullptr) {
-    PngDecoder png(file);
+// Decodes in bands of `band` rows, as the image cache does; empty on failure. `wholeInflate`:
+// the decoder's limit for inflating the data whole (0: every file is inflated as it is read).
+std::vector<std::uint32_t> decode(const std::filesystem::path& file, int band, std::string* error = nullptr,
+                                  std::size_t wholeInflate = PngDecoder::kWholeInflateBytes) {
+    PngDecoder png(file, wholeInflate);
     if (!png.ok()) {
         if (error) *error = png.error();
         return {};
@@ -227,10 +230,13 @@ TEST_F(PngDecoderFiles, EachColourTypeDepthAndFilterMatchesSdlImage) {
                     expected[i] = (raw[i] == s.trns[1] ? 0u : 0xFF000000u) | raw[i] * 0x010101u;
             }
             ASSERT_FALSE(expected.empty()) << IMG_GetError();
-            std::string error;
-            const auto got = decode(file, 2, &error);
-            ASSERT_EQ(got.size(), expected.size()) << error;
-            EXPECT_TRUE(got == expected);
+            for (std::size_t whole : {PngDecoder::kWholeInflateBytes, std::size_t{0}}) {
+                SCOPED_TRACE(whole ? "inflated whole" : "inflated as read");
+                std::string error;
+                const auto got = decode(file, 2, &error, whole);
+                ASSERT_EQ(got.size(), expected.size()) << error;
+                EXPECT_TRUE(got == expected);
+            }
         }
     }
 }
@@ -287,13 +293,23 @@ TEST_F(PngDecoderFiles, DamagedFilesAreRefusedWithAnError) {
     };
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
-        PngDecoder png(write("bad.png", bytes));
+        const auto file = write("bad.png", bytes);
+        PngDecoder png(file);
         EXPECT_FALSE(png.ok());
         EXPECT_FALSE(png.error().empty());
         std::vector<std::uint32_t> pixels(20 * 10);
         EXPECT_FALSE(png.readRows(pixels.data(), 80, 1));
+        // Inflated as read, damaged image data shows only on the way through the rows: some
+        // read fails, with an error, and none after it succeeds.
+        PngDecoder streamed(file, 0);
+        bool failed = !streamed.ok();
+        for (int y = 0; y < 10 && !failed; ++y) failed = !streamed.readRows(&pixels[std::size_t(y) * 20], 80, 1);
+        EXPECT_TRUE(failed);
+        EXPECT_FALSE(streamed.error().empty());
+        EXPECT_FALSE(streamed.readRows(pixels.data(), 80, 1));
     }
     EXPECT_FALSE(PngDecoder(dir / "missing.png").ok());
+    EXPECT_FALSE(PngDecoder(dir / "missing.png", 0).ok());
 }
 
 TEST_F(PngDecoderFiles, BadRowFilterOrReadingPastTheEndFailsTheRead) {
