@@ -2,12 +2,12 @@
 
 #include "platform/sdl/png_decoder.h"
 #include "platform/sdl/direct_blend.h"
+#include "platform/sdl/pixel_memory.h"
 #include "platform/sdl/texture_sweep.h"
 
 #include <SDL_image.h>
 #include <malloc.h>
 #include <sched.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -73,17 +73,15 @@ ImageCache::ImageCache(SDL_Renderer* renderer, std::filesystem::path assetDir, d
     // SDL_image sets up its readers on first use; done here, on this thread, before any worker
     // reads with it.
     IMG_Init(IMG_INIT_PNG);
+    usePixelMemory();
 }
 
 ImageCache::Pixels::Pixels(int width, int height) : w(width), h(height) {
     bytes = static_cast<std::size_t>(w) * h * 4;
-    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    data = p == MAP_FAILED ? nullptr : static_cast<Uint32*>(p);
+    data = static_cast<Uint32*>(allocatePixelBlock(bytes));
 }
 
-ImageCache::Pixels::~Pixels() {
-    if (data) munmap(data, bytes);
-}
+ImageCache::Pixels::~Pixels() { freePixelBlock(data, bytes); }
 
 ImageCache::~ImageCache() {
     {
@@ -150,6 +148,8 @@ SDL_Texture* ImageCache::finishTexture(const std::string& key, const std::string
     SDL_SetTextureBlendMode(texture, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
     m_textures.emplace(key, Entry{texture, true});
+    m_textureBytes += texelBytes(texture);
+    m_peakTextureBytes = std::max(m_peakTextureBytes, m_textureBytes);
     return texture;
 }
 
@@ -345,7 +345,24 @@ SDL_Texture* ImageCache::retainMask(const std::string& asset) {
 
 void ImageCache::keep(const std::string& asset, bool drawSoon) {
     const std::string file = fileFor(asset);
+    if (m_oneFrame && drawSoon) ++m_drawsToCome[file];
     keepEntry(file, file, false, drawSoon);
+}
+
+bool ImageCache::drawn(const std::string& asset) {
+    if (!m_oneFrame) return false;
+    auto it = m_drawsToCome.find(fileFor(asset));
+    if (it == m_drawsToCome.end() || --it->second > 0) return false;
+    m_drawsToCome.erase(it);
+    return true;
+}
+
+void ImageCache::release(const std::string& asset) {
+    auto it = m_textures.find(fileFor(asset));
+    if (it == m_textures.end()) return;
+    m_textureBytes -= texelBytes(it->second.texture);
+    SDL_DestroyTexture(it->second.texture);
+    m_textures.erase(it);
 }
 
 void ImageCache::keepMask(const std::string& asset, bool drawSoon) {
@@ -354,10 +371,12 @@ void ImageCache::keepMask(const std::string& asset, bool drawSoon) {
 }
 
 void ImageCache::endFrame() {
+    m_drawsToCome.clear();
     std::size_t freed = 0;
     for (const auto& [key, entry] : m_textures)
         if (!entry.retained) freed += texelBytes(entry.texture);
     releaseUnretainedTextures(m_textures);
+    m_textureBytes -= freed;
     std::vector<std::unique_ptr<Pixels>> unused;
     {
         // Reads nothing named this frame are dropped; one being read is thrown away when done.

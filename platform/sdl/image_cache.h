@@ -68,6 +68,15 @@ public:
     void keepMask(const std::string& asset, bool drawSoon = false);
     // Releases every texture not retained or kept since the last endFrame().
     void endFrame();
+
+    // For a renderer that draws one frame and is done (a screenshot): an image's texture is
+    // needed only until the frame has drawn the image for the last time. keep() with drawSoon
+    // counts the draws to come; drawn() counts one off and says whether it was the last, after
+    // which release() frees the texture at once rather than at the frame's end. A texture
+    // asked for again after that is decoded again: never wrong, only slower.
+    void setOneFrame(bool on) { m_oneFrame = on; }
+    bool drawn(const std::string& asset);
+    void release(const std::string& asset);
     // Between frames: makes textures of what the workers read. Returns how many it made.
     std::size_t upload();
     // Whether reads are queued or in hand (not yet textures).
@@ -79,6 +88,9 @@ public:
     // The file an asset is read from at this scale (relative to the asset folder).
     std::string fileFor(const std::string& asset);
     std::size_t loadedTextures() const { return m_textures.size(); }
+    // The pixels of the textures held now, and the most held at once so far.
+    std::size_t textureBytes() const { return m_textureBytes; }
+    std::size_t peakTextureBytes() const { return m_peakTextureBytes; }
     std::size_t decodes() const { return m_decodes; }
 
 private:
@@ -86,9 +98,9 @@ private:
         SDL_Texture* texture = nullptr;
         bool retained = false;
     };
-    // Pixels a worker decoded, ARGB8888 w x h without gaps. Mapped from the system by
-    // themselves: freed on the frame's thread after being made on a worker's, they go straight
-    // back rather than into the allocator's pool of another thread.
+    // Pixels a worker decoded, ARGB8888 w x h without gaps, in a pixel block (pixel_memory.h):
+    // freed on the frame's thread after being made on a worker's, they go straight back rather
+    // than into the allocator's pool of another thread.
     struct Pixels {
         Pixels(int width, int height);
         ~Pixels();
@@ -136,6 +148,9 @@ private:
     std::map<std::string, Entry> m_textures;     // by file (masks under "mask:" + file)
     std::set<std::string> m_missing;             // files already reported
     std::size_t m_decodes = 0;
+    std::size_t m_textureBytes = 0, m_peakTextureBytes = 0;
+    bool m_oneFrame = false;
+    std::map<std::string, int> m_drawsToCome;  // one frame only: by file, draws counted by keep()
 
     // The workers' queue, shared under m_mutex: the images about to be drawn first, in drawing
     // order, then the rest. A worker takes the first job not started whose pixels fit beside

@@ -4,6 +4,7 @@
 #include "platform/sdl/texture_sweep.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstring>
 
@@ -142,6 +143,14 @@ SDL_Texture* ScaledCopies::drawn(SDL_Texture* source, const SDL_Rect& src, int w
 
 void ScaledCopies::endFrame() {
     releaseUnretainedTextures(m_copies);
+}
+
+void ScaledCopies::releaseMadeFrom(SDL_Texture* source) {
+    for (auto it = m_copies.lower_bound(Key{source, INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MIN});
+         it != m_copies.end() && std::get<0>(it->first) == source;) {
+        SDL_DestroyTexture(it->second.texture);
+        it = m_copies.erase(it);
+    }
 }
 
 void ScaledCopies::clear() {

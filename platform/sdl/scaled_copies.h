@@ -42,6 +42,8 @@ public:
     SDL_Texture* retain(SDL_Texture* source, const SDL_Rect& src, int w, int h, SDL_RendererFlip flip);
     void endFrame();
     void clear();
+    // Releases at once every copy made from `source` (which is about to go).
+    void releaseMadeFrom(SDL_Texture* source);
     std::size_t size() const { return m_copies.size(); }
     // How many copies were made so far: at rest a frame makes none.
     std::size_t made() const { return m_made; }

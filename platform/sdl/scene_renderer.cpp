@@ -95,9 +95,15 @@ bool SceneRenderer::prepare() {
         if (m_copies) m_copies->clear();  // made from the textures about to go
         m_images = std::make_unique<ImageCache>(m_renderer, m_assetDir, mapping.pixelsPerUnit, m_report,
                                                 m_background);
+        m_images->setOneFrame(m_oneFrame);
     }
     m_mapping = mapping;
     return true;
+}
+
+void SceneRenderer::drawOneFrameOnly(bool on) {
+    m_oneFrame = on;
+    if (m_images) m_images->setOneFrame(on);
 }
 
 void SceneRenderer::setTarget(SDL_Texture* target) {
@@ -382,8 +388,15 @@ void SceneRenderer::drawObject(const DisplayObject& o, const Affine& parentToPix
             // Off the output or too faint to change a pixel: kept, not decoded for this frame.
             if (color.a == 0 || !onOutput(m.mapBox(image.localGeometry())))
                 m_images->keep(image.asset());
-            else if (SDL_Texture* texture = m_images->retain(image.asset()))
+            else if (SDL_Texture* texture = m_images->retain(image.asset())) {
                 drawQuad(texture, m, image.localGeometry(), color);
+                if (m_images->drawn(image.asset())) {
+                    // Its last draw this frame: what SDL has queued may still read it.
+                    SDL_RenderFlush(m_renderer);
+                    if (m_copies) m_copies->releaseMadeFrom(texture);
+                    m_images->release(image.asset());
+                }
+            }
             break;
         }
         case ObjectKind::Rect: {

@@ -60,6 +60,11 @@ public:
     // it (null: drawn by SDL alone). Ignored on any other renderer.
     void blendOnto(SDL_Surface* output);
 
+    // A renderer that draws a single frame (a screenshot) frees each image, and the copies
+    // made of it, as soon as the frame has drawn it for the last time, instead of holding every
+    // image of the frame until its end (see ImageCache::setOneFrame).
+    void drawOneFrameOnly(bool on);
+
     // Images on the stage that a frame does not draw are read by worker threads, and made
     // textures by uploadDecodedImages between frames.
     void decodeInBackground(bool on) { m_background = on; }
@@ -106,6 +111,7 @@ private:
     ViewMapping m_mapping;
     SDL_Texture* m_frame = nullptr;
     bool m_background = false;           // see decodeInBackground
+    bool m_oneFrame = false;             // see drawOneFrameOnly
     std::vector<Targets> m_maskTargets;  // one pair per level of nested masks
     std::size_t m_maskDepth = 0;
     SDL_Texture* m_target = nullptr;     // what is drawn into now

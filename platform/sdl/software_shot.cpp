@@ -2,6 +2,8 @@
 
 #include <SDL_image.h>
 
+#include "platform/sdl/pixel_memory.h"
+
 #include <system_error>
 
 namespace vl {
@@ -12,6 +14,7 @@ SurfacePtr renderSoftwareFrame(const SoftwareFrame& frame, std::string* error) {
         return SurfacePtr{};
     };
     if (frame.width <= 0 || frame.height <= 0) return fail("the screen has no pixels");
+    usePixelMemory();  // the output's pixels too
     SurfacePtr surface{SDL_CreateRGBSurfaceWithFormat(0, frame.width, frame.height, 32, SDL_PIXELFORMAT_ARGB8888)};
     if (!surface) return fail(std::string("cannot make a surface: ") + SDL_GetError());
     SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface.get());
@@ -19,6 +22,7 @@ SurfacePtr renderSoftwareFrame(const SoftwareFrame& frame, std::string* error) {
     {
         SceneRenderer scene(renderer, frame.metrics, frame.measurer, frame.report, frame.assetDir);
         scene.blendOnto(surface.get());
+        scene.drawOneFrameOnly(true);
         scene.draw(frame.stage, frame.device);
         SDL_RenderPresent(renderer);  // flushes the queued drawing into the surface
     }

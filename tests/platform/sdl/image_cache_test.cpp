@@ -116,6 +116,52 @@ TEST_F(ImageCacheTest, BackgroundDecodingReadsWhatIsNotDrawnBetweenFrames) {
     EXPECT_EQ(scene.images()->loadedTextures(), 1u);  // `gone` never came back
 }
 
+// A renderer that draws one frame frees each image once the frame has drawn it for the last
+// time: the frame comes out as a lasting renderer draws it, every image is decoded once (one
+// drawn twice, at two sizes, is kept for its second draw), but no more than one image's
+// texture is held at a time, and nothing (texture or scaled copy) is left after the frame.
+// (One pixel a unit here; the images are 20 x 20 units.)
+TEST_F(ImageCacheTest, AOneFrameRendererFreesEachImageAfterItsLastDraw) {
+    ASSERT_TRUE(sw);
+    writeImage("a.png", 40, 40, SDL_PIXELFORMAT_ARGB8888, [](int x, int y) { return 0xff000000u | x * 6 << 16 | y * 6; });
+    writeImage("b.png", 40, 40, SDL_PIXELFORMAT_ARGB8888, [](int x, int) { return x < 20 ? 0x80ff0000u : 0xff00ff00u; });
+    auto twice = image("a.png", 60, 60);
+    twice->xScale = twice->yScale = 2.5;
+    image("a.png", 200, 60);
+    auto b = image("b.png", 300, 200);
+    b->xScale = 3;
+
+    auto drawFrame = [&](bool oneFrame, std::size_t* decodes, std::size_t* peak, std::size_t* left,
+                         std::size_t* copies) {
+        SDL_FillRect(surface.get(), nullptr, 0);
+        SceneRenderer scene(sw, metrics, measurer, nullptr, assets.path());
+        scene.blendOnto(surface.get());
+        scene.drawOneFrameOnly(oneFrame);
+        scene.draw(rt.stage());
+        SDL_RenderPresent(sw);
+        *decodes = scene.images()->decodes();
+        *peak = scene.images()->peakTextureBytes();
+        *left = scene.images()->loadedTextures();
+        *copies = scene.scaledCopies()->size();
+        std::vector<Uint32> pixels;
+        for (int y = 0; y < 320; ++y)
+            for (int x = 0; x < 480; ++x) pixels.push_back(pixel(x, y));
+        return pixels;
+    };
+    std::size_t decodes = 0, peak = 0, left = 0, copies = 0;
+    const auto lasting = drawFrame(false, &decodes, &peak, &left, &copies);
+    EXPECT_EQ(decodes, 2u);
+    EXPECT_EQ(peak, 2u * 40 * 40 * 4);
+    EXPECT_EQ(left, 2u);
+    EXPECT_EQ(copies, 3u);  // every draw is scaled: 40 x 40 texels onto 20 x 20 units and more
+    const auto once = drawFrame(true, &decodes, &peak, &left, &copies);
+    EXPECT_TRUE(once == lasting);
+    EXPECT_EQ(decodes, 2u);
+    EXPECT_EQ(peak, 40u * 40 * 4);
+    EXPECT_EQ(left, 0u);
+    EXPECT_EQ(copies, 0u);
+}
+
 // Many images queued for the worker and then all shown at once: the frame draws every one,
 // taking what the worker has read or is reading and decoding the rest itself, each exactly once.
 TEST_F(ImageCacheTest, AFrameDrawsImagesTheWorkerHasQueuedOrIsReading) {
