@@ -1,11 +1,13 @@
 #include "platform/sdl/desktop_host.h"
 
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
-#include <filesystem>
 #include <stdexcept>
 
+#include "platform/sdl/gpu_probe.h"
 #include "platform/sdl/software_shot.h"
+#include "platform/services/url_policy.h"
 
 namespace vl {
 
@@ -18,19 +20,6 @@ std::string lowerAscii(std::string s) {
     for (char& c : s)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return s;
-}
-
-// Whether OpenGL here can only be a software rasteriser: on Linux, a machine without a single
-// DRM render node (/dev/dri/renderD*) has no GPU for Mesa to drive. Elsewhere a GPU is assumed.
-bool withoutGpu() {
-#ifdef __linux__
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec))
-        if (entry.path().filename().string().rfind("renderD", 0) == 0) return false;
-    return true;
-#else
-    return false;
-#endif
 }
 
 std::string keyName(SDL_Keycode key) {
@@ -53,7 +42,7 @@ DesktopHost::DesktopHost(int width, int height, const std::string& title, Runtim
     // they are: framebuffer acceleration off, which would set up OpenGL for the window all the
     // same. SDL_RENDER_DRIVER, when set, chooses instead.
     const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-    const bool software = !(chosen && *chosen) && withoutGpu();
+    const bool software = !(chosen && *chosen) && !machineHasGpu();
     if (software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // The mouse is our one finger and touch screens report fingers: neither is to be
     // synthesised from the other, or one press would arrive twice.
@@ -84,6 +73,7 @@ DesktopHost::DesktopHost(int width, int height, const std::string& title, Runtim
     SDL_GetRendererOutputSize(m_renderer, &pw, &ph);
     m_console.log("window " + std::to_string(pw) + "x" + std::to_string(ph) + " pixels, drawn with " +
                   (info.name ? info.name : "?"));
+    m_device.setOverlayShownByHost(true);
     m_scene = std::make_unique<SceneRenderer>(m_renderer, m_metrics, m_runtime.measurer(),
                                               [this](const std::string& line) { m_console.log(line); });
     // Images the stage holds but does not show yet are read while the frames go on.
@@ -95,6 +85,7 @@ DesktopHost::DesktopHost(int width, int height, const std::string& title, Runtim
 }
 
 DesktopHost::~DesktopHost() {
+    m_browser.reset();  // a child of the window: gone before it
     m_scene.reset();  // its textures belong to the renderer
     SDL_DestroyRenderer(m_renderer);
     SDL_DestroyWindow(m_window);
@@ -107,6 +98,51 @@ Point DesktopHost::windowToContent(double wx, double wy) const {
     SDL_GetRendererOutputSize(m_renderer, &pw, &ph);
     const double px = wx * pw / std::max(1, ww), py = wy * ph / std::max(1, wh);
     return m_scene->mapping().toContent({px, py});
+}
+
+Point DesktopHost::buttonPosition(const SDL_MouseButtonEvent& button) const {
+    // SDL gives a button the pointer's last position it saw moving over its window; motion
+    // over the browser view goes to the view, so that position can be stale when the pointer
+    // has come back from it. While the view shows, the pointer is asked where it is.
+    if (m_browser && m_browser->shown()) {
+        int gx = 0, gy = 0, wx = 0, wy = 0;
+        SDL_GetGlobalMouseState(&gx, &gy);
+        SDL_GetWindowPosition(m_window, &wx, &wy);
+        return windowToContent(gx - wx, gy - wy);
+    }
+    return windowToContent(button.x, button.y);
+}
+
+WindowRect DesktopHost::contentToWindow(const Box& box) const {
+    int ww = 1, wh = 1, pw = 1, ph = 1;
+    SDL_GetWindowSize(m_window, &ww, &wh);
+    SDL_GetRendererOutputSize(m_renderer, &pw, &ph);
+    const Point a = m_scene->mapping().toPixels({box.x, box.y});
+    const Point b = m_scene->mapping().toPixels({box.x + box.w, box.y + box.h});
+    const double sx = double(ww) / std::max(1, pw), sy = double(wh) / std::max(1, ph);
+    const int left = int(std::lround(a.x * sx)), top = int(std::lround(a.y * sy));
+    return {left, top, int(std::lround(b.x * sx)) - left, int(std::lround(b.y * sy)) - top};
+}
+
+bool DesktopHost::syncBrowserView() {
+    const std::optional<WebOverlayState> web = m_device.webOverlay();
+    const bool asked = m_device.webOverlayRequests() != m_overlayRequestsSeen;
+    m_overlayRequestsSeen = m_device.webOverlayRequests();
+    if (web && !m_browserTried) {
+        m_browserTried = true;
+        m_browser = openBrowserView(m_window, m_console, &m_noBrowserWhy);
+        if (m_browser) m_browser->onBackKey = [this](const char* phase) { m_runtime.key("back", phase); };
+    }
+    if (m_browser) {
+        if (web && isUrlAllowed(UrlAction::WebOverlay, web->url))
+            m_browser->show(web->url, contentToWindow(web->rect));
+        else
+            m_browser->hide();
+        m_browser->pump();
+        return m_browser->shown();
+    }
+    if (web && asked) m_device.openOverlayInSystemBrowser(web->url, m_noBrowserWhy);
+    return false;
 }
 
 void DesktopHost::leave(const std::function<void(LifecycleEvent)>& onLifecycle) {
@@ -128,7 +164,7 @@ void DesktopHost::handle(const SDL_Event& e, const std::function<void(LifecycleE
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID && !m_mouseDown) {
                 m_mouseDown = true;
-                const Point p = windowToContent(e.button.x, e.button.y);
+                const Point p = buttonPosition(e.button);
                 m_runtime.touch(1, TouchPhase::Began, p.x, p.y);
             }
             break;
@@ -141,7 +177,7 @@ void DesktopHost::handle(const SDL_Event& e, const std::function<void(LifecycleE
         case SDL_MOUSEBUTTONUP:
             if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID && m_mouseDown) {
                 m_mouseDown = false;
-                const Point p = windowToContent(e.button.x, e.button.y);
+                const Point p = buttonPosition(e.button);
                 m_runtime.touch(1, TouchPhase::Ended, p.x, p.y);
             }
             break;
@@ -208,8 +244,11 @@ int DesktopHost::run(const std::function<void(LifecycleEvent)>& onLifecycle) {
         while (SDL_PollEvent(&e)) handle(e, onLifecycle);
         m_device.poll();
         m_runtime.advanceTo(static_cast<double>(SDL_GetTicks64() - start));
+        // A page shown in the browser view covers the overlay's frame; the note is for pages
+        // sent to the system browser.
+        const bool inView = syncBrowserView();
         DeviceLayerState layer{m_device.activityIndicator(), m_runtime.now(), m_device.webOverlay(),
-                               "Opened in your web browser", nullptr};
+                               inView ? "" : "Opened in your web browser", nullptr};
         m_scene->draw(m_runtime.stage(), layer);
         if (g_windowShotAsked) {
             g_windowShotAsked = 0;

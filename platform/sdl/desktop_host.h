@@ -17,6 +17,11 @@
 //   background/foreground the application suspend/resume events
 // A "back" key release that no listener handles closes the app, as a phone's back key leaves it.
 //
+// The web overlay: when the app shows one, the host shows the page in a browser view over the
+// overlay's rectangle (platform/sdl/browser_view.h), made on first use. When none can be made
+// (no WebKitGTK in the build, not on X11) the page opens in the system browser once per
+// request, with a console line saying why, and the overlay's frame is drawn in its place.
+//
 // Test hook: with VERTALINE_WINDOW_SHOT=FILE in the environment, SIGUSR1 makes the next frame
 // be written to FILE as a PNG, read back from the window's renderer just before it is shown.
 
@@ -28,6 +33,7 @@
 #include <string>
 
 #include "platform/core/runtime.h"
+#include "platform/sdl/browser_view.h"
 #include "platform/sdl/scene_renderer.h"
 #include "platform/sdl/sdl_device.h"
 
@@ -60,6 +66,10 @@ private:
     Point windowToContent(double wx, double wy) const;
     void leave(const std::function<void(LifecycleEvent)>& onLifecycle);
     void writeWindowShot();
+    // Brings the browser view in line with the device's overlay state; true while it shows.
+    bool syncBrowserView();
+    WindowRect contentToWindow(const Box& box) const;
+    Point buttonPosition(const SDL_MouseButtonEvent& button) const;
 
     Runtime& m_runtime;
     SdlDevice& m_device;
@@ -75,6 +85,10 @@ private:
     std::map<SDL_FingerID, int> m_fingers;  // SDL finger -> touch id
     int m_nextTouchId = 2;                  // 1 is the mouse
     std::string m_shotFile;
+    std::unique_ptr<BrowserView> m_browser;
+    bool m_browserTried = false;
+    std::string m_noBrowserWhy;
+    std::uint64_t m_overlayRequestsSeen = 0;
 };
 
 }  // namespace vl

@@ -107,12 +107,17 @@ void SdlDevice::poll() {
 
 void SdlDevice::showWebOverlay(const std::string& url, Box rect) {
     m_web = WebOverlayState{url, rect};
+    ++m_webRequests;
     if (!isUrlAllowed(UrlAction::WebOverlay, url)) {
         m_console.log("web overlay: not opening " + printableForLog(url));
         return;
     }
-    m_console.log("web overlay: this build has no browser view; opening " + printableForLog(url) +
-                  " in the system browser");
+    if (!m_overlayByHost) openOverlayInSystemBrowser(url, "this build has no browser view");
+}
+
+void SdlDevice::openOverlayInSystemBrowser(const std::string& url, const std::string& why) {
+    if (!isUrlAllowed(UrlAction::WebOverlay, url)) return;
+    m_console.log("web overlay: " + why + "; opening " + printableForLog(url) + " in the system browser");
     if (SDL_OpenURL(url.c_str()) != 0) m_console.log(std::string("web overlay: cannot open it: ") + SDL_GetError());
 }
 

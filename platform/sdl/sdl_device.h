@@ -7,15 +7,18 @@
 //                      Closing the box without a button counts as the first button.
 //   openURL            SDL_OpenURL (fork and exec of the desktop's opener, no shell), only for
 //                      http, https, tel, geo and maps addresses that pass the URL policy.
-//   web overlay        this build has no embedded browser view: the page opens in the
-//                      system browser (with a console line) and the overlay's rectangle is
-//                      kept, so the app's own controls and hit rules behave as on a phone.
+//   web overlay        the state is kept here; with a window host that has a browser view
+//                      (platform/sdl/browser_view.h) the host shows the page in it. Without
+//                      one the page opens in the system browser (with a console line) and the
+//                      overlay's rectangle is kept, so the app's own controls and hit rules
+//                      behave as on a phone.
 //   vibrate            SDL haptic rumble when a haptic device is present, else a console line.
 //   status bar         a desktop window has none; nothing to do.
 
 #include <SDL.h>
 
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <thread>
@@ -46,6 +49,13 @@ public:
     void showWebOverlay(const std::string& url, Box rect) override;
     void cancelWebOverlay() override { m_web.reset(); }
     std::optional<WebOverlayState> webOverlay() const override { return m_web; }
+    // Set by a window host that shows overlays itself: showWebOverlay then only records.
+    void setOverlayShownByHost(bool byHost) { m_overlayByHost = byHost; }
+    // Counts showWebOverlay calls, so a host sees a page shown again with the same address.
+    std::uint64_t webOverlayRequests() const { return m_webRequests; }
+    // The fallback when no browser view can show the overlay: `why` says why in the console
+    // line, and the page opens in the system browser (http and https only).
+    void openOverlayInSystemBrowser(const std::string& url, const std::string& why);
 
     bool openURL(const std::string& url) override;
     void vibrate() override;
@@ -60,6 +70,8 @@ private:
     std::string m_os;
     bool m_indicator = false;
     std::optional<WebOverlayState> m_web;
+    std::uint64_t m_webRequests = 0;
+    bool m_overlayByHost = false;
     std::shared_ptr<ShowingAlert> m_alert;
     std::deque<AlertRequest> m_queued;
     SDL_Haptic* m_haptic = nullptr;

@@ -1,7 +1,9 @@
 // The real window under a virtual X server: start `vertaline`, click into it with xdotool
 // (real X input, through SDL's event loop and the mouse-as-finger mapping), read the window
 // back through the desktop host's test hook (VERTALINE_WINDOW_SHOT + SIGUSR1) and compare it
-// with the headless `shot` of the same script. Skipped when Xvfb or xdotool is missing.
+// with the headless `shot` of the same script. With the browser view built in, the web overlay
+// is opened in the window and its page read back from the X screen. Skipped when Xvfb or
+// xdotool is missing.
 
 #include <SDL_image.h>
 #include <fcntl.h>
@@ -15,12 +17,21 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <thread>
 
 #include "app/screenshot.h"
 #include "support/scratch_dir.h"
+
+#include "tools/feedserver/feed_server.h"
+
+#if VL_HAVE_WEBKIT
+// Last: Xlib's macros (None, Status, ...) would clash with names in the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#endif
 
 extern char** environ;
 
@@ -81,6 +92,30 @@ int waitExit(pid_t pid, std::chrono::milliseconds limit) {
     return -1;
 }
 
+// In the sanitizer pass the window process loads the system's X11, GL driver, GTK and D-Bus
+// libraries, which keep a few allocations until exit (LeakSanitizer sees them as leaks in
+// modules it cannot even name once the driver is unloaded). Leak checking is therefore off for
+// the window process; the app's own code is leak-checked by every headless test, which runs the
+// same scenes. Address and undefined-behaviour checks stay on.
+std::string windowProcessAsanOptions() {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    return std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "detect_leaks=0";
+}
+
+bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(100ms);
+    }
+    return condition();
+}
+
+std::string fileText(const fs::path& file) {
+    std::ifstream in(file);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 struct Difference {
     double meanAbs = 0;      // per channel, 0..255
     double farFraction = 0;  // pixels with a channel off by more than 48
@@ -132,6 +167,20 @@ protected:
             waitExit(m_xvfb, 3000ms);
         }
     }
+    // Starts Xvfb on a free display and returns its name (":N"); empty when it did not start.
+    std::string startXvfb(const fs::path& dir) {
+        // Xvfb picks a free display and writes its number to the pipe.
+        int fds[2];
+        if (pipe(fds) != 0) return "";
+        m_xvfb = start({onPath("Xvfb"), "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x800x24",
+                        "-nolisten", "tcp"},
+                       {}, dir / "xvfb.log");
+        close(fds[1]);
+        std::string number;
+        for (char c; m_xvfb > 0 && read(fds[0], &c, 1) == 1 && c != '\n';) number += c;
+        close(fds[0]);
+        return number.empty() ? "" : ":" + number;
+    }
     pid_t m_xvfb = -1, m_app = -1;
 };
 
@@ -142,18 +191,8 @@ TEST_F(DesktopWindowSmokeTest, WindowAfterAClickMatchesTheHeadlessShot) {
     if (!fs::exists(binary)) GTEST_SKIP() << "the vertaline binary is not built";
     test::ScratchDir dir;
 
-    // Xvfb picks a free display and writes its number to the pipe.
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    m_xvfb = start({xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x800x24", "-nolisten", "tcp"},
-                   {}, dir.path() / "xvfb.log");
-    close(fds[1]);
-    ASSERT_GT(m_xvfb, 0);
-    std::string number;
-    for (char c; read(fds[0], &c, 1) == 1 && c != '\n';) number += c;
-    close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-    const std::string display = ":" + number;
+    const std::string display = startXvfb(dir.path());
+    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
 
     // The script both runs follow: the welcome of the first run, a click in the middle,
     // time for everything it starts to settle.
@@ -162,15 +201,8 @@ TEST_F(DesktopWindowSmokeTest, WindowAfterAClickMatchesTheHeadlessShot) {
 
     const fs::path windowShot = dir.path() / "window.png";
     fs::create_directories(dir.path() / "window-docs");
-    // In the sanitizer pass the window process loads the system's X11, GL driver and D-Bus
-    // libraries, which keep a few allocations until exit (LeakSanitizer sees them as leaks in
-    // modules it cannot even name once the driver is unloaded). Leak checking is therefore off
-    // for this one process; the app's own code is leak-checked by every headless test, which
-    // runs the same scenes. Address and undefined-behaviour checks stay on.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    const std::string asanOptions = std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "detect_leaks=0";
     m_app = start({binary.string(), "--screen", "960x640", "--documents", (dir.path() / "window-docs").string()},
-                  {"DISPLAY=" + display, "VERTALINE_WINDOW_SHOT=" + windowShot.string(), asanOptions},
+                  {"DISPLAY=" + display, "VERTALINE_WINDOW_SHOT=" + windowShot.string(), windowProcessAsanOptions()},
                   dir.path() / "app.log");
     ASSERT_GT(m_app, 0);
     const auto launched = std::chrono::steady_clock::now();
@@ -224,6 +256,203 @@ TEST_F(DesktopWindowSmokeTest, WindowAfterAClickMatchesTheHeadlessShot) {
         const Difference windowVsUnclicked = compareImages(windowShot, unclicked, &error);
         EXPECT_GT(windowVsUnclicked.farFraction, 0.02) << "the click did not reach the app";
     }
+}
+
+#if VL_HAVE_WEBKIT
+// The colour at root position (x, y) of the X display as 0xRRGGBB (a 24-bit Xvfb screen), or
+// -1 when it cannot be read.
+long rootPixel(const std::string& display, int x, int y) {
+    Display* d = XOpenDisplay(display.c_str());
+    if (!d) return -1;
+    long rgb = -1;
+    if (XImage* image = XGetImage(d, DefaultRootWindow(d), x, y, 1, 1, AllPlanes, ZPixmap)) {
+        rgb = static_cast<long>(XGetPixel(image, 0, 0) & 0xffffff);
+        XDestroyImage(image);
+    }
+    XCloseDisplay(d);
+    return rgb;
+}
+
+bool near(long rgb, long want) {
+    if (rgb < 0) return false;
+    for (int shift : {0, 8, 16})
+        if (std::abs(int(rgb >> shift & 0xff) - int(want >> shift & 0xff)) > 8) return false;
+    return true;
+}
+
+struct Geometry {
+    int x = -1, y = -1, w = -1, h = -1;  // x, y on the screen
+};
+
+// The app's window (an X window id in decimal, as xdotool prints it) on the screen, and the
+// browser view if one is mapped among its children.
+struct WindowPlaces {
+    Geometry app;
+    std::optional<Geometry> view;
+};
+
+std::optional<WindowPlaces> windowPlaces(const std::string& display, const std::string& appId) {
+    Display* d = XOpenDisplay(display.c_str());
+    if (!d) return std::nullopt;
+    const Window app = std::stoul(appId);
+    std::optional<WindowPlaces> places;
+    XWindowAttributes a{};
+    Window child = 0, rootWindow = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    int sx = 0, sy = 0;
+    if (XGetWindowAttributes(d, app, &a) &&
+        XTranslateCoordinates(d, app, DefaultRootWindow(d), 0, 0, &sx, &sy, &child) &&
+        XQueryTree(d, app, &rootWindow, &parent, &children, &count)) {
+        places = WindowPlaces{{sx, sy, a.width, a.height}, std::nullopt};
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes c{};
+            char* name = nullptr;
+            if (XGetWindowAttributes(d, children[i], &c) && c.map_state == IsViewable &&
+                XFetchName(d, children[i], &name) && name && std::string(name) == "Vertaline web overlay")
+                places->view = Geometry{sx + c.x, sy + c.y, c.width, c.height};
+            if (name) XFree(name);
+        }
+        if (children) XFree(children);
+    }
+    XCloseDisplay(d);
+    return places;
+}
+
+
+// The web overlay in the real window is a browser view: the page loads and shows over the
+// overlay's rectangle, the page (not the app) gets the presses inside it, its links go only to
+// web pages, it moves with the window, and the app's close button takes it away.
+TEST_F(DesktopWindowSmokeTest, TheWebOverlayIsABrowserViewOverItsRectangle) {
+    if (onPath("Xvfb").empty() || onPath("xdotool").empty()) GTEST_SKIP() << "needs Xvfb and xdotool";
+    const fs::path binary = fs::path(VL_BINARY_DIR) / "vertaline";
+    if (!fs::exists(binary)) GTEST_SKIP() << "the vertaline binary is not built";
+    test::ScratchDir dir;
+    const fs::path site = dir.path() / "site";
+    fs::create_directories(site);
+    constexpr long kGreen = 0x00c000, kPurple = 0x800080;
+    std::ofstream(site / "index.html")
+        << "<html><body style='margin:0;background:#00c000'>"
+           "<a href='page2.html' style='position:absolute;left:0;top:0;width:200px;height:100px;background:#f00'>2</a>"
+           "<a href='tel:5551234' style='position:absolute;left:220px;top:0;width:200px;height:100px;background:#00f'>t</a>"
+           "</body></html>";
+    std::ofstream(site / "page2.html") << "<html><body style='background:#800080'>two</body></html>";
+    FeedServer server;
+    const int port = server.start(site);
+
+    const std::string display = startXvfb(dir.path());
+    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+    const std::string env = "DISPLAY=" + display;
+    const fs::path docs = dir.path() / "docs";
+    fs::create_directories(docs);
+    // Not a first run: the chart opens without the tour, so the logo opens the site at once.
+    std::ofstream(docs / "data.txt") << "FirstPlay=1~AppResumes=Spine~DirectionStep=Step8~whatDevice=Android~";
+    const fs::path log = dir.path() / "app.log";
+    m_app = start({binary.string(), "--screen", "960x640", "--documents", docs.string(), "--website",
+                   "127.0.0.1:" + std::to_string(port)},
+                  {env, windowProcessAsanOptions()}, log);
+    ASSERT_GT(m_app, 0);
+    const auto window = output(env + " timeout 15 xdotool search --sync --name '^Vertaline$'");
+    ASSERT_TRUE(window && !window->empty()) << "no window appeared";
+    const std::string id = window->substr(0, window->find('\n'));
+    // A real pointer (XTEST): moved, then clicked, as a user's mouse does.
+    auto click = [&](int wx, int wy) {
+        ASSERT_TRUE(output(env + " xdotool mousemove --window " + id + " " + std::to_string(wx) + " " + std::to_string(wy)));
+        std::this_thread::sleep_for(200ms);
+        ASSERT_TRUE(output(env + " xdotool click 1"));
+    };
+    std::this_thread::sleep_for(3500ms);  // splash, then the chart
+    click(90, 590);                       // the logo: content (45, 295) at scale 2
+
+    // The overlay's rectangle is content (25, 25, 430, 270): window pixels (50, 50, 860, 540).
+    std::optional<WindowPlaces> places;
+    ASSERT_TRUE(waitFor([&] { return (places = windowPlaces(display, id)) && places->view; }, 15s)) << fileText(log);
+    const Geometry app = places->app, view = *places->view;
+    EXPECT_EQ(view.x, app.x + 50);
+    EXPECT_EQ(view.y, app.y + 50);
+    EXPECT_EQ(view.w, 860);
+    EXPECT_EQ(view.h, 540);
+    const int cx = view.x + 430, cy = view.y + 300;
+    EXPECT_TRUE(waitFor([&] { return near(rootPixel(display, cx, cy), kGreen); }, 15s))
+        << "the page did not show; centre pixel " << std::hex << rootPixel(display, cx, cy) << "\n" << fileText(log);
+    EXPECT_FALSE(near(rootPixel(display, app.x + 20, app.y + 300), kGreen)) << "the page spills out";
+
+    // A link to anything but a web page is not followed; the page stays.
+    click(50 + 320, 50 + 50);
+    EXPECT_TRUE(waitFor([&] { return fileText(log).find("web overlay: not following tel:5551234") != std::string::npos; }, 5s))
+        << fileText(log);
+    EXPECT_TRUE(near(rootPixel(display, cx, cy), kGreen));
+    // A press on a link goes to the page, which follows it.
+    click(50 + 100, 50 + 50);
+    EXPECT_TRUE(waitFor([&] { return near(rootPixel(display, cx, cy), kPurple); }, 10s)) << fileText(log);
+
+    // The view is a child of the window: it moves with it.
+    ASSERT_TRUE(output(env + " xdotool windowmove " + id + " 40 60"));
+    EXPECT_TRUE(waitFor([&] {
+        places = windowPlaces(display, id);
+        return places && places->app.x == 40 && places->view && places->view->x == places->app.x + 50 &&
+               places->view->y == places->app.y + 50;
+    }, 5s));
+
+    // The app's close button (content (430, 12)) takes the view away; the app had none of the
+    // presses on the page (they would have closed nothing and left no line).
+    click(860, 24);
+    EXPECT_TRUE(waitFor([&] { return (places = windowPlaces(display, id)) && !places->view; }, 5s)) << fileText(log);
+    EXPECT_NE(fileText(log).find("close video popup"), std::string::npos);
+
+    // Keys typed over the page are the page's, but Escape stays the app's back key: on the
+    // chart nothing takes it, so the app closes.
+    click(90, 590);
+    ASSERT_TRUE(waitFor([&] { return (places = windowPlaces(display, id)) && places->view; }, 10s)) << fileText(log);
+    ASSERT_TRUE(output(env + " xdotool mousemove --window " + id + " 400 300"));
+    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(output(env + " xdotool key Escape"));  // XTEST: to the window under the pointer
+    EXPECT_EQ(waitExit(m_app, 10000ms), 0) << fileText(log);
+    m_app = -1;
+}
+#endif
+
+// Without the browser view module beside the program, the overlay's page goes to the system
+// browser once, with a console line saying why, and no view appears over the window.
+TEST_F(DesktopWindowSmokeTest, WithoutTheBrowserViewTheOverlayFallsBackToTheSystemBrowser) {
+    if (onPath("Xvfb").empty() || onPath("xdotool").empty()) GTEST_SKIP() << "needs Xvfb and xdotool";
+    const fs::path built = fs::path(VL_BINARY_DIR) / "vertaline";
+    if (!fs::exists(built)) GTEST_SKIP() << "the vertaline binary is not built";
+    test::ScratchDir dir;
+    // A copy of the program in a folder of its own: nothing beside it.
+    const fs::path binary = dir.path() / "bin" / "vertaline";
+    fs::create_directories(binary.parent_path());
+    fs::copy_file(built, binary);
+    const std::string display = startXvfb(dir.path());
+    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+    const std::string env = "DISPLAY=" + display;
+    const fs::path docs = dir.path() / "docs", log = dir.path() / "app.log";
+    fs::create_directories(docs);
+    std::ofstream(docs / "data.txt") << "FirstPlay=1~AppResumes=Spine~DirectionStep=Step8~whatDevice=Android~";
+    // No opener may really start a browser here: PATH holds nothing the opener could run.
+    m_app = start({binary.string(), "--screen", "960x640", "--documents", docs.string(), "--website", "127.0.0.1:9"},
+                  {env, windowProcessAsanOptions(), "PATH=" + (dir.path() / "bin").string()}, log);
+    ASSERT_GT(m_app, 0);
+    const auto window = output(env + " timeout 15 xdotool search --sync --name '^Vertaline$'");
+    ASSERT_TRUE(window && !window->empty()) << "no window appeared";
+    const std::string id = window->substr(0, window->find('\n'));
+    std::this_thread::sleep_for(3500ms);
+    ASSERT_TRUE(output(env + " xdotool mousemove --window " + id + " 90 590"));
+    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(output(env + " xdotool click 1"));
+    const std::string line = "web overlay: this build has no browser view (no vertaline-webview.so beside the "
+                             "program); opening http://127.0.0.1:9 in the system browser";
+    EXPECT_TRUE(waitFor([&] { return fileText(log).find(line) != std::string::npos; }, 10s)) << fileText(log);
+    std::this_thread::sleep_for(500ms);
+    const std::string text = fileText(log);
+    EXPECT_EQ(text.find(line), text.rfind(line)) << "opened more than once:\n" << text;
+#if VL_HAVE_WEBKIT
+    const auto places = windowPlaces(display, id);
+    ASSERT_TRUE(places);
+    EXPECT_FALSE(places->view);
+#endif
+    kill(m_app, SIGTERM);
+    EXPECT_EQ(waitExit(m_app, 10000ms), 0) << fileText(log);
+    m_app = -1;
 }
 
 }  // namespace
