@@ -360,12 +360,15 @@ TEST_F(DesktopWindowSmokeTest, TheWebOverlayIsABrowserViewOverItsRectangle) {
         std::this_thread::sleep_for(200ms);
         ASSERT_TRUE(output(env + " xdotool click 1"));
     };
-    std::this_thread::sleep_for(3500ms);  // splash, then the chart
-    click(90, 590);                       // the logo: content (45, 295) at scale 2
-
-    // The overlay's rectangle is content (25, 25, 430, 270): window pixels (50, 50, 860, 540).
+    // The logo (content (45, 295) at scale 2), pressed until the chart, shown after the splash,
+    // takes it: a loaded machine may start the app late.
     std::optional<WindowPlaces> places;
-    ASSERT_TRUE(waitFor([&] { return (places = windowPlaces(display, id)) && places->view; }, 15s)) << fileText(log);
+    std::this_thread::sleep_for(3000ms);
+    ASSERT_TRUE(waitFor([&] {
+        click(90, 590);
+        return waitFor([&] { return (places = windowPlaces(display, id)) && places->view; }, 3s);
+    }, 30s)) << fileText(log);
+    // The overlay's rectangle is content (25, 25, 430, 270): window pixels (50, 50, 860, 540).
     const Geometry app = places->app, view = *places->view;
     EXPECT_EQ(view.x, app.x + 50);
     EXPECT_EQ(view.y, app.y + 50);
@@ -435,13 +438,16 @@ TEST_F(DesktopWindowSmokeTest, WithoutTheBrowserViewTheOverlayFallsBackToTheSyst
     const auto window = output(env + " timeout 15 xdotool search --sync --name '^Vertaline$'");
     ASSERT_TRUE(window && !window->empty()) << "no window appeared";
     const std::string id = window->substr(0, window->find('\n'));
-    std::this_thread::sleep_for(3500ms);
-    ASSERT_TRUE(output(env + " xdotool mousemove --window " + id + " 90 590"));
-    std::this_thread::sleep_for(200ms);
-    ASSERT_TRUE(output(env + " xdotool click 1"));
     const std::string line = "web overlay: this build has no browser view (no vertaline-webview.so beside the "
                              "program); opening http://127.0.0.1:9 in the system browser";
-    EXPECT_TRUE(waitFor([&] { return fileText(log).find(line) != std::string::npos; }, 10s)) << fileText(log);
+    // The logo, pressed until the chart takes it (see above).
+    std::this_thread::sleep_for(3000ms);
+    ASSERT_TRUE(waitFor([&] {
+        output(env + " xdotool mousemove --window " + id + " 90 590");
+        std::this_thread::sleep_for(200ms);
+        output(env + " xdotool click 1");
+        return waitFor([&] { return fileText(log).find(line) != std::string::npos; }, 3s);
+    }, 30s)) << fileText(log);
     std::this_thread::sleep_for(500ms);
     const std::string text = fileText(log);
     EXPECT_EQ(text.find(line), text.rfind(line)) << "opened more than once:\n" << text;
