@@ -177,9 +177,11 @@ SDL_Texture* ImageCache::makeTexture(const std::string& key, const std::string& 
 }
 
 // Decodes a file on this thread. A PNG goes a band of rows at a time straight into the
-// texture; anything else is read whole first.
+// texture: into its own pixels where the renderer lends them (a streaming texture of the
+// software renderer is its pixels), else through a band that is copied in; anything else is
+// read whole first.
 SDL_Texture* ImageCache::decodeInto(const std::string& key, const std::string& file, bool asMask) {
-    PngDecoder png(m_dir / file);
+    PngDecoder png(m_dir / file, PngDecoder::kWholeInflateBytes, &m_rowMemory);
     if (!png.ok()) {
         std::string error;
         return makeTexture(key, file, load(file, &error), asMask, error);
@@ -189,22 +191,29 @@ SDL_Texture* ImageCache::decodeInto(const std::string& key, const std::string& f
     bool ok = texture != nullptr;
     bool opaque = !asMask;
     const int rows = std::clamp(static_cast<int>(kBandBytes / (static_cast<std::size_t>(w) * 4)), 1, h);
-    std::vector<Uint32> band(ok ? static_cast<std::size_t>(w) * rows : 0);
-    const int pitch = w * 4;
+    void* locked = nullptr;
+    int lockedPitch = 0;
+    const bool direct = ok && isReadableTexture(texture) && SDL_LockTexture(texture, nullptr, &locked, &lockedPitch) == 0;
+    std::vector<Uint32> band(ok && !direct ? static_cast<std::size_t>(w) * rows : 0);
     for (int y = 0; y < h && ok; y += rows) {
         const int n = std::min(rows, h - y);
-        if (!png.readRows(band.data(), pitch, n)) {
+        Uint8* at = direct ? static_cast<Uint8*>(locked) + std::ptrdiff_t(y) * lockedPitch
+                           : reinterpret_cast<Uint8*>(band.data());
+        const int pitch = direct ? lockedPitch : w * 4;
+        if (!png.readRows(at, pitch, n)) {
             SDL_SetError("cannot read %s: %s", (m_dir / file).string().c_str(), png.error().c_str());
             ok = false;
             break;
         }
-        if (asMask)
-            whiten(band.data(), static_cast<std::size_t>(w) * n);
-        else if (opaque)
-            opaque = everyPixelOpaque(band.data(), pitch, w, n);
-        const SDL_Rect rect{0, y, w, n};
-        ok = SDL_UpdateTexture(texture, &rect, band.data(), pitch) == 0;
+        for (int r = 0; r < n && asMask; ++r)
+            whiten(reinterpret_cast<Uint32*>(at + std::ptrdiff_t(r) * pitch), static_cast<std::size_t>(w));
+        if (opaque) opaque = everyPixelOpaque(at, pitch, w, n);
+        if (!direct) {
+            const SDL_Rect rect{0, y, w, n};
+            ok = SDL_UpdateTexture(texture, &rect, band.data(), pitch) == 0;
+        }
     }
+    if (direct) SDL_UnlockTexture(texture);
     return finishTexture(key, file, texture, ok, opaque);
 }
 
@@ -372,6 +381,7 @@ void ImageCache::keepMask(const std::string& asset, bool drawSoon) {
 
 void ImageCache::endFrame() {
     m_drawsToCome.clear();
+    m_rowMemory.reset();
     std::size_t freed = 0;
     for (const auto& [key, entry] : m_textures)
         if (!entry.retained) freed += texelBytes(entry.texture);

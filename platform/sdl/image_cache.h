@@ -41,6 +41,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/sdl/png_decoder.h"
+
 namespace vl {
 
 // The asset folder: $VL_ASSET_DIR, else the build's artwork folder.
@@ -149,6 +151,9 @@ private:
     std::set<std::string> m_missing;             // files already reported
     std::size_t m_decodes = 0;
     std::size_t m_textureBytes = 0, m_peakTextureBytes = 0;
+    // What the frame's thread inflates PNG rows into, one file after another; freed at the
+    // frame's end.
+    std::unique_ptr<PngDecoder::RowMemory> m_rowMemory;
     bool m_oneFrame = false;
     std::map<std::string, int> m_drawsToCome;  // one frame only: by file, draws counted by keep()
 

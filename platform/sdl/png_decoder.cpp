@@ -267,7 +267,9 @@ PngDecoder::RowMemory::~RowMemory() {
         delete[] bytes;
 }
 
-PngDecoder::PngDecoder(const std::filesystem::path& file, std::size_t wholeInflateBytes) {
+PngDecoder::PngDecoder(const std::filesystem::path& file, std::size_t wholeInflateBytes,
+                       std::unique_ptr<RowMemory>* lent)
+    : m_lent(lent) {
     m_ok = open(file, wholeInflateBytes);
 }
 
@@ -374,19 +376,25 @@ bool PngDecoder::open(const std::filesystem::path& file, std::size_t wholeInflat
 }
 
 bool PngDecoder::inflateWhole(const std::vector<std::uint8_t>& idat, std::size_t bytes) {
-    m_data = std::make_unique<RowMemory>(bytes);
-    if (!m_data->bytes) {
-        m_data.reset();
+    std::unique_ptr<RowMemory>& memory = m_lent ? *m_lent : m_data;
+    if (!memory || memory->size < bytes) {
+        memory.reset();  // the old block goes before the new one is mapped
+        memory = std::make_unique<RowMemory>(bytes);
+    }
+    if (!memory->bytes) {
+        memory.reset();
         return fail("out of memory");
     }
+    m_rows = memory->bytes;
     std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> inflater(
         libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
     if (!inflater) return fail("out of memory");
     // With no "actual size" out-parameter, libdeflate succeeds only when the stream fills the
     // buffer exactly: a stream that is short or runs on is refused.
     const libdeflate_result result =
-        libdeflate_zlib_decompress(inflater.get(), idat.data(), idat.size(), m_data->bytes, bytes, nullptr);
+        libdeflate_zlib_decompress(inflater.get(), idat.data(), idat.size(), m_rows, bytes, nullptr);
     if (result == LIBDEFLATE_SUCCESS) return true;
+    m_rows = nullptr;
     m_data.reset();
     switch (result) {
     case LIBDEFLATE_SHORT_OUTPUT: return fail("damaged PNG: image data too short");
@@ -400,8 +408,8 @@ bool PngDecoder::inflateWhole(const std::vector<std::uint8_t>& idat, std::size_t
 // after the last row (its check value read and matched), as it must when inflated whole.
 bool PngDecoder::nextRow(std::uint8_t** line, const std::uint8_t** prev) {
     const std::size_t stride = 1 + m_rowBytes;
-    if (m_data) {
-        *line = m_data->bytes + std::size_t(m_nextRow) * stride;
+    if (m_rows) {
+        *line = m_rows + std::size_t(m_nextRow) * stride;
         *prev = m_nextRow == 0 ? m_zeroRow.data() : *line - stride + 1;
         return true;
     }
@@ -510,6 +518,7 @@ bool PngDecoder::readRows(void* pixels, int pitch, int rows) {
                                                                std::ptrdiff_t(y) * pitch));
     }
     if (m_nextRow == m_height) {
+        m_rows = nullptr;
         m_data.reset();
         m_stream.reset();
     }

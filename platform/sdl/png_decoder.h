@@ -26,9 +26,25 @@ public:
     // Rows (filter bytes included) past which the data is inflated as it is read.
     static constexpr std::size_t kWholeInflateBytes = 8u << 20;
 
+    // Memory for rows: a pixel block (pixel_memory.h) when large, else the heap; not zeroed.
+    // A caller that decodes one file after another may keep one and lend it to each decoder
+    // in turn (it grows when a file needs more): only the pages of the first files are then
+    // fresh ones, which the system has to find and clear.
+    struct RowMemory {
+        explicit RowMemory(std::size_t size);
+        ~RowMemory();
+        RowMemory(const RowMemory&) = delete;
+        RowMemory& operator=(const RowMemory&) = delete;
+        std::uint8_t* bytes = nullptr;  // null when none could be had
+        std::size_t size = 0;
+    };
+
     // `wholeInflateBytes`: rows up to this size are inflated when the file is opened, larger
-    // ones as they are read.
-    explicit PngDecoder(const std::filesystem::path& file, std::size_t wholeInflateBytes = kWholeInflateBytes);
+    // ones as they are read. `lent`: memory to inflate them into, kept by the caller (the
+    // decoder replaces it by a larger one when it is too small); without it the decoder has
+    // its own.
+    explicit PngDecoder(const std::filesystem::path& file, std::size_t wholeInflateBytes = kWholeInflateBytes,
+                        std::unique_ptr<RowMemory>* lent = nullptr);
     ~PngDecoder();
     PngDecoder(const PngDecoder&) = delete;
     PngDecoder& operator=(const PngDecoder&) = delete;
@@ -54,15 +70,6 @@ private:
     bool nextRow(std::uint8_t** line, const std::uint8_t** prev);
     void convertRow(const std::uint8_t* row, std::uint32_t* out) const;
 
-    // Memory for rows: a pixel block (pixel_memory.h) when large, else the heap; not zeroed.
-    struct RowMemory {
-        explicit RowMemory(std::size_t size);
-        ~RowMemory();
-        RowMemory(const RowMemory&) = delete;
-        RowMemory& operator=(const RowMemory&) = delete;
-        std::uint8_t* bytes = nullptr;  // null when none could be had
-        std::size_t size = 0;
-    };
     struct Stream;  // zlib's state, the compressed data and the two rows
 
     bool m_ok = false;
@@ -72,7 +79,10 @@ private:
     int m_colourType = 0;
     std::size_t m_rowBytes = 0;   // a row's bytes after its filter byte
     std::size_t m_pixelBytes = 0; // the filters' step: bytes a pixel, at least 1
-    std::unique_ptr<RowMemory> m_data;  // inflated whole: every row, filter byte then the row
+    // Inflated whole: every row, filter byte then the row, in memory of the decoder's own or lent.
+    std::uint8_t* m_rows = nullptr;
+    std::unique_ptr<RowMemory> m_data;
+    std::unique_ptr<RowMemory>* m_lent = nullptr;
     std::unique_ptr<Stream> m_stream;   // or inflated as read
     std::vector<std::uint8_t> m_zeroRow;  // the row "above" the first one
     int m_nextRow = 0;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -39,10 +40,12 @@ std::vector<std::uint32_t> referencePixels(const std::filesystem::path& file, in
 }
 
 // Decodes in bands of `band` rows, as the image cache does; empty on failure. `wholeInflate`:
-// the decoder's limit for inflating the data whole (0: every file is inflated as it is read).
+// the decoder's limit for inflating the data whole (0: every file is inflated as it is read);
+// `lent`: memory lent to the decoder for the rows.
 std::vector<std::uint32_t> decode(const std::filesystem::path& file, int band, std::string* error = nullptr,
-                                  std::size_t wholeInflate = PngDecoder::kWholeInflateBytes) {
-    PngDecoder png(file, wholeInflate);
+                                  std::size_t wholeInflate = PngDecoder::kWholeInflateBytes,
+                                  std::unique_ptr<PngDecoder::RowMemory>* lent = nullptr) {
+    PngDecoder png(file, wholeInflate, lent);
     if (!png.ok()) {
         if (error) *error = png.error();
         return {};
@@ -212,6 +215,9 @@ TEST_F(PngDecoderFiles, EachColourTypeDepthAndFilterMatchesSdlImage) {
         {301, 5, 8, 2, {}, {}},
     };
     int n = 0;
+    // One memory lent to every decode in turn, as the image cache lends it: files larger and
+    // smaller than the one before.
+    std::unique_ptr<PngDecoder::RowMemory> lent;
     for (const PngCase& base : images) {
         for (int filter = -1; filter <= 4; ++filter) {
             PngCase s = base;
@@ -230,10 +236,11 @@ TEST_F(PngDecoderFiles, EachColourTypeDepthAndFilterMatchesSdlImage) {
                     expected[i] = (raw[i] == s.trns[1] ? 0u : 0xFF000000u) | raw[i] * 0x010101u;
             }
             ASSERT_FALSE(expected.empty()) << IMG_GetError();
-            for (std::size_t whole : {PngDecoder::kWholeInflateBytes, std::size_t{0}}) {
-                SCOPED_TRACE(whole ? "inflated whole" : "inflated as read");
+            for (int way = 0; way < 3; ++way) {
+                SCOPED_TRACE(way == 0 ? "inflated whole" : way == 1 ? "inflated as read" : "inflated into lent memory");
                 std::string error;
-                const auto got = decode(file, 2, &error, whole);
+                const auto got = decode(file, 2, &error, way == 1 ? 0 : PngDecoder::kWholeInflateBytes,
+                                        way == 2 ? &lent : nullptr);
                 ASSERT_EQ(got.size(), expected.size()) << error;
                 EXPECT_TRUE(got == expected);
             }
