@@ -449,7 +449,13 @@ void PngDecoder::convertRow(const std::uint8_t* row, std::uint32_t* out) const {
     if (m_depth == 8) {
         switch (m_colourType) {
         case 6:
-            for (int x = 0; x < w; ++x, row += 4) out[x] = argb(row[3], row[0], row[1], row[2]);
+            // R, G, B, A in memory read as one little-endian word is A B G R: red and blue
+            // swap places. Whole words, so that the loop runs four pixels at a time.
+            for (int x = 0; x < w; ++x) {
+                std::uint32_t v;
+                std::memcpy(&v, row + 4 * std::size_t(x), 4);
+                out[x] = (v & 0xFF00FF00u) | (v >> 16 & 0xFFu) | (v & 0xFFu) << 16;
+            }
             return;
         case 2:
             if (!m_hasKey) {
