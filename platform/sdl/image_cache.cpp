@@ -193,7 +193,8 @@ SDL_Texture* ImageCache::decodeInto(const std::string& key, const std::string& f
     const int rows = std::clamp(static_cast<int>(kBandBytes / (static_cast<std::size_t>(w) * 4)), 1, h);
     void* locked = nullptr;
     int lockedPitch = 0;
-    const bool direct = ok && isReadableTexture(texture) && SDL_LockTexture(texture, nullptr, &locked, &lockedPitch) == 0;
+    const bool direct =
+        ok && isReadableTexture(texture) && SDL_LockTexture(texture, nullptr, &locked, &lockedPitch) == 0;
     std::vector<Uint32> band(ok && !direct ? static_cast<std::size_t>(w) * rows : 0);
     for (int y = 0; y < h && ok; y += rows) {
         const int n = std::min(rows, h - y);

@@ -20,8 +20,10 @@
 //
 // Memory: a texture is ARGB8888 (the format of every offscreen target the renderer draws into)
 // and is filled without a whole converted copy beside it: the frame's own thread decodes a PNG
-// a band of rows at a time straight into the texture (png_decoder.h); a worker decodes into one
-// ARGB8888 buffer that goes into the texture as it is and is freed at once. The workers together
+// a band of rows at a time straight into the texture (png_decoder.h; on the software renderer
+// into the texture's own pixels), inflating the rows of one file after another into the same
+// memory; a worker decodes into one ARGB8888 buffer that goes into the texture as it is and is
+// freed at once. Pixels live in pixel blocks (pixel_memory.h), given back as soon as freed. The workers together
 // hold at most kWorkerBytes of decoded pixels not yet made textures: a larger image about to be
 // drawn is left to the frame's thread, and a larger one for the background is read only while
 // the workers hold nothing else. Decoding side by side never costs much on top of the textures.

@@ -146,8 +146,8 @@ void ScaledCopies::endFrame() {
 }
 
 void ScaledCopies::releaseMadeFrom(SDL_Texture* source) {
-    for (auto it = m_copies.lower_bound(Key{source, INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MIN});
-         it != m_copies.end() && std::get<0>(it->first) == source;) {
+    const Key first{source, INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MIN};
+    for (auto it = m_copies.lower_bound(first); it != m_copies.end() && std::get<0>(it->first) == source;) {
         SDL_DestroyTexture(it->second.texture);
         it = m_copies.erase(it);
     }

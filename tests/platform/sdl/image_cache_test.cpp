@@ -123,8 +123,10 @@ TEST_F(ImageCacheTest, BackgroundDecodingReadsWhatIsNotDrawnBetweenFrames) {
 // (One pixel a unit here; the images are 20 x 20 units.)
 TEST_F(ImageCacheTest, AOneFrameRendererFreesEachImageAfterItsLastDraw) {
     ASSERT_TRUE(sw);
-    writeImage("a.png", 40, 40, SDL_PIXELFORMAT_ARGB8888, [](int x, int y) { return 0xff000000u | x * 6 << 16 | y * 6; });
-    writeImage("b.png", 40, 40, SDL_PIXELFORMAT_ARGB8888, [](int x, int) { return x < 20 ? 0x80ff0000u : 0xff00ff00u; });
+    writeImage("a.png", 40, 40, SDL_PIXELFORMAT_ARGB8888,
+               [](int x, int y) { return 0xff000000u | x * 6 << 16 | y * 6; });
+    writeImage("b.png", 40, 40, SDL_PIXELFORMAT_ARGB8888,
+               [](int x, int) { return x < 20 ? 0x80ff0000u : 0xff00ff00u; });
     auto twice = image("a.png", 60, 60);
     twice->xScale = twice->yScale = 2.5;
     image("a.png", 200, 60);

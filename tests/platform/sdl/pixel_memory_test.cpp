@@ -25,7 +25,8 @@ std::size_t residentBytes() {
 }
 
 TEST(PixelMemory, BlocksAreZeroedAlignedAndGoBackWhenFreed) {
-    for (std::size_t bytes : {std::size_t{1}, std::size_t{4097}, kPixelBlockBytes, std::size_t{(5u << 20) + 3}}) {
+    const std::size_t sizes[] = {1, 4097, kPixelBlockBytes, (5u << 20) + 3};
+    for (std::size_t bytes : sizes) {
         SCOPED_TRACE(bytes);
         auto* block = static_cast<std::uint8_t*>(allocatePixelBlock(bytes));
         ASSERT_NE(block, nullptr);
@@ -86,7 +87,8 @@ TEST(PixelMemory, SdlAllocationsWorkAcrossTheSwitchAndLargeOnesArePixelBlocks) {
     ASSERT_NE(bigger, nullptr);
     EXPECT_EQ(sdlPixelBlockBytes(), base + (6u << 20));
     bool kept = true;
-    for (std::size_t i = 0; i < (2u << 20); ++i) kept = kept && bigger[i] == static_cast<std::uint8_t>(i * 13);
+    for (std::size_t i = 0; i < (2u << 20); ++i)
+        kept = kept && bigger[i] == static_cast<std::uint8_t>(i * 13);
     EXPECT_TRUE(kept);
     auto* smaller = static_cast<std::uint8_t*>(SDL_realloc(bigger, 1000));
     ASSERT_NE(smaller, nullptr);

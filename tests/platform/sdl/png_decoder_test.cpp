@@ -237,7 +237,9 @@ TEST_F(PngDecoderFiles, EachColourTypeDepthAndFilterMatchesSdlImage) {
             }
             ASSERT_FALSE(expected.empty()) << IMG_GetError();
             for (int way = 0; way < 3; ++way) {
-                SCOPED_TRACE(way == 0 ? "inflated whole" : way == 1 ? "inflated as read" : "inflated into lent memory");
+                SCOPED_TRACE(way == 0   ? "inflated whole"
+                             : way == 1 ? "inflated as read"
+                                        : "inflated into lent memory");
                 std::string error;
                 const auto got = decode(file, 2, &error, way == 1 ? 0 : PngDecoder::kWholeInflateBytes,
                                         way == 2 ? &lent : nullptr);
@@ -310,7 +312,8 @@ TEST_F(PngDecoderFiles, DamagedFilesAreRefusedWithAnError) {
         // read fails, with an error, and none after it succeeds.
         PngDecoder streamed(file, 0);
         bool failed = !streamed.ok();
-        for (int y = 0; y < 10 && !failed; ++y) failed = !streamed.readRows(&pixels[std::size_t(y) * 20], 80, 1);
+        for (int y = 0; y < 10 && !failed; ++y)
+            failed = !streamed.readRows(&pixels[std::size_t(y) * 20], 80, 1);
         EXPECT_TRUE(failed);
         EXPECT_FALSE(streamed.error().empty());
         EXPECT_FALSE(streamed.readRows(pixels.data(), 80, 1));
