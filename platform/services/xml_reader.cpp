@@ -8,6 +8,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vl {
 
 namespace {
@@ -50,6 +54,42 @@ private:
     std::size_t m_at = 0;
 };
 
+// The next '&' at or after `from`, npos when there is none. The steps below look for it again
+// and again in short texts, where a call to memchr costs more than the search: sixteen bytes
+// at a time inline, the last few one by one.
+std::size_t nextAmpersand(std::string_view in, std::size_t from) {
+    std::size_t i = from;
+#if defined(__SSE2__)
+    const __m128i amp = _mm_set1_epi8('&');
+    for (; in.size() - i >= 16; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in.data() + i));
+        const auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, amp)));
+        if (hits != 0) return i + static_cast<unsigned>(__builtin_ctz(hits));
+    }
+#endif
+    for (; i < in.size(); ++i) {
+        if (in[i] == '&') return i;
+    }
+    return std::string_view::npos;
+}
+
+// Whether `in` holds `text` at `at`. The texts compared are a few bytes: a loop, no call.
+bool holdsAt(std::string_view in, std::size_t at, std::string_view text) {
+    if (in.size() - at < text.size()) return false;
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        if (in[at + k] != text[k]) return false;
+    }
+    return true;
+}
+
+// Whether `in` holds `text` (which starts with '&') anywhere.
+bool holdsReferenceStart(std::string_view in, std::string_view text) {
+    for (std::size_t at = nextAmpersand(in, 0); at != std::string_view::npos; at = nextAmpersand(in, at + 1)) {
+        if (holdsAt(in, at, text)) return true;
+    }
+    return false;
+}
+
 // Puts the byte of a reference's value when it is one valid byte (1 to 255); any other
 // value is dropped (see decodeXmlText in the header for why).
 void putByteReference(InPlaceWriter& out, unsigned long value, bool overflowed) {
@@ -70,14 +110,14 @@ void replaceNumericReferences(char* data, std::size_t& size, std::string_view pr
     const std::string_view in(data, size);
     std::size_t i = 0;
     while (i < in.size()) {
-        const std::size_t amp = in.find('&', i);
+        const std::size_t amp = nextAmpersand(in, i);
         if (amp == std::string_view::npos) {
             out.copy(i, in.size() - i);
             break;
         }
         out.copy(i, amp - i);
         i = amp;
-        if (in.compare(i, prefix.size(), prefix) == 0) {
+        if (holdsAt(in, i, prefix)) {
             const std::size_t first = i + prefix.size();
             std::size_t j = first;
             unsigned long value = 0;
@@ -109,28 +149,40 @@ void decodeHexReferences(char* data, std::size_t& size) {
                              });
 }
 
-// Step 2: "&#" decimal digits ";", looked up by the digits as written.
-std::optional<std::string_view> listedDecimalReference(std::string_view digits) {
-    struct Entry {
-        std::string_view digits;
-        std::string_view text;
-    };
-    static constexpr Entry kTable[] = {
-        {"8216", "'"},  {"8217", "'"},  {"8218", "'"},     {"8211", "-"},  {"8212", "--"},
-        {"8230", "..."}, {"8220", "\""}, {"8221", "\""},   {"8222", "\""}, {"8482", "(tm)"},
-        {"8226", "."},
-    };
-    for (const auto& e : kTable) {
-        if (e.digits == digits) return e.text;
+// Step 2: "&#" decimal digits ";", looked up by the digits as written. Every listed entry is
+// four digits without a leading zero, so four digits of one of those values are that entry
+// exactly as written, and any other spelling ("08217") is not.
+std::optional<std::string_view> listedDecimalReference(std::string_view digits, unsigned long value) {
+    if (digits.size() != 4) return std::nullopt;
+    switch (value) {
+    case 8216:
+    case 8217:
+    case 8218:
+        return "'";
+    case 8211:
+        return "-";
+    case 8212:
+        return "--";
+    case 8230:
+        return "...";
+    case 8220:
+    case 8221:
+    case 8222:
+        return "\"";
+    case 8482:
+        return "(tm)";
+    case 8226:
+        return ".";
+    default:
+        return std::nullopt;
     }
-    return std::nullopt;
 }
 
 void decodeDecimalReferences(char* data, std::size_t& size) {
     replaceNumericReferences(
         data, size, "&#", isDecimalDigit, [](char c) { return static_cast<unsigned>(c - '0'); }, 10, 99999,
         [](InPlaceWriter& out, std::string_view digits, unsigned long value, bool overflowed) {
-            if (auto listed = listedDecimalReference(digits))
+            if (auto listed = listedDecimalReference(digits, value))
                 out.put(*listed);
             else
                 // 1000 and more: removed by the table's rule; below 256: the byte; the gap
@@ -150,7 +202,7 @@ void decodeNamedEntities(char* data, std::size_t& size) {
     const std::string_view in(data, size);
     std::size_t i = 0;
     while (i < in.size()) {
-        const std::size_t amp = in.find('&', i);
+        const std::size_t amp = nextAmpersand(in, i);
         if (amp == std::string_view::npos) {
             out.copy(i, in.size() - i);
             break;
@@ -159,7 +211,7 @@ void decodeNamedEntities(char* data, std::size_t& size) {
         i = amp;
         bool matched = false;
         for (const auto& [entity, byte] : kNamed) {
-            if (in.compare(i, entity.size(), entity) == 0) {
+            if (in.size() - i > 1 && in[i + 1] == entity[1] && holdsAt(in, i, entity)) {
                 out.put(byte);
                 i += entity.size();
                 matched = true;
@@ -180,13 +232,13 @@ std::size_t decodeXmlTextInPlace(char* text, std::size_t size) {
     // Cheap exit for the common case: without an ampersand no step changes anything.
     // A step whose pattern does not occur leaves the text as it is, so it is skipped.
     // No step changes the bytes before the first ampersand, so every step starts there.
-    const std::size_t amp = std::string_view(text, size).find('&');
+    const std::size_t amp = nextAmpersand(std::string_view(text, size), 0);
     if (amp == std::string_view::npos) return size;
     char* const tail = text + amp;
     std::size_t n = size - amp;
-    if (std::string_view(tail, n).find("&#x") != std::string_view::npos) decodeHexReferences(tail, n);
-    if (std::string_view(tail, n).find("&#") != std::string_view::npos) decodeDecimalReferences(tail, n);
-    if (std::string_view(tail, n).find('&') != std::string_view::npos) decodeNamedEntities(tail, n);
+    if (holdsReferenceStart(std::string_view(tail, n), "&#x")) decodeHexReferences(tail, n);
+    if (holdsReferenceStart(std::string_view(tail, n), "&#")) decodeDecimalReferences(tail, n);
+    if (nextAmpersand(std::string_view(tail, n), 0) != std::string_view::npos) decodeNamedEntities(tail, n);
     return amp + n;
 }
 
