@@ -98,6 +98,7 @@ std::optional<ClinicRecordList> feed(std::string_view fileName, const std::files
 }
 
 std::optional<ClinicRecordList> feedFromTree(const XmlReader& reader, std::string_view document) {
+    if (document.size() >= kMaxDocumentBytes) return std::nullopt;
     const std::optional<XmlDocument> doc = reader.parse(document);
     if (!doc) return std::nullopt;
     return records(doc->root());

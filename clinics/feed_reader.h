@@ -14,7 +14,9 @@
 //   attributes gives no value.
 // - Values are the XML reader's decoded element values (see platform/services/xml_reader.h).
 // - A file that cannot be read, holds no element, is not well-formed or is larger than the
-//   download cap gives none; a channel without items gives an empty list.
+//   download cap gives none; a channel without items gives an empty list. Whatever the
+//   reader's limits, a document of 4 GiB or more gives none: the record list's text is
+//   indexed with 32 bits.
 //
 // How it is read: a document in the plain markup feeds are written in is read in one pass
 // straight into the record list (feed_scanner.h); any other document goes to the XmlReader's
@@ -25,6 +27,8 @@
 #include "clinics/clinic_record.h"
 #include "platform/services/xml_reader.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -34,6 +38,9 @@ namespace vl::rss {
 // The file name `feed` reads when a caller names none. The clinic list always passes the
 // state's own file name ("FindChiroList_KY.rss") and the temporary directory.
 inline constexpr std::string_view kDefaultFileName = "index.rss";
+
+// Documents this size and larger are never read (see above).
+inline constexpr std::size_t kMaxDocumentBytes = UINT32_MAX;
 
 // Reads the file `fileName` in `directory` with the reader's own XML reader, made once on
 // first use.
@@ -51,7 +58,8 @@ std::optional<ClinicRecordList> feedFromDocument(const XmlReader& reader, std::s
 // The same through `reader`'s element tree alone, whatever the document.
 std::optional<ClinicRecordList> feedFromTree(const XmlReader& reader, std::string_view document);
 
-// The record list of an already parsed document (none when the root has no child element).
+// The record list of an already parsed document (none when the root has no child element);
+// the document must be smaller than kMaxDocumentBytes.
 std::optional<ClinicRecordList> recordsFromTree(const XmlElement& root);
 
 }  // namespace vl::rss

@@ -1,8 +1,14 @@
 #include "clinics/feed_scanner.h"
 
+#include "clinics/feed_reader.h"
+
 #include <array>
 #include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vl::rss {
 
@@ -36,28 +42,84 @@ bool allSpace(const char* from, const char* to) {
     return true;
 }
 
+// The first '<' at or after `from` (or `end`), noting whether an '&' comes before it, so that
+// text without references is not searched again by the decoding. Sixteen bytes at a time.
+const char* findTextEnd(const char* from, const char* end, bool& hasAmpersand) {
+#if defined(__SSE2__)
+    const __m128i lt = _mm_set1_epi8('<');
+    const __m128i amp = _mm_set1_epi8('&');
+    while (end - from >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const auto lts = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lt)));
+        const auto amps = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, amp)));
+        if (lts != 0) {
+            const unsigned first = static_cast<unsigned>(__builtin_ctz(lts));
+            if ((amps & ((1u << first) - 1)) != 0) hasAmpersand = true;
+            return from + first;
+        }
+        if (amps != 0) hasAmpersand = true;
+        from += 16;
+    }
+#endif
+    for (; from < end; ++from) {
+        if (*from == '<') return from;
+        if (*from == '&') hasAmpersand = true;
+    }
+    return end;
+}
+
+// `name` is the literal `text` (compared with a length known when compiling: no call).
+template <std::size_t N>
+bool is(std::string_view name, const char (&text)[N]) {
+    return name.size() == N - 1 && std::memcmp(name.data(), text, N - 1) == 0;
+}
+
 // What an open element is to the feed.
 enum class Role : std::uint8_t { Other, Root, Channel, Item, Field, Thumbnail };
 
-struct FieldName {
-    std::string_view element;
-    ClinicField field;
-};
-constexpr FieldName kFields[] = {
-    {"title", ClinicField::title},
-    {"description", ClinicField::description},
-    {"link", ClinicField::link},
-    {"guid", ClinicField::guid},
-    {"enclosure", ClinicField::enclosure},
-    {"googlemap", ClinicField::googlemap},
-    {"pubDate", ClinicField::pubDate},
-    {"descriptionB", ClinicField::descriptionB},
-    {"comments", ClinicField::comments},
-    {"dc:creator", ClinicField::dc_creator},
-    {"content:encoded", ClinicField::content_encoded},
-};
-constexpr std::string_view kItem = "item";
-constexpr std::string_view kThumbnail = "media:thumbnail";
+// The item children the feed reads, by name as written; the length picks the candidates.
+enum class ItemChild : std::uint8_t { Other, Field, Thumbnail };
+ItemChild itemChildOf(std::string_view name, ClinicField& field) {
+    const auto found = [&field](ClinicField f) {
+        field = f;
+        return ItemChild::Field;
+    };
+    switch (name.size()) {
+    case 4:
+        if (is(name, "link")) return found(ClinicField::link);
+        if (is(name, "guid")) return found(ClinicField::guid);
+        break;
+    case 5:
+        if (is(name, "title")) return found(ClinicField::title);
+        break;
+    case 7:
+        if (is(name, "pubDate")) return found(ClinicField::pubDate);
+        break;
+    case 8:
+        if (is(name, "comments")) return found(ClinicField::comments);
+        break;
+    case 9:
+        if (is(name, "enclosure")) return found(ClinicField::enclosure);
+        if (is(name, "googlemap")) return found(ClinicField::googlemap);
+        break;
+    case 10:
+        if (is(name, "dc:creator")) return found(ClinicField::dc_creator);
+        break;
+    case 11:
+        if (is(name, "description")) return found(ClinicField::description);
+        break;
+    case 12:
+        if (is(name, "descriptionB")) return found(ClinicField::descriptionB);
+        break;
+    case 15:
+        if (is(name, "content:encoded")) return found(ClinicField::content_encoded);
+        if (is(name, "media:thumbnail")) return ItemChild::Thumbnail;
+        break;
+    default:
+        break;
+    }
+    return ItemChild::Other;
+}
 
 struct OpenElement {
     std::string_view name;
@@ -105,7 +167,7 @@ private:
     void open(std::string_view name, Role role, ClinicField field);
     void close();
 
-    // Appends [from, to) to the list's text, decoded unless it is CDATA content.
+    // Appends [from, to) to the list's text, decoded when it may hold a reference.
     ClinicTextSpan append(const char* from, const char* to, bool decode) {
         std::string& text = m_builder.text();
         const std::size_t at = text.size();
@@ -157,18 +219,13 @@ FeedScan Scanner::run() {
 // to the tree-based path (which refuses it, but for a quirk at the document's very end).
 bool Scanner::text() {
     const char* const from = m_p;
-    // Most runs are the line break between two tags: look at a few bytes before memchr.
-    const char* to = from;
-    for (int i = 0; i < 8 && to < m_end && *to != '<'; ++i) ++to;
-    if (to < m_end && *to != '<') {
-        to = static_cast<const char*>(std::memchr(to, '<', static_cast<std::size_t>(m_end - to)));
-        if (!to) to = m_end;
-    }
+    bool hasAmpersand = false;
+    const char* const to = findTextEnd(from, m_end, hasAmpersand);
     m_p = to;
     if (m_stack.empty()) return allSpace(from, to);
     OpenElement& top = m_stack.back();
     if (top.role == Role::Field && !allSpace(from, to)) {
-        append(from, to, true);
+        append(from, to, hasAmpersand);
         top.hasText = true;
     }
     return true;
@@ -183,15 +240,17 @@ Role Scanner::roleOf(std::string_view name, ClinicField& field) {
         m_channelSeen = true;
         return Role::Channel;
     case Role::Channel:
-        return name == kItem ? Role::Item : Role::Other;
+        return is(name, "item") ? Role::Item : Role::Other;
     case Role::Item:
-        for (const FieldName& f : kFields) {
-            if (name == f.element) {
-                field = f.field;
-                return Role::Field;
-            }
+        switch (itemChildOf(name, field)) {
+        case ItemChild::Field:
+            return Role::Field;
+        case ItemChild::Thumbnail:
+            return Role::Thumbnail;
+        case ItemChild::Other:
+            return Role::Other;
         }
-        return name == kThumbnail ? Role::Thumbnail : Role::Other;
+        return Role::Other;
     default:
         return Role::Other;
     }
@@ -294,9 +353,11 @@ bool Scanner::endTag() {
     if (m_stack.empty()) return false;
     const std::string_view name = m_stack.back().name;
     const char* at = m_p + 2;
-    if (static_cast<std::size_t>(m_end - at) < name.size() || std::memcmp(at, name.data(), name.size()) != 0)
-        return false;
-    at += name.size();
+    if (static_cast<std::size_t>(m_end - at) < name.size()) return false;
+    // Names are short: a loop beats a call.
+    for (const char c : name) {
+        if (*at++ != c) return false;
+    }
     if (isNameChar(peek(at))) return false;
     at = skipSpace(at);
     if (peek(at) != '>') return false;
@@ -348,9 +409,10 @@ bool Scanner::processingInstruction() {
 FeedScan scanFeed(std::string_view document, const XmlLimits& limits) {
     // The tree-based path reads nothing over the size limit.
     if (document.size() > limits.maxDocumentBytes) return {FeedScan::Outcome::NoList, {}};
-    // Offsets into the list's text are 32 bits; a NUL byte ends what the parser underneath the
-    // tree-based path reads, with results of its own.
-    if (document.size() >= UINT32_MAX || std::memchr(document.data(), '\0', document.size()) != nullptr) return {};
+    if (document.size() >= kMaxDocumentBytes) return {FeedScan::Outcome::NoList, {}};
+    // A NUL byte ends what the parser underneath the tree-based path reads, with results of
+    // its own.
+    if (std::memchr(document.data(), '\0', document.size()) != nullptr) return {};
     return Scanner(document, limits).run();
 }
 

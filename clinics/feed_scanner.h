@@ -24,8 +24,8 @@ namespace vl::rss {
 struct FeedScan {
     enum class Outcome {
         Records,    // a well-formed feed: `records` is its list
-        NoList,     // no list: the document is over the size limit, or well-formed with a root
-                    // that has no child element
+        NoList,     // no list: the document is over the size limit (or kMaxDocumentBytes), or
+                    // well-formed with a root that has no child element
         Undecided,  // not decided here: ask the tree-based path
     };
     Outcome outcome = Outcome::Undecided;
