@@ -34,8 +34,11 @@ bool isXmlWhiteSpace(const char* s) {
 std::string_view viewOf(const char* s) { return {s, std::strlen(s)}; }
 
 // The bytes pugixml parsed in place, with the NULs it wrote after every name and value.
+// They end with a NUL of our own, passed to pugixml as the buffer's last byte: pugixml overwrites
+// the last byte it is given with its terminator, which would otherwise hide the document's own
+// last byte (one stray character after the root would go unseen).
 struct InPlaceBytes final : XmlDocument::Source {
-    explicit InPlaceBytes(std::string_view document) : bytes(document) {}
+    explicit InPlaceBytes(std::string_view document) : bytes(document) { bytes.push_back('\0'); }
     std::string bytes;
 };
 
@@ -139,6 +142,9 @@ namespace {
 
 std::optional<XmlDocument> PugixmlXmlReader::parse(std::string_view document) const {
     if (document.size() > m_limits.maxDocumentBytes) return std::nullopt;
+    // XML has no NUL character, and pugixml would take one for the end of the document and
+    // ignore whatever follows it.
+    if (document.find('\0') != std::string_view::npos) return std::nullopt;
 
     // parse_minimal turns off escapes, end-of-line and attribute white-space processing, and
     // drops runs of white space only as the tree rules do; CDATA sections are kept as nodes of

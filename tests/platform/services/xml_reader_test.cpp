@@ -1,5 +1,6 @@
 #include "platform/services/xml_reader.h"
 
+#include "platform/services/console.h"
 #include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
@@ -152,7 +153,8 @@ TEST(XmlReaderTree, NamesAttributesAndChildren) {
 }
 
 TEST(XmlReaderTree, DocumentsThatGiveNoTree) {
-    const char* docs[] = {
+    using namespace std::string_view_literals;
+    const std::string_view docs[] = {
         "",
         "   \n",
         "just text",
@@ -166,12 +168,16 @@ TEST(XmlReaderTree, DocumentsThatGiveNoTree) {
         "<a>1 < 2</a>",
         "<a/><b/>",                // two roots
         "<a/>trailing text",       // text beside the root
+        "<a/>x",                   // one byte of it, at the very end
+        "<a/>\0"sv,                // XML has no NUL character: not at the end,
+        "<a/>\0<b/>junk"sv,        // not after the root,
+        "<a>te\0xt</a>"sv,         // nor in the text
         "leading text<a/>",
         "<![CDATA[x]]><a/>",
         "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>500</title></head>"
         "<body>Error<br></body></html>",
     };
-    for (const char* d : docs) EXPECT_FALSE(parse(d)) << d;
+    for (std::string_view d : docs) EXPECT_FALSE(parse(d)) << vl::printableForLog(d);
 }
 
 TEST(XmlReaderLimits, SizeDepthAndNodeCountAreBounded) {
