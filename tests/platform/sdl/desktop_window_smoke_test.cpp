@@ -181,7 +181,58 @@ protected:
         close(fds[0]);
         return number.empty() ? "" : ":" + number;
     }
+
+    // Starts Xvfb and `binary` in it at 960x640, on a second run (the chart opens without the
+    // tour), its site at `website`; the app's output goes to m_log. Returns the window's id, or
+    // empty (with the test failed) when something did not start.
+    std::string openOnTheChart(const fs::path& binary, const fs::path& dir, const std::string& website,
+                               std::vector<std::string> env = {}) {
+        const std::string display = startXvfb(dir);
+        if (display.empty()) {
+            ADD_FAILURE() << "Xvfb did not start";
+            return "";
+        }
+        m_display = display;
+        m_env = "DISPLAY=" + display;
+        const fs::path docs = dir / "docs";
+        fs::create_directories(docs);
+        std::ofstream(docs / "data.txt") << "FirstPlay=1~AppResumes=Spine~DirectionStep=Step8~whatDevice=Android~";
+        m_log = dir / "app.log";
+        env.push_back(m_env);
+        env.push_back(windowProcessAsanOptions());
+        m_app = start({binary.string(), "--screen", "960x640", "--documents", docs.string(), "--website", website},
+                      env, m_log);
+        const auto window = m_app > 0 ? output(m_env + " timeout 15 xdotool search --sync --name '^Vertaline$'")
+                                      : std::nullopt;
+        if (!window || window->empty()) {
+            ADD_FAILURE() << "no window appeared";
+            return "";
+        }
+        m_window = window->substr(0, window->find('\n'));
+        return m_window;
+    }
+    // A real pointer (XTEST) moved to window position (wx, wy), then clicked, as a user's mouse
+    // does. Keys and clicks sent to a window by id would skip the X server's own delivery.
+    bool click(int wx, int wy) {
+        if (!output(m_env + " xdotool mousemove --window " + m_window + " " + std::to_string(wx) + " " +
+                    std::to_string(wy)))
+            return false;
+        std::this_thread::sleep_for(200ms);
+        return output(m_env + " xdotool click 1").has_value();
+    }
+    // The logo (content (45, 295) at scale 2), pressed until `opened` holds: the chart shows it
+    // after the splash, and a loaded machine may start the app late.
+    bool pressLogoUntil(const std::function<bool()>& opened) {
+        std::this_thread::sleep_for(3000ms);
+        return waitFor([&] {
+            click(90, 590);
+            return waitFor(opened, 3s);
+        }, 30s);
+    }
+
     pid_t m_xvfb = -1, m_app = -1;
+    std::string m_display, m_env, m_window;
+    fs::path m_log;
 };
 
 TEST_F(DesktopWindowSmokeTest, WindowAfterAClickMatchesTheHeadlessShot) {
@@ -318,7 +369,6 @@ std::optional<WindowPlaces> windowPlaces(const std::string& display, const std::
     return places;
 }
 
-
 // The web overlay in the real window is a browser view: the page loads and shows over the
 // overlay's rectangle, the page (not the app) gets the presses inside it, its links go only to
 // web pages, it moves with the window, and the app's close button takes it away.
@@ -339,35 +389,12 @@ TEST_F(DesktopWindowSmokeTest, TheWebOverlayIsABrowserViewOverItsRectangle) {
     FeedServer server;
     const int port = server.start(site);
 
-    const std::string display = startXvfb(dir.path());
-    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
-    const std::string env = "DISPLAY=" + display;
-    const fs::path docs = dir.path() / "docs";
-    fs::create_directories(docs);
-    // Not a first run: the chart opens without the tour, so the logo opens the site at once.
-    std::ofstream(docs / "data.txt") << "FirstPlay=1~AppResumes=Spine~DirectionStep=Step8~whatDevice=Android~";
-    const fs::path log = dir.path() / "app.log";
-    m_app = start({binary.string(), "--screen", "960x640", "--documents", docs.string(), "--website",
-                   "127.0.0.1:" + std::to_string(port)},
-                  {env, windowProcessAsanOptions()}, log);
-    ASSERT_GT(m_app, 0);
-    const auto window = output(env + " timeout 15 xdotool search --sync --name '^Vertaline$'");
-    ASSERT_TRUE(window && !window->empty()) << "no window appeared";
-    const std::string id = window->substr(0, window->find('\n'));
-    // A real pointer (XTEST): moved, then clicked, as a user's mouse does.
-    auto click = [&](int wx, int wy) {
-        ASSERT_TRUE(output(env + " xdotool mousemove --window " + id + " " + std::to_string(wx) + " " + std::to_string(wy)));
-        std::this_thread::sleep_for(200ms);
-        ASSERT_TRUE(output(env + " xdotool click 1"));
-    };
-    // The logo (content (45, 295) at scale 2), pressed until the chart, shown after the splash,
-    // takes it: a loaded machine may start the app late.
+    const std::string id = openOnTheChart(binary, dir.path(), "127.0.0.1:" + std::to_string(port));
+    ASSERT_FALSE(id.empty());
+    const std::string &display = m_display, &env = m_env;
+    const fs::path& log = m_log;
     std::optional<WindowPlaces> places;
-    std::this_thread::sleep_for(3000ms);
-    ASSERT_TRUE(waitFor([&] {
-        click(90, 590);
-        return waitFor([&] { return (places = windowPlaces(display, id)) && places->view; }, 3s);
-    }, 30s)) << fileText(log);
+    ASSERT_TRUE(pressLogoUntil([&] { return (places = windowPlaces(display, id)) && places->view; })) << fileText(log);
     // The overlay's rectangle is content (25, 25, 430, 270): window pixels (50, 50, 860, 540).
     const Geometry app = places->app, view = *places->view;
     EXPECT_EQ(view.x, app.x + 50);
@@ -380,12 +407,12 @@ TEST_F(DesktopWindowSmokeTest, TheWebOverlayIsABrowserViewOverItsRectangle) {
     EXPECT_FALSE(near(rootPixel(display, app.x + 20, app.y + 300), kGreen)) << "the page spills out";
 
     // A link to anything but a web page is not followed; the page stays.
-    click(50 + 320, 50 + 50);
+    ASSERT_TRUE(click(50 + 320, 50 + 50));
     EXPECT_TRUE(waitFor([&] { return fileText(log).find("web overlay: not following tel:5551234") != std::string::npos; }, 5s))
         << fileText(log);
     EXPECT_TRUE(near(rootPixel(display, cx, cy), kGreen));
     // A press on a link goes to the page, which follows it.
-    click(50 + 100, 50 + 50);
+    ASSERT_TRUE(click(50 + 100, 50 + 50));
     EXPECT_TRUE(waitFor([&] { return near(rootPixel(display, cx, cy), kPurple); }, 10s)) << fileText(log);
 
     // The view is a child of the window: it moves with it.
@@ -398,13 +425,13 @@ TEST_F(DesktopWindowSmokeTest, TheWebOverlayIsABrowserViewOverItsRectangle) {
 
     // The app's close button (content (430, 12)) takes the view away; the app had none of the
     // presses on the page (they would have closed nothing and left no line).
-    click(860, 24);
+    ASSERT_TRUE(click(860, 24));
     EXPECT_TRUE(waitFor([&] { return (places = windowPlaces(display, id)) && !places->view; }, 5s)) << fileText(log);
     EXPECT_NE(fileText(log).find("close video popup"), std::string::npos);
 
     // Keys typed over the page are the page's, but Escape stays the app's back key: on the
     // chart nothing takes it, so the app closes.
-    click(90, 590);
+    ASSERT_TRUE(click(90, 590));
     ASSERT_TRUE(waitFor([&] { return (places = windowPlaces(display, id)) && places->view; }, 10s)) << fileText(log);
     ASSERT_TRUE(output(env + " xdotool mousemove --window " + id + " 400 300"));
     std::this_thread::sleep_for(200ms);
@@ -425,34 +452,18 @@ TEST_F(DesktopWindowSmokeTest, WithoutTheBrowserViewTheOverlayFallsBackToTheSyst
     const fs::path binary = dir.path() / "bin" / "vertaline";
     fs::create_directories(binary.parent_path());
     fs::copy_file(built, binary);
-    const std::string display = startXvfb(dir.path());
-    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
-    const std::string env = "DISPLAY=" + display;
-    const fs::path docs = dir.path() / "docs", log = dir.path() / "app.log";
-    fs::create_directories(docs);
-    std::ofstream(docs / "data.txt") << "FirstPlay=1~AppResumes=Spine~DirectionStep=Step8~whatDevice=Android~";
     // No opener may really start a browser here: PATH holds nothing the opener could run.
-    m_app = start({binary.string(), "--screen", "960x640", "--documents", docs.string(), "--website", "127.0.0.1:9"},
-                  {env, windowProcessAsanOptions(), "PATH=" + (dir.path() / "bin").string()}, log);
-    ASSERT_GT(m_app, 0);
-    const auto window = output(env + " timeout 15 xdotool search --sync --name '^Vertaline$'");
-    ASSERT_TRUE(window && !window->empty()) << "no window appeared";
-    const std::string id = window->substr(0, window->find('\n'));
+    const std::string id = openOnTheChart(binary, dir.path(), "127.0.0.1:9", {"PATH=" + binary.parent_path().string()});
+    ASSERT_FALSE(id.empty());
+    const fs::path& log = m_log;
     const std::string line = "web overlay: this build has no browser view (no vertaline-webview.so beside the "
                              "program); opening http://127.0.0.1:9 in the system browser";
-    // The logo, pressed until the chart takes it (see above).
-    std::this_thread::sleep_for(3000ms);
-    ASSERT_TRUE(waitFor([&] {
-        output(env + " xdotool mousemove --window " + id + " 90 590");
-        std::this_thread::sleep_for(200ms);
-        output(env + " xdotool click 1");
-        return waitFor([&] { return fileText(log).find(line) != std::string::npos; }, 3s);
-    }, 30s)) << fileText(log);
+    ASSERT_TRUE(pressLogoUntil([&] { return fileText(log).find(line) != std::string::npos; })) << fileText(log);
     std::this_thread::sleep_for(500ms);
     const std::string text = fileText(log);
     EXPECT_EQ(text.find(line), text.rfind(line)) << "opened more than once:\n" << text;
 #if VL_HAVE_WEBKIT
-    const auto places = windowPlaces(display, id);
+    const auto places = windowPlaces(m_display, id);
     ASSERT_TRUE(places);
     EXPECT_FALSE(places->view);
 #endif
