@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <random>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -367,16 +368,38 @@ TEST_F(SettingsFiles, KilledSaveNeverLeavesAHalfWrittenFile) {
     std::uniform_int_distribution<int> delayMicros(0, 4000);
     int newestVersionSeen = 0;
     for (int round = 1; round <= 40; ++round) {
+        // The child says on `saved` when its first save is through. Every other round the kill
+        // waits for that, so that kills land among later saves however slowly a loaded machine
+        // (or the sanitizers) runs the first one; the others kill at any moment from the start.
+        int saved[2];
+        ASSERT_EQ(::pipe(saved), 0);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            ::close(saved[0]);
             vl::RecordingConsole console;
             vl::Settings settings(m_dir, console);
             for (int version = round * 100000;; ++version) {
                 settings.applyDefaults(versionTable(version));
-                settings.saveSettings();
+                if (settings.saveSettings() && saved[1] >= 0) {
+                    const char byte = 1;
+                    if (::write(saved[1], &byte, 1) == 1) ::close(saved[1]);
+                    saved[1] = -1;
+                }
             }
         }
+        ::close(saved[1]);
+        if (round % 2 == 0) {
+            pollfd ready{saved[0], POLLIN, 0};
+            char byte = 0;
+            const bool savedOne = ::poll(&ready, 1, 30000) == 1 && ::read(saved[0], &byte, 1) == 1;
+            if (!savedOne) {
+                ::kill(child, SIGKILL);
+                ::waitpid(child, nullptr, 0);
+            }
+            ASSERT_TRUE(savedOne) << "round " << round << ": the child saved nothing";
+        }
+        ::close(saved[0]);
         ::usleep(static_cast<useconds_t>(delayMicros(random)));
         ::kill(child, SIGKILL);
         int status = 0;
