@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <exception>
 
+#include <sys/resource.h>
+
 #include "app/screenshot.h"
 #include "bench/chart_run.h"
 #include "platform/sdl/software_shot.h"
@@ -22,6 +24,10 @@ int main() {
         vl::bench::ChartRun chart(960, 640, options);
         vl::HeadlessRun& run = chart.run();
 
+        // CPU time in user and kernel mode and page faults of the measured part, from the
+        // process's own counters: kernel time is mostly fresh pages being zeroed.
+        rusage r0{}, r1{};
+        getrusage(RUSAGE_SELF, &r0);
         const auto t0 = Clock::now();
         run.host().scenes().openScene("Spine");
         const auto t1 = Clock::now();
@@ -31,12 +37,19 @@ int main() {
                                      960, 640, nullptr};
         vl::SurfacePtr frame = vl::renderSoftwareFrame(shot, &error);
         const auto t2 = Clock::now();
+        getrusage(RUSAGE_SELF, &r1);
         if (run.host().scenes().currentName() != "Spine" || !frame) {
             std::fprintf(stderr, "cold_scene: the chart did not open or draw: %s\n", error.c_str());
             return 1;
         }
-        std::fprintf(stderr, "cold_scene: build %.2f ms, first frame with image decoding %.2f ms\n", ms(t1 - t0),
-                     ms(t2 - t1));
+        const auto cpu = [](const timeval& a, const timeval& b) {
+            return static_cast<double>(b.tv_sec - a.tv_sec) * 1e3 + static_cast<double>(b.tv_usec - a.tv_usec) / 1e3;
+        };
+        std::fprintf(stderr,
+                     "cold_scene: build %.2f ms, first frame with image decoding %.2f ms (all threads: user %.1f ms, "
+                     "kernel %.1f ms, %ld page faults)\n",
+                     ms(t1 - t0), ms(t2 - t1), cpu(r0.ru_utime, r1.ru_utime), cpu(r0.ru_stime, r1.ru_stime),
+                     r1.ru_minflt - r0.ru_minflt);
         std::printf("%.3f\n", ms(t2 - t0));
         return 0;
     } catch (const std::exception& e) {

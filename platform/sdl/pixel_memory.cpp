@@ -122,6 +122,12 @@ void usePixelMemory() {
     static std::once_flag once;
     std::call_once(once, [] {
         mallopt(M_MMAP_THRESHOLD, static_cast<int>(kPixelBlockBytes));
+        // A fixed mmap threshold also fixes the trim threshold at its 128 KiB default, so that
+        // any block under a megabyte freed at the top of the heap (a feed document's copy, a
+        // parse's pages, a record list) was given back and faulted in again the next time:
+        // reading a 1 MB feed took twice as long. Freed memory at the top is kept up to a few
+        // such blocks; it costs at most that much beside the pixel blocks.
+        mallopt(M_TRIM_THRESHOLD, static_cast<int>(8 * kPixelBlockBytes));
         g_blocks = new std::unordered_map<void*, std::size_t>;
         SDL_GetMemoryFunctions(&g_sdl.malloc, &g_sdl.calloc, &g_sdl.realloc, &g_sdl.free);
         if (SDL_SetMemoryFunctions(pixelMalloc, pixelCalloc, pixelRealloc, pixelFree) != 0)
