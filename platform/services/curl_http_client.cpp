@@ -12,23 +12,74 @@
 //   certificates       peer and host verified
 //   signals            none (CURLOPT_NOSIGNAL), so a timeout never raises SIGALRM
 // No Accept-Encoding is sent, so the body that arrives is the body that is counted.
+//
+// libcurl is loaded (dlopen) by the first request, not linked: with the TLS, Kerberos and LDAP
+// libraries it brings it was a quarter of the libraries the program loads, and loading them
+// cost about 14 ms of every start before the first line of the app ran. A machine without
+// libcurl then starts all the same, and each request fails with an error that says why.
 
 #include "platform/services/http_client.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <mutex>
 #include <string>
+#include <type_traits>
 
 namespace vl {
 
 namespace {
 
-void initCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// The functions of libcurl used here, looked up in the library once loaded.
+struct Curl {
+    decltype(&curl_global_init) globalInit = nullptr;
+    decltype(&curl_easy_init) easyInit = nullptr;
+    decltype(&curl_easy_setopt) setopt = nullptr;
+    decltype(&curl_easy_perform) perform = nullptr;
+    decltype(&curl_easy_getinfo) getinfo = nullptr;
+    decltype(&curl_easy_cleanup) cleanup = nullptr;
+    decltype(&curl_easy_strerror) strerror = nullptr;
+    std::string error;  // why it could not be loaded; empty when it was
+};
+
+// libcurl's soname: 4 since 2006, for the OpenSSL and GnuTLS builds alike.
+constexpr const char* kCurlLibrary = "libcurl.so.4";
+
+// Loads libcurl and sets it up for the process, once; the library stays loaded to the end.
+const Curl& curl() {
+    static const Curl loaded = [] {
+        Curl c;
+        void* lib = dlopen(kCurlLibrary, RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            const char* why = dlerror();
+            c.error = std::string("cannot load ") + kCurlLibrary + (why ? std::string(": ") + why : std::string());
+            return c;
+        }
+        bool found = true;
+        auto find = [&](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+            if (!fn) found = false;
+        };
+        find(c.globalInit, "curl_global_init");
+        find(c.easyInit, "curl_easy_init");
+        find(c.setopt, "curl_easy_setopt");
+        find(c.perform, "curl_easy_perform");
+        find(c.getinfo, "curl_easy_getinfo");
+        find(c.cleanup, "curl_easy_cleanup");
+        find(c.strerror, "curl_easy_strerror");
+        if (!found) {
+            c = Curl{};
+            c.error = std::string(kCurlLibrary) + " lacks a function this client uses";
+        } else if (c.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+            c = Curl{};
+            c.error = "cannot set up libcurl";
+        }
+        return c;
+    }();
+    return loaded;
 }
 
 struct Transfer {
@@ -66,7 +117,7 @@ size_t writeBody(char* data, size_t size, size_t count, void* userData) {
 
 class CurlHttpClient final : public HttpClient {
 public:
-    explicit CurlHttpClient(const HttpLimits& limits) : m_limits(limits) { initCurlOnce(); }
+    explicit CurlHttpClient(const HttpLimits& limits) : m_limits(limits) {}
 
     HttpResult get(std::string_view url, int fd) override;
 
@@ -80,7 +131,12 @@ HttpResult CurlHttpClient::get(std::string_view url, int fd) {
         result.error = "no file to write into";
         return result;
     }
-    CURL* curl = curl_easy_init();
+    const Curl& lib = vl::curl();
+    if (!lib.error.empty()) {
+        result.error = lib.error;
+        return result;
+    }
+    CURL* curl = lib.easyInit();
     if (!curl) {
         result.error = "cannot start a transfer";
         return result;
@@ -93,35 +149,35 @@ HttpResult CurlHttpClient::get(std::string_view url, int fd) {
     char errorBuffer[CURL_ERROR_SIZE] = {};
     const std::string address(url);
 
-    curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
-    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    lib.setopt(curl, CURLOPT_URL, address.c_str());
+    lib.setopt(curl, CURLOPT_HTTPGET, 1L);
 #if LIBCURL_VERSION_NUM >= 0x075500  // 7.85: protocols given by name
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    lib.setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    lib.setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
 #else
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+    lib.setopt(curl, CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+    lib.setopt(curl, CURLOPT_REDIR_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
 #endif
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(m_limits.maxRedirects));
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_limits.connectTimeout.count()));
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(m_limits.totalTimeout.count()));
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, m_limits.lowSpeedBytesPerSecond);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(m_limits.lowSpeedTime.count()));
+    lib.setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    lib.setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(m_limits.maxRedirects));
+    lib.setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_limits.connectTimeout.count()));
+    lib.setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(m_limits.totalTimeout.count()));
+    lib.setopt(curl, CURLOPT_LOW_SPEED_LIMIT, m_limits.lowSpeedBytesPerSecond);
+    lib.setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(m_limits.lowSpeedTime.count()));
     // A declared length over the cap is refused before any of the body is read.
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_limits.maxBodyBytes));
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "Vertaline/1.0");
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    lib.setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_limits.maxBodyBytes));
+    lib.setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    lib.setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    lib.setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    lib.setopt(curl, CURLOPT_USERAGENT, "Vertaline/1.0");
+    lib.setopt(curl, CURLOPT_WRITEFUNCTION, writeBody);
+    lib.setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    lib.setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
 
-    const CURLcode code = curl_easy_perform(curl);
+    const CURLcode code = lib.perform(curl);
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_cleanup(curl);
+    lib.getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    lib.cleanup(curl);
 
     result.status = status;
     result.bytes = transfer.written;
@@ -133,7 +189,7 @@ HttpResult CurlHttpClient::get(std::string_view url, int fd) {
     } else if (transfer.writeFailed) {
         result.error = "cannot write the file";
     } else if (code != CURLE_OK) {
-        result.error = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
+        result.error = errorBuffer[0] ? errorBuffer : lib.strerror(code);
     } else {
         result.completed = true;
         if (!result.ok()) result.error = "HTTP status " + std::to_string(status);
