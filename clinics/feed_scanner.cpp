@@ -172,8 +172,10 @@ private:
         std::string& text = m_builder.text();
         const std::size_t at = text.size();
         const std::size_t n = static_cast<std::size_t>(to - from);
-        text.append(from, n);
-        if (decode) text.resize(at + decodeXmlTextInPlace(text.data() + at, n));
+        if (!decode || !appendDecodedXmlText({from, n}, text)) {
+            text.append(from, n);
+            if (decode) text.resize(at + decodeXmlTextInPlace(text.data() + at, n));
+        }
         return {static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(text.size() - at)};
     }
 

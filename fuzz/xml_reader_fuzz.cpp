@@ -1,6 +1,8 @@
 // Any bytes into the XML reader and the text decoding. Besides the sanitizers, it checks the
 // properties the rest of the app relies on: decoding never makes a text longer and never
-// yields a NUL byte that was not written as one, and every tree stays within the limits.
+// yields a NUL byte that was not written as one, the one-pass decoding gives what the steps
+// one after the other give whenever it takes a text (and leaves its output alone when it
+// does not), and every tree stays within the limits.
 
 #include "platform/services/xml_reader.h"
 
@@ -8,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -44,6 +47,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (decoded.size() > input.size()) std::abort();
     const auto nulsIn = std::count(input.begin(), input.end(), '\0');
     if (std::count(decoded.begin(), decoded.end(), '\0') > nulsIn) std::abort();
+
+    std::string steps(input);
+    steps.resize(vl::decodeXmlTextInPlace(steps.data(), steps.size()));
+    std::string onePass = "before";  // appended to, never replaced
+    if (vl::appendDecodedXmlText(input, onePass)) {
+        if (std::string_view(onePass).substr(6) != steps) std::abort();
+    } else if (onePass != "before") {
+        std::abort();
+    }
+    if (decoded != steps) std::abort();
 
     static const auto reader = vl::makeXmlReader();
     if (const auto doc = reader->parse(input)) checkTree(*doc, reader->limits());

@@ -43,6 +43,7 @@ public:
     }
     void put(char c) { m_data[m_at++] = c; }
     void put(std::string_view text) {
+        if (text.empty()) return;  // a reference that gives nothing (no pointer to copy from)
         std::memcpy(m_data + m_at, text.data(), text.size());
         m_at += text.size();
     }
@@ -90,68 +91,59 @@ bool holdsReferenceStart(std::string_view in, std::string_view text) {
     return false;
 }
 
-// Puts the byte of a reference's value when it is one valid byte (1 to 255); any other
-// value is dropped (see decodeXmlText in the header for why).
-void putByteReference(InPlaceWriter& out, unsigned long value, bool overflowed) {
-    if (!overflowed && value >= 1 && value <= 0xFF) out.put(static_cast<char>(value));
+// The byte of a reference's value when it is one valid byte (1 to 255); any other value
+// gives nothing (see decodeXmlText in the header for why). `byte` holds it.
+std::string_view byteReplacement(unsigned long value, bool overflowed, char& byte) {
+    if (overflowed || value < 1 || value > 0xFF) return {};
+    byte = static_cast<char>(value);
+    return {&byte, 1};
 }
 
-// Rewrites `s`, replacing every `prefix` digits ";" by what `emit(out, digits, value,
-// overflowed)` puts for it. A prefix without digits, or digits without their ';', is kept as
-// it stands. Values stop growing above `cap` (and are then marked overflowed), so a long run
-// of digits never wraps. Text between ampersands is moved whole: only an ampersand can start
-// a reference.
-template <class IsDigit, class DigitValue, class Emit>
-void replaceNumericReferences(char* data, std::size_t& size, std::string_view prefix, IsDigit isDigit,
-                              DigitValue digitValue, unsigned base, unsigned long cap, Emit emit) {
-    InPlaceWriter out(data, size);
-    // `in` views the same bytes the writer rewrites; every read is at or after the write
-    // position (see above), so nothing is read after it has been overwritten.
-    const std::string_view in(data, size);
-    std::size_t i = 0;
-    while (i < in.size()) {
-        const std::size_t amp = nextAmpersand(in, i);
-        if (amp == std::string_view::npos) {
-            out.copy(i, in.size() - i);
-            break;
-        }
-        out.copy(i, amp - i);
-        i = amp;
-        if (holdsAt(in, i, prefix)) {
-            const std::size_t first = i + prefix.size();
-            std::size_t j = first;
-            unsigned long value = 0;
-            bool overflowed = false;
-            while (j < in.size() && isDigit(in[j])) {
-                if (value > cap)
-                    overflowed = true;
-                else
-                    value = value * base + digitValue(in[j]);
-                ++j;
-            }
-            if (j > first && j < in.size() && in[j] == ';') {
-                emit(out, in.substr(first, j - first), value, overflowed);
-                i = j + 1;
-                continue;
-            }
-        }
-        out.copy(i, 1);
-        ++i;
+// A numeric reference: `prefix` digits ";".
+struct NumericReference {
+    std::string_view digits;
+    unsigned long value = 0;
+    bool overflowed = false;  // the digits went on past `cap`
+    std::size_t end = 0;      // just after its ';'
+};
+
+// Whether `in` holds a numeric reference at `at`; a prefix without digits, or digits without
+// their ';', is none. Values stop growing above `cap` (and are then marked overflowed), so a
+// long run of digits never wraps.
+template <class IsDigit, class DigitValue>
+bool numericReferenceAt(std::string_view in, std::size_t at, std::string_view prefix, IsDigit isDigit,
+                        DigitValue digitValue, unsigned base, unsigned long cap, NumericReference* ref) {
+    if (!holdsAt(in, at, prefix)) return false;
+    const std::size_t first = at + prefix.size();
+    std::size_t j = first;
+    unsigned long value = 0;
+    bool overflowed = false;
+    while (j < in.size() && isDigit(in[j])) {
+        if (value > cap)
+            overflowed = true;
+        else
+            value = value * base + digitValue(in[j]);
+        ++j;
     }
-    out.finish();
+    if (j == first || j >= in.size() || in[j] != ';') return false;
+    *ref = {in.substr(first, j - first), value, overflowed, j + 1};
+    return true;
 }
 
-// Step 1: "&#x" hex digits ";". Anything above 0xFF is out of reach anyway.
-void decodeHexReferences(char* data, std::size_t& size) {
-    replaceNumericReferences(data, size, "&#x", isHexDigit, hexValue, 16, 0xFFFF,
-                             [](InPlaceWriter& out, std::string_view, unsigned long value, bool overflowed) {
-                                 putByteReference(out, value, overflowed);
-                             });
+// Step 1's references: "&#x" hex digits ";". Anything above 0xFF is out of reach anyway.
+bool hexReferenceAt(std::string_view in, std::size_t at, NumericReference* ref) {
+    return numericReferenceAt(in, at, "&#x", isHexDigit, hexValue, 16, 0xFFFF, ref);
 }
 
-// Step 2: "&#" decimal digits ";", looked up by the digits as written. Every listed entry is
-// four digits without a leading zero, so four digits of one of those values are that entry
-// exactly as written, and any other spelling ("08217") is not.
+// Step 2's references: "&#" decimal digits ";".
+bool decimalReferenceAt(std::string_view in, std::size_t at, NumericReference* ref) {
+    return numericReferenceAt(
+        in, at, "&#", isDecimalDigit, [](char c) { return static_cast<unsigned>(c - '0'); }, 10, 99999, ref);
+}
+
+// Step 2 looks its references up by the digits as written. Every listed entry is four digits
+// without a leading zero, so four digits of one of those values are that entry exactly as
+// written, and any other spelling ("08217") is not.
 std::optional<std::string_view> listedDecimalReference(std::string_view digits, unsigned long value) {
     if (digits.size() != 4) return std::nullopt;
     switch (value) {
@@ -178,17 +170,65 @@ std::optional<std::string_view> listedDecimalReference(std::string_view digits, 
     }
 }
 
+// What step 2 puts for a reference: the listed text; else, for 1000 and more, nothing (the
+// table's rule); below 256 the byte; the gap from 256 to 999 has no byte and gives nothing.
+std::string_view decimalReplacement(const NumericReference& ref, char& byte) {
+    if (auto listed = listedDecimalReference(ref.digits, ref.value)) return *listed;
+    return byteReplacement(ref.value, ref.overflowed, byte);
+}
+
+// Rewrites `s`, replacing every reference `at` finds by what `replacement` gives for it. Text
+// between ampersands is moved whole: only an ampersand can start a reference.
+template <class At, class Replacement>
+void replaceNumericReferences(char* data, std::size_t& size, At at, Replacement replacement) {
+    InPlaceWriter out(data, size);
+    // `in` views the same bytes the writer rewrites; every read is at or after the write
+    // position (see above), so nothing is read after it has been overwritten.
+    const std::string_view in(data, size);
+    std::size_t i = 0;
+    while (i < in.size()) {
+        const std::size_t amp = nextAmpersand(in, i);
+        if (amp == std::string_view::npos) {
+            out.copy(i, in.size() - i);
+            break;
+        }
+        out.copy(i, amp - i);
+        i = amp;
+        NumericReference ref;
+        if (at(in, i, &ref)) {
+            char byte = 0;
+            out.put(replacement(ref, byte));
+            i = ref.end;
+            continue;
+        }
+        out.copy(i, 1);
+        ++i;
+    }
+    out.finish();
+}
+
+void decodeHexReferences(char* data, std::size_t& size) {
+    replaceNumericReferences(data, size, hexReferenceAt, [](const NumericReference& ref, char& byte) {
+        return byteReplacement(ref.value, ref.overflowed, byte);
+    });
+}
+
 void decodeDecimalReferences(char* data, std::size_t& size) {
-    replaceNumericReferences(
-        data, size, "&#", isDecimalDigit, [](char c) { return static_cast<unsigned>(c - '0'); }, 10, 99999,
-        [](InPlaceWriter& out, std::string_view digits, unsigned long value, bool overflowed) {
-            if (auto listed = listedDecimalReference(digits, value))
-                out.put(*listed);
-            else
-                // 1000 and more: removed by the table's rule; below 256: the byte; the gap
-                // from 256 to 999 has no byte and is removed as well.
-                putByteReference(out, value, overflowed);
-        });
+    replaceNumericReferences(data, size, decimalReferenceAt, decimalReplacement);
+}
+
+// Steps 3 to 7: the length of the named entity at `at` (0 for none), its character in `c`.
+std::size_t namedEntityAt(std::string_view in, std::size_t at, char* c) {
+    static constexpr std::pair<std::string_view, char> kNamed[] = {
+        {"&quot;", '"'}, {"&apos;", '\''}, {"&gt;", '>'}, {"&lt;", '<'}, {"&amp;", '&'}};
+    if (in.size() - at < 2) return 0;
+    for (const auto& [entity, byte] : kNamed) {
+        if (in[at + 1] == entity[1] && holdsAt(in, at, entity)) {
+            *c = byte;
+            return entity.size();
+        }
+    }
+    return 0;
 }
 
 // Steps 3 to 7 in one pass. Doing them together gives what five passes in a row would: each
@@ -196,8 +236,6 @@ void decodeDecimalReferences(char* data, std::size_t& size) {
 // overlap and one entity never matches as another; and steps 3 to 6 produce no '&', so no
 // step makes a match for a later one (step 7 comes last and its '&' is not read again).
 void decodeNamedEntities(char* data, std::size_t& size) {
-    static constexpr std::pair<std::string_view, char> kNamed[] = {
-        {"&quot;", '"'}, {"&apos;", '\''}, {"&gt;", '>'}, {"&lt;", '<'}, {"&amp;", '&'}};
     InPlaceWriter out(data, size);
     const std::string_view in(data, size);
     std::size_t i = 0;
@@ -209,22 +247,26 @@ void decodeNamedEntities(char* data, std::size_t& size) {
         }
         out.copy(i, amp - i);
         i = amp;
-        bool matched = false;
-        for (const auto& [entity, byte] : kNamed) {
-            if (in.size() - i > 1 && in[i + 1] == entity[1] && holdsAt(in, i, entity)) {
-                out.put(byte);
-                i += entity.size();
-                matched = true;
-                break;
-            }
-        }
-        if (!matched) {
+        char c = 0;
+        if (const std::size_t n = namedEntityAt(in, i, &c)) {
+            out.put(c);
+            i += n;
+        } else {
             out.copy(i, 1);
             ++i;
         }
     }
     out.finish();
 }
+
+bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Whether a byte that step 1 puts in the text could make or complete a reference of a later
+// step with the text around it: the characters of "&#" digits ";" and of named entities.
+bool mayJoinAfterStep1(char c) { return c == '&' || c == '#' || c == ';' || isDecimalDigit(c) || isAsciiLetter(c); }
+
+// The same for a byte step 2 puts: only named entities come after it.
+bool mayJoinAfterStep2(char c) { return c == '&' || c == ';' || isAsciiLetter(c); }
 
 }  // namespace
 
@@ -242,7 +284,65 @@ std::size_t decodeXmlTextInPlace(char* text, std::size_t size) {
     return amp + n;
 }
 
+bool appendDecodedXmlText(std::string_view in, std::string& out) {
+    // Written through a pointer into room made for the whole text (the decoded text is never
+    // longer), then cut to what was written.
+    const std::size_t start = out.size();
+    out.resize(start + in.size());
+    char* const first = out.data() + start;
+    char* w = first;
+    auto put = [&w](std::string_view text) {
+        if (text.empty()) return;
+        std::memcpy(w, text.data(), text.size());
+        w += text.size();
+    };
+    auto undecided = [&] {
+        out.resize(start);
+        return false;
+    };
+    std::size_t i = 0;
+    for (;;) {
+        const std::size_t amp = nextAmpersand(in, i);
+        if (amp == std::string_view::npos) {
+            put(in.substr(i));
+            out.resize(start + static_cast<std::size_t>(w - first));
+            return true;
+        }
+        put(in.substr(i, amp - i));
+        i = amp;
+        NumericReference ref;
+        char byte = 0;
+        if (hexReferenceAt(in, i, &ref)) {
+            // Nothing (its neighbours join), or a byte that a later step might read as part of a
+            // reference: only the steps one after the other give the right text.
+            if (byteReplacement(ref.value, ref.overflowed, byte).empty() || mayJoinAfterStep1(byte))
+                return undecided();
+            *w++ = byte;
+            i = ref.end;
+        } else if (decimalReferenceAt(in, i, &ref)) {
+            // A listed text holds no '&' or ';' and starts and ends with no letter, so it is never
+            // part of a named entity; a byte may be, and nothing joins its neighbours.
+            if (const auto listed = listedDecimalReference(ref.digits, ref.value)) {
+                put(*listed);
+            } else {
+                if (byteReplacement(ref.value, ref.overflowed, byte).empty() || mayJoinAfterStep2(byte))
+                    return undecided();
+                *w++ = byte;
+            }
+            i = ref.end;
+        } else if (const std::size_t n = namedEntityAt(in, i, &byte)) {
+            *w++ = byte;
+            i += n;
+        } else {
+            *w++ = '&';
+            ++i;
+        }
+    }
+}
+
 std::string decodeXmlText(std::string_view text) {
+    std::string decoded;
+    if (appendDecodedXmlText(text, decoded)) return decoded;
     std::string s(text);
     s.resize(decodeXmlTextInPlace(s.data(), s.size()));
     return s;

@@ -197,4 +197,11 @@ std::string decodeXmlText(std::string_view text);
 // and its length is returned.
 std::size_t decodeXmlTextInPlace(char* text, std::size_t size);
 
+// The same decoding in one pass, appended to `out`, when one pass gives what the seven steps
+// give: when no numeric reference gives nothing (its neighbours would join) or a byte that a
+// later step could read as part of a reference ('&', '#', ';', a digit or a letter after step
+// 1; '&', ';' or a letter after step 2). Otherwise false, with `out` as it was; feeds nearly
+// always take the one pass ("&#8217;", "&amp;", "&#39;").
+bool appendDecodedXmlText(std::string_view text, std::string& out);
+
 }  // namespace vl

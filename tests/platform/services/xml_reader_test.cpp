@@ -82,6 +82,40 @@ TEST(XmlTextDecoding, ReferencesWithoutAValidByteAreRemoved) {
     for (const auto& c : cases) EXPECT_EQ(decodeXmlText(c.in), c.out) << c.in;
 }
 
+// The one pass takes a text only when it gives what the steps give; where a numeric reference
+// leaves nothing or a byte that a later step could read as part of a reference, it declines and
+// leaves its output as it was (the steps then decode the text, as the cases above show).
+TEST(XmlTextDecoding, OnePassDeclinesWhereTheStepsWouldReadTheirOwnOutput) {
+    struct Case {
+        const char* in;
+        bool onePass;
+    };
+    const Case cases[] = {
+        {"Meridell Wellness &#8211; Ashford &amp; Partners", true},
+        {"the doctor&#8217;s &#39;first&#39; visit &lt;1 h&gt; caf&#233;", true},
+        {"AT&T &nbsp; &#; &#x; &#65", true},
+        {"&#x26;#8217;", false},  // hex gives '&'
+        {"&#x23;", false},        // '#'
+        {"&#x3B;", false},        // ';'
+        {"&#x35;", false},        // a digit
+        {"&#x61;", false},        // a letter
+        {"&#&#x0;65;", false},    // nothing: "&#" and "65;" join
+        {"&#38;amp;", false},     // decimal gives '&'
+        {"&#97;", false},         // a letter
+        {"&am&#300;p;", false},   // nothing: "&am" and "p;" join
+        {"&#48;&#35;", true},     // a digit and '#' after step 2 start nothing
+        {"&#8482;&#x2D;", true},  // "(tm)" and '-'
+    };
+    for (const Case& c : cases) {
+        std::string out = "kept ";
+        EXPECT_EQ(vl::appendDecodedXmlText(c.in, out), c.onePass) << c.in;
+        std::string steps(c.in);
+        steps.resize(vl::decodeXmlTextInPlace(steps.data(), steps.size()));
+        EXPECT_EQ(out, c.onePass ? "kept " + steps : "kept ") << c.in;
+        EXPECT_EQ(decodeXmlText(c.in), steps) << c.in;
+    }
+}
+
 // Parses with the app's reader; the tests below look at one element's value and attributes.
 std::optional<XmlDocument> parse(std::string_view doc, const vl::XmlLimits& limits = {}) {
     return vl::makeXmlReader(limits)->parse(doc);
