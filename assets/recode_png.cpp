@@ -18,8 +18,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every pixel of a PNG file as ARGB, or empty (with `why`) when it cannot be read.
-std::vector<std::uint32_t> readPixels(const fs::path& file, int* width, int* height, std::string* why) {
+// Every pixel of a PNG file as ARGB, or empty (with `why`) when it cannot be read; its colour
+// type in `colourType` when asked.
+std::vector<std::uint32_t> readPixels(const fs::path& file, int* width, int* height, std::string* why,
+                                      int* colourType = nullptr) {
     vl::PngDecoder png(file);
     if (!png.ok()) {
         *why = png.error();
@@ -27,20 +29,13 @@ std::vector<std::uint32_t> readPixels(const fs::path& file, int* width, int* hei
     }
     *width = png.width();
     *height = png.height();
+    if (colourType) *colourType = png.colourType();
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(png.width()) * png.height());
     if (!png.readRows(pixels.data(), png.width() * 4, png.height())) {
         *why = png.error();
         return {};
     }
     return pixels;
-}
-
-// The colour type byte of a PNG's header (6 RGBA, 2 RGB, ...), or -1.
-int colourTypeOf(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    char head[26] = {};
-    if (!in.read(head, sizeof head)) return -1;
-    return static_cast<unsigned char>(head[25]);
 }
 
 int fail(const std::string& what) {
@@ -53,13 +48,13 @@ int fail(const std::string& what) {
 int main(int argc, char** argv) {
     if (argc != 3) return fail("usage: recode_png IN OUT");
     const fs::path in = argv[1], out = argv[2];
-    int width = 0, height = 0;
+    int width = 0, height = 0, colourType = 0;
     std::string why;
-    const std::vector<std::uint32_t> pixels = readPixels(in, &width, &height, &why);
+    const std::vector<std::uint32_t> pixels = readPixels(in, &width, &height, &why, &colourType);
     if (pixels.empty()) return fail("cannot read " + in.string() + ": " + why);
 
     vl::PngEncoding how;
-    how.withAlpha = colourTypeOf(in) != 2;
+    how.withAlpha = colourType != 2;
     std::vector<std::uint8_t> bytes;
     why = vl::encodePng(pixels.data(), width, height, how, &bytes);
     if (!why.empty()) return fail("cannot write " + out.string() + ": " + why);

@@ -53,6 +53,8 @@ public:
     const std::string& error() const { return m_error; }
     int width() const { return m_width; }
     int height() const { return m_height; }
+    // The file's colour type as its header gives it (2 RGB, 6 RGBA, ...).
+    int colourType() const { return m_colourType; }
     // Reads the next `rows` rows into `pixels`, `pitch` bytes apart. False (with error() set)
     // when the file is damaged or fewer rows are left; nothing more can be read then.
     bool readRows(void* pixels, int pitch, int rows);
