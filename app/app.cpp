@@ -20,9 +20,7 @@ void App::systemEvent(SystemEvent event) {
     if (!m_started) return;
     AppContext& ctx = m_ctx;
     switch (event) {
-        case SystemEvent::Start:
-            ctx.runtime.after(100, [&ctx] { ctx.scenes.openScene("SplashScreen"); });
-            break;
+        case SystemEvent::Start: ctx.runtime.after(100, [&ctx] { ctx.scenes.openScene("SplashScreen"); }); break;
         case SystemEvent::Resume:
             ctx.settings.loadSettings();
             ctx.runtime.after(100, [&ctx] {
@@ -36,8 +34,7 @@ void App::systemEvent(SystemEvent event) {
             });
             break;
         case SystemEvent::Suspend:
-        case SystemEvent::Exit:
-            break;
+        case SystemEvent::Exit: break;
     }
 }
 

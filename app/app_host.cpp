@@ -16,8 +16,8 @@ AppHost::AppHost(const AppOptions& options, Device& device, Console& console, Te
       m_settings(m_directories->documents(), console),
       m_http(http ? std::move(http) : makeHttpClient()) {
     m_context.reset(new AppContext{m_runtime, device, console, *m_directories, m_settings, m_scenes, *m_http,
-                                   computeContentMetrics(options.screenWidth, options.screenHeight),
-                                   options.feedServer, options.website});
+                                   computeContentMetrics(options.screenWidth, options.screenHeight), options.feedServer,
+                                   options.website});
     m_app = std::make_unique<App>(*m_context);
 }
 

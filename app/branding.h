@@ -11,4 +11,4 @@ inline constexpr std::string_view kMakerName = "Meridell Wellness";
 // One short line; shown in small type along the bottom of several screens.
 inline constexpr std::string_view kCopyrightNotice = "\u00A9 2026 Meridell Wellness. All rights reserved.";
 
-} // namespace vl
+}  // namespace vl

@@ -53,7 +53,8 @@ std::variant<AppOptions, std::string> parseOptions(const std::vector<std::string
             o.help = true;
         } else if (a == "--screen") {
             if (!value(v)) return "--screen needs a size such as 960x640";
-            if (!parseSize(v, o.screenWidth, o.screenHeight)) return "--screen: \"" + v + "\" is not a size such as 960x640";
+            if (!parseSize(v, o.screenWidth, o.screenHeight))
+                return "--screen: \"" + v + "\" is not a size such as 960x640";
         } else if (a == "--documents") {
             if (!value(v) || v.empty()) return "--documents needs a directory";
             o.documents = v;
@@ -75,9 +76,11 @@ std::variant<AppOptions, std::string> parseOptions(const std::vector<std::string
             return "unknown argument \"" + a + "\"";
         }
     }
-    auto base = [](const std::optional<std::string>& given, const char* what) -> std::variant<std::string, std::string> {
+    auto base = [](const std::optional<std::string>& given,
+                   const char* what) -> std::variant<std::string, std::string> {
         const std::string setting = given.value_or(std::string(kDefaultHost));
-        if (auto b = hostBaseAddress(setting)) return std::variant<std::string, std::string>(std::in_place_index<0>, *b);
+        if (auto b = hostBaseAddress(setting))
+            return std::variant<std::string, std::string>(std::in_place_index<0>, *b);
         return std::variant<std::string, std::string>(std::in_place_index<1>,
                                                       std::string(what) + ": \"" + setting + "\" is not a host name");
     };

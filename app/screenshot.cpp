@@ -19,9 +19,8 @@ std::string writeScreenshot(HeadlessRun& run, const std::filesystem::path& file)
         const auto& lines = console.lines();
         if (std::find(lines.begin(), lines.end(), line) == lines.end()) console.log(line);
     };
-    return writeSoftwareFrame({run.runtime().stage(), run.host().metrics(), run.runtime().measurer(), device, w, h,
-                               report},
-                              file);
+    return writeSoftwareFrame(
+        {run.runtime().stage(), run.host().metrics(), run.runtime().measurer(), device, w, h, report}, file);
 }
 
 }  // namespace vl

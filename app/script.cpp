@@ -52,10 +52,15 @@ std::variant<std::vector<ScriptCommand>, std::string> parseScript(const std::str
         } else if (cmd == "tap" || cmd == "down" || cmd == "move" || cmd == "up" || cmd == "cancel") {
             if (auto e = want(2, "X Y")) return *e;
             if (!readNumber(w[1], c.a) || !readNumber(w[2], c.b)) return fail("\"" + cmd + "\" needs two numbers X Y");
-            c.kind = cmd == "tap" ? K::Tap : cmd == "down" ? K::Down : cmd == "move" ? K::Move : cmd == "up" ? K::Up : K::Cancel;
+            c.kind = cmd == "tap"    ? K::Tap
+                     : cmd == "down" ? K::Down
+                     : cmd == "move" ? K::Move
+                     : cmd == "up"   ? K::Up
+                                     : K::Cancel;
         } else if (cmd == "key") {
             if (auto e = want(2, "NAME PHASE")) return *e;
-            if (w[2] != "down" && w[2] != "up") return fail("key phase must be \"down\" or \"up\", not \"" + w[2] + "\"");
+            if (w[2] != "down" && w[2] != "up")
+                return fail("key phase must be \"down\" or \"up\", not \"" + w[2] + "\"");
             c.kind = K::Key;
             c.s1 = w[1];
             c.s2 = w[2];
@@ -68,7 +73,8 @@ std::variant<std::vector<ScriptCommand>, std::string> parseScript(const std::str
             exited = w[1] == "exit";
         } else if (cmd == "alert") {
             if (auto e = want(1, "a button number")) return *e;
-            if (!readNumber(w[1], c.a) || c.a < 1 || c.a != std::floor(c.a)) return fail("\"" + w[1] + "\" is not a button number");
+            if (!readNumber(w[1], c.a) || c.a < 1 || c.a != std::floor(c.a))
+                return fail("\"" + w[1] + "\" is not a button number");
             c.kind = K::Alert;
         } else if (cmd == "shot") {
             if (auto e = want(1, "a file name")) return *e;

@@ -28,8 +28,8 @@ namespace vl {
 struct ScriptCommand {
     enum class Kind { Wait, Tap, Down, Move, Up, Cancel, Key, App, Alert, Shot, Dump } kind;
     int line = 0;
-    double a = 0, b = 0;     // numbers: ms, or x and y, or the button
-    std::string s1, s2;      // key name and phase, app event, shot file
+    double a = 0, b = 0;  // numbers: ms, or x and y, or the button
+    std::string s1, s2;   // key name and phase, app event, shot file
 };
 
 // Parses a script; on a bad line returns "LINE: message".

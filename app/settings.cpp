@@ -1,12 +1,12 @@
 #include "app/settings.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/services/console.h"
 
@@ -20,9 +20,7 @@ constexpr char kValueMark = '=';
 // The prefix of the temporary file a save writes beside data.txt before renaming it over.
 constexpr const char* kSaveTempPrefix = "data.txt.new-";
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -73,8 +71,7 @@ enum class ReadResult { ok, cannotOpen, readError, tooBig };
 
 // Reads a regular file whole, up to `limit` bytes. Opening does not block on a FIFO and
 // anything that is not a regular file counts as not openable.
-ReadResult readWholeFile(const std::filesystem::path& path, std::size_t limit, std::string& content,
-                         int& error) {
+ReadResult readWholeFile(const std::filesystem::path& path, std::size_t limit, std::string& content, int& error) {
     error = 0;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
@@ -146,8 +143,7 @@ std::optional<double> readDecimalNumber(std::string_view text) {
     // from_chars takes no leading "+"; the sign is applied by hand.
     const std::string_view unsignedPart = number.substr(mantissaStart);
     double value = 0;
-    const auto [ptr, ec] =
-        std::from_chars(unsignedPart.data(), unsignedPart.data() + unsignedPart.size(), value);
+    const auto [ptr, ec] = std::from_chars(unsignedPart.data(), unsignedPart.data() + unsignedPart.size(), value);
     if (ec != std::errc() || ptr != unsignedPart.data() + unsignedPart.size()) return std::nullopt;
     return negative ? -value : value;
 }
@@ -277,20 +273,17 @@ std::optional<SettingsTable> Settings::loadSettings() {
     std::string content;
     int error = 0;
     switch (readWholeFile(m_filePath, kMaxFileBytes, content, error)) {
-    case ReadResult::cannotOpen:
-        m_console.log("No data to load yet.");
-        return std::nullopt;
-    case ReadResult::readError:
-        m_console.log("Could not read the saved settings: " + errnoText(error));
-        return std::nullopt;
-    case ReadResult::tooBig:
-        // A handful of short records never come near the cap; this file is damaged. It loads
-        // as no entries, the defaults stay and the next save replaces it.
-        m_console.log("The saved settings file is larger than " + std::to_string(kMaxFileBytes) +
-                      " bytes and was not loaded.");
-        return SettingsTable{};
-    case ReadResult::ok:
-        break;
+        case ReadResult::cannotOpen: m_console.log("No data to load yet."); return std::nullopt;
+        case ReadResult::readError:
+            m_console.log("Could not read the saved settings: " + errnoText(error));
+            return std::nullopt;
+        case ReadResult::tooBig:
+            // A handful of short records never come near the cap; this file is damaged. It loads
+            // as no entries, the defaults stay and the next save replaces it.
+            m_console.log("The saved settings file is larger than " + std::to_string(kMaxFileBytes) +
+                          " bytes and was not loaded.");
+            return SettingsTable{};
+        case ReadResult::ok: break;
     }
     // The app writes plain ASCII only; anything else means the file was damaged or replaced.
     // It still loads by the record rules (whatever records survive are taken), but it is
@@ -300,8 +293,9 @@ std::optional<SettingsTable> Settings::loadSettings() {
         return (byte >= 0x20 && byte < 0x7f) || byte == '\t' || byte == '\n' || byte == '\r';
     });
     if (!plainText) {
-        m_console.log("The saved settings file holds bytes that are not plain ASCII text; it may be damaged. "
-                      "Settings it does not give keep their defaults.");
+        m_console.log(
+            "The saved settings file holds bytes that are not plain ASCII text; it may be damaged. "
+            "Settings it does not give keep their defaults.");
     }
     SettingsTable entries = parseSettingsText(content);
     for (const auto& [key, value] : entries) {
@@ -379,8 +373,7 @@ bool Settings::saveSettings() {
     const int dirFd = ::open(m_documentsDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0 || ::fsync(dirFd) != 0) {
         const int error = errno;
-        m_console.log("Saved the settings, but flushing " + m_documentsDir.string() + " failed: " +
-                      errnoText(error));
+        m_console.log("Saved the settings, but flushing " + m_documentsDir.string() + " failed: " + errnoText(error));
     }
     if (dirFd >= 0) ::close(dirFd);
     return true;

@@ -66,9 +66,7 @@ std::string ChartRun::reach(ChartPose pose) {
     };
     switch (pose) {
         case ChartPose::overview: return "";
-        case ChartPose::zoomed:
-            tapOn(*s->zoomInButton, 1500);
-            return s->ZoomIN ? "" : "the zoom button did not zoom";
+        case ChartPose::zoomed: tapOn(*s->zoomInButton, 1500); return s->ZoomIN ? "" : "the zoom button did not zoom";
         case ChartPose::panel: {
             // The panel's tab lies at the left edge, half way down.
             const ContentMetrics& m = m_run->host().metrics();

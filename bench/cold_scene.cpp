@@ -33,8 +33,8 @@ int main() {
         const auto t1 = Clock::now();
         std::string error;
         const vl::DeviceLayerState device;
-        const vl::SoftwareFrame shot{run.runtime().stage(), run.host().metrics(), run.runtime().measurer(), device,
-                                     960, 640, nullptr};
+        const vl::SoftwareFrame shot{
+            run.runtime().stage(), run.host().metrics(), run.runtime().measurer(), device, 960, 640, nullptr};
         vl::SurfacePtr frame = vl::renderSoftwareFrame(shot, &error);
         const auto t2 = Clock::now();
         getrusage(RUSAGE_SELF, &r1);

@@ -4,10 +4,10 @@ namespace vl::bench {
 
 namespace {
 
-constexpr const char* kTowns[] = {"Ashford Bend", "Bluegate", "Copper Hollow", "Laurelton", "Ridgeview Falls",
-                                  "Amberfield", "Dusty Mesa", "Larkspur", "Pecan Flats", "Oakhaven"};
+constexpr const char* kTowns[] = {"Ashford Bend", "Bluegate",   "Copper Hollow", "Laurelton",   "Ridgeview Falls",
+                                  "Amberfield",   "Dusty Mesa", "Larkspur",      "Pecan Flats", "Oakhaven"};
 constexpr const char* kStreets[] = {"River Landing Rd", "Paddock Lane", "Ridge Pike", "Tanner Way",
-                                    "Overlook Blvd", "Prairie Ave", "Mill St"};
+                                    "Overlook Blvd",    "Prairie Ave",  "Mill St"};
 
 std::string slug(const std::string& town) {
     std::string s;
@@ -20,14 +20,15 @@ std::string slug(const std::string& town) {
 std::string makeClinicFeed(std::size_t clinics) {
     std::string out;
     out.reserve(clinics * 1100 + 512);
-    out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<rss version=\"2.0\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
-           "xmlns:content=\"http://purl.org/rss/1.0/modules/content/\" "
-           "xmlns:media=\"http://search.yahoo.com/mrss/\">\n"
-           "<channel>\n"
-           "<title>Meridell Wellness Centers in Kentucky</title>\n"
-           "<link>http://127.0.0.1:8642/</link>\n"
-           "<description>Meridell Wellness Center locations in Kentucky.</description>\n";
+    out +=
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<rss version=\"2.0\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+        "xmlns:content=\"http://purl.org/rss/1.0/modules/content/\" "
+        "xmlns:media=\"http://search.yahoo.com/mrss/\">\n"
+        "<channel>\n"
+        "<title>Meridell Wellness Centers in Kentucky</title>\n"
+        "<link>http://127.0.0.1:8642/</link>\n"
+        "<description>Meridell Wellness Center locations in Kentucky.</description>\n";
     for (std::size_t i = 0; i < clinics; ++i) {
         const std::string town = kTowns[i % std::size(kTowns)];
         const std::string street = kStreets[i % std::size(kStreets)];
@@ -43,14 +44,14 @@ std::string makeClinicFeed(std::size_t clinics) {
         out += "<googlemap>https://maps.example.org/?q=" + number + "+" + street + ",+" + town +
                ",+KY&amp;z=15</googlemap>\n";
         out += "<pubDate>Mon, 06 Jan 2025 09:00:00 -0500</pubDate>\n";
-        out += "<descriptionB>Open Monday to Friday 8 to 6, Saturday 9 to 1. Walk-ins welcome; "
-               "the doctor&#8217;s first visit takes about an hour.</descriptionB>\n";
+        out +=
+            "<descriptionB>Open Monday to Friday 8 to 6, Saturday 9 to 1. Walk-ins welcome; "
+            "the doctor&#8217;s first visit takes about an hour.</descriptionB>\n";
         out += "<comments>http://127.0.0.1:8642/clinics/" + id + ".html#reviews</comments>\n";
         out += "<dc:creator>Meridell Wellness</dc:creator>\n";
         out += "<content:encoded><![CDATA[<p>Welcome to <b>Meridell Wellness " + town +
                "</b>. We treat back & neck pain, headaches and sports injuries.</p>]]></content:encoded>\n";
-        out += "<media:thumbnail url=\"http://127.0.0.1:8642/clinics/" + id +
-               ".jpg\" width=\"120\" height=\"90\"/>\n";
+        out += "<media:thumbnail url=\"http://127.0.0.1:8642/clinics/" + id + ".jpg\" width=\"120\" height=\"90\"/>\n";
         out += "</item>\n";
     }
     out += "</channel>\n</rss>\n";

@@ -33,10 +33,10 @@ const std::string& feedOf(std::size_t clinics) {
 // (about 110 MB) is read by the same reader with the size and node limits lifted.
 const vl::XmlReader& readerFor(const std::string& document) {
     static const std::unique_ptr<vl::XmlReader> app = vl::makeXmlReader();
-    static const std::unique_ptr<vl::XmlReader> unlimited = vl::makeXmlReader(
-        vl::XmlLimits{.maxDocumentBytes = std::numeric_limits<std::size_t>::max(),
-                      .maxDepth = 256,
-                      .maxNodes = std::numeric_limits<std::size_t>::max()});
+    static const std::unique_ptr<vl::XmlReader> unlimited =
+        vl::makeXmlReader(vl::XmlLimits{.maxDocumentBytes = std::numeric_limits<std::size_t>::max(),
+                                        .maxDepth = 256,
+                                        .maxNodes = std::numeric_limits<std::size_t>::max()});
     return document.size() <= app->limits().maxDocumentBytes ? *app : *unlimited;
 }
 

@@ -72,8 +72,8 @@ struct FrameRig {
             error = std::string("no software renderer: ") + SDL_GetError();
             return;
         }
-        scene = std::make_unique<vl::SceneRenderer>(renderer, chart.run().host().metrics(),
-                                                    chart.runtime().measurer(), [this](const std::string& line) {
+        scene = std::make_unique<vl::SceneRenderer>(renderer, chart.run().host().metrics(), chart.runtime().measurer(),
+                                                    [this](const std::string& line) {
                                                         if (error.empty()) error = line;
                                                     });
         if (blendOnto) scene->blendOnto(surface);
@@ -104,12 +104,12 @@ void BM_SpineFrame(benchmark::State& state, int w, int h, ChartPose pose, bool b
     for (auto _ : state) rig->draw();
     state.counters["textures"] = static_cast<double>(rig->scene->images()->loadedTextures());
     // Images decoded again while the pose stood still: each one is a decode on the frame.
-    state.counters["decodes"] = benchmark::Counter(
-        static_cast<double>(rig->scene->images()->decodes() - decodesBefore), benchmark::Counter::kAvgIterations);
+    state.counters["decodes"] = benchmark::Counter(static_cast<double>(rig->scene->images()->decodes() - decodesBefore),
+                                                   benchmark::Counter::kAvgIterations);
     // Scaled copies made again while the pose stood still: scaling on the frame.
     if (copies)
-        state.counters["copies"] = benchmark::Counter(static_cast<double>(copies->made() - copiesBefore),
-                                                      benchmark::Counter::kAvgIterations);
+        state.counters["copies"] =
+            benchmark::Counter(static_cast<double>(copies->made() - copiesBefore), benchmark::Counter::kAvgIterations);
 }
 
 const bool kFramesRegistered = [] {

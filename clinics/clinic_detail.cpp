@@ -84,7 +84,8 @@ void ClinicDetail::callClinic() {
     // The number is appended byte for byte, spaces and punctuation included.
     const std::string address = "tel:" + std::string(*telephone);
     if (const UrlVerdict verdict = checkUrl(UrlAction::Call, address); !verdict.allowed) {
-        m_ctx.console.log("CallClinic: not dialling \"" + printableForLog(address) + "\": " + std::string(verdict.reason));
+        m_ctx.console.log("CallClinic: not dialling \"" + printableForLog(address) +
+                          "\": " + std::string(verdict.reason));
         return;
     }
     m_ctx.device.vibrate();

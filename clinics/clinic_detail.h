@@ -42,9 +42,9 @@ public:
 
     // The detail's items go into the scene's display at different layers; the list scene
     // calls these in its display order.
-    void buildPicture(Group& group);     // the action picture, transparent
-    void buildHitAreas(Group& group);    // the four areas
-    void buildName(Group& group);        // the clinic name, empty
+    void buildPicture(Group& group);       // the action picture, transparent
+    void buildHitAreas(Group& group);      // the four areas
+    void buildName(Group& group);          // the clinic name, empty
     void buildOverlayItems(Group& group);  // dimmer and close button, hidden
 
     // Shows a clinic: the picture becomes opaque, the name shows the record's title in full

@@ -100,9 +100,7 @@ public:
     void clean() override { m_backKey.stop(); }
 
 private:
-    std::shared_ptr<ClinicListScene> self() {
-        return std::static_pointer_cast<ClinicListScene>(shared_from_this());
-    }
+    std::shared_ptr<ClinicListScene> self() { return std::static_pointer_cast<ClinicListScene>(shared_from_this()); }
 
     // Downloads the feed into its file and lists what the reader makes of it. The response
     // status is not looked at: whatever body arrived is read as the feed, so an error page
@@ -119,8 +117,8 @@ private:
             } else {
                 const HttpResult result = m_ctx.http.get(url, file.fd.get());
                 if (!result.completed)
-                    m_ctx.console.log("displayFeed: download of " + printableForLog(url) + " ended early: " +
-                                      result.error);
+                    m_ctx.console.log("displayFeed: download of " + printableForLog(url) +
+                                      " ended early: " + result.error);
                 if (!file.fd.reset()) m_ctx.console.log("displayFeed: closing " + fileName + " failed");
                 m_records = processRSSFeed(fileName);
                 if (!m_records)
@@ -176,7 +174,8 @@ private:
         options.frictionPerFrame = 0.2;
         options.onRowRender = [weak](const ListViewRowContext& row) {
             auto scene = weak.lock();
-            if (!scene || !scene->m_records || row.id < 1 || static_cast<std::size_t>(row.id) > scene->m_records->size())
+            if (!scene || !scene->m_records || row.id < 1 ||
+                static_cast<std::size_t>(row.id) > scene->m_records->size())
                 return;
             drawClinicRow(row.runtime, row.group, (*scene->m_records)[static_cast<std::size_t>(row.id) - 1]);
         };
@@ -269,8 +268,8 @@ void drawClinicRow(Runtime& rt, Group& row, const ClinicRecord& record) {
     location->color = kFinderOrange;
     location->y = kNameY + 34;  // the box's reference point is its centre; x stays at 12 + 100
 
-    auto telephone = rt.newText(&row, normaliseRowText(firstBytes(record.link().value_or(""), 36)), kLeft, 0,
-                                "Helvetica", 12);
+    auto telephone =
+        rt.newText(&row, normaliseRowText(firstBytes(record.link().value_or(""), 36)), kLeft, 0, "Helvetica", 12);
     telephone->color = Color{200, 200, 200, 255};
     telephone->setAnchor(0, 0.5);
     telephone->x = kLeft;

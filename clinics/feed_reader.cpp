@@ -87,8 +87,7 @@ std::optional<ClinicRecordList> recordsFromTree(const XmlElement& root) { return
 
 std::optional<ClinicRecordList> feed(const XmlReader& reader, std::string_view fileName,
                                      const std::filesystem::path& directory) {
-    const std::optional<std::string> document =
-        readDocumentFile(directory, fileName, reader.limits().maxDocumentBytes);
+    const std::optional<std::string> document = readDocumentFile(directory, fileName, reader.limits().maxDocumentBytes);
     if (!document) return std::nullopt;
     return feedFromDocument(reader, *document);
 }
@@ -107,12 +106,9 @@ std::optional<ClinicRecordList> feedFromTree(const XmlReader& reader, std::strin
 std::optional<ClinicRecordList> feedFromDocument(const XmlReader& reader, std::string_view document) {
     FeedScan scan = scanFeed(document, reader.limits());
     switch (scan.outcome) {
-    case FeedScan::Outcome::Records:
-        return std::move(scan.records);
-    case FeedScan::Outcome::NoList:
-        return std::nullopt;
-    case FeedScan::Outcome::Undecided:
-        break;
+        case FeedScan::Outcome::Records: return std::move(scan.records);
+        case FeedScan::Outcome::NoList: return std::nullopt;
+        case FeedScan::Outcome::Undecided: break;
     }
     return feedFromTree(reader, document);
 }

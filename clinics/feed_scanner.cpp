@@ -85,38 +85,37 @@ ItemChild itemChildOf(std::string_view name, ClinicField& field) {
         return ItemChild::Field;
     };
     switch (name.size()) {
-    case 4:
-        if (is(name, "link")) return found(ClinicField::link);
-        if (is(name, "guid")) return found(ClinicField::guid);
-        break;
-    case 5:
-        if (is(name, "title")) return found(ClinicField::title);
-        break;
-    case 7:
-        if (is(name, "pubDate")) return found(ClinicField::pubDate);
-        break;
-    case 8:
-        if (is(name, "comments")) return found(ClinicField::comments);
-        break;
-    case 9:
-        if (is(name, "enclosure")) return found(ClinicField::enclosure);
-        if (is(name, "googlemap")) return found(ClinicField::googlemap);
-        break;
-    case 10:
-        if (is(name, "dc:creator")) return found(ClinicField::dc_creator);
-        break;
-    case 11:
-        if (is(name, "description")) return found(ClinicField::description);
-        break;
-    case 12:
-        if (is(name, "descriptionB")) return found(ClinicField::descriptionB);
-        break;
-    case 15:
-        if (is(name, "content:encoded")) return found(ClinicField::content_encoded);
-        if (is(name, "media:thumbnail")) return ItemChild::Thumbnail;
-        break;
-    default:
-        break;
+        case 4:
+            if (is(name, "link")) return found(ClinicField::link);
+            if (is(name, "guid")) return found(ClinicField::guid);
+            break;
+        case 5:
+            if (is(name, "title")) return found(ClinicField::title);
+            break;
+        case 7:
+            if (is(name, "pubDate")) return found(ClinicField::pubDate);
+            break;
+        case 8:
+            if (is(name, "comments")) return found(ClinicField::comments);
+            break;
+        case 9:
+            if (is(name, "enclosure")) return found(ClinicField::enclosure);
+            if (is(name, "googlemap")) return found(ClinicField::googlemap);
+            break;
+        case 10:
+            if (is(name, "dc:creator")) return found(ClinicField::dc_creator);
+            break;
+        case 11:
+            if (is(name, "description")) return found(ClinicField::description);
+            break;
+        case 12:
+            if (is(name, "descriptionB")) return found(ClinicField::descriptionB);
+            break;
+        case 15:
+            if (is(name, "content:encoded")) return found(ClinicField::content_encoded);
+            if (is(name, "media:thumbnail")) return ItemChild::Thumbnail;
+            break;
+        default: break;
     }
     return ItemChild::Other;
 }
@@ -236,25 +235,20 @@ bool Scanner::text() {
 Role Scanner::roleOf(std::string_view name, ClinicField& field) {
     if (m_stack.empty()) return Role::Root;
     switch (m_stack.back().role) {
-    case Role::Root:
-        // The root's first child element is the channel, whatever its name.
-        if (m_channelSeen) return Role::Other;
-        m_channelSeen = true;
-        return Role::Channel;
-    case Role::Channel:
-        return is(name, "item") ? Role::Item : Role::Other;
-    case Role::Item:
-        switch (itemChildOf(name, field)) {
-        case ItemChild::Field:
-            return Role::Field;
-        case ItemChild::Thumbnail:
-            return Role::Thumbnail;
-        case ItemChild::Other:
+        case Role::Root:
+            // The root's first child element is the channel, whatever its name.
+            if (m_channelSeen) return Role::Other;
+            m_channelSeen = true;
+            return Role::Channel;
+        case Role::Channel: return is(name, "item") ? Role::Item : Role::Other;
+        case Role::Item:
+            switch (itemChildOf(name, field)) {
+                case ItemChild::Field: return Role::Field;
+                case ItemChild::Thumbnail: return Role::Thumbnail;
+                case ItemChild::Other: return Role::Other;
+            }
             return Role::Other;
-        }
-        return Role::Other;
-    default:
-        return Role::Other;
+        default: return Role::Other;
     }
 }
 
@@ -327,8 +321,8 @@ bool Scanner::attributes(const char* at, Role role, bool& empty) {
             const char quote = peek(at);
             if (quote != '"' && quote != '\'') return false;
             const char* const valueStart = at + 1;
-            const auto* valueEnd = static_cast<const char*>(
-                std::memchr(valueStart, quote, static_cast<std::size_t>(m_end - valueStart)));
+            const auto* valueEnd =
+                static_cast<const char*>(std::memchr(valueStart, quote, static_cast<std::size_t>(m_end - valueStart)));
             if (!valueEnd) return false;
             at = valueEnd + 1;
             if (isNameStart(peek(at)) || !countNode()) return false;

@@ -58,7 +58,7 @@ struct Finger {
 struct Observer {
     const vl::ListView* list = nullptr;
     std::size_t command = 0;
-    int pressed = 0;          // the row pressed last and not yet released or cancelled
+    int pressed = 0;  // the row pressed last and not yet released or cancelled
     int pressedFinger = 0;
     bool releasePending = false;
     bool removed = false;
@@ -97,7 +97,8 @@ struct Observer {
                     fail("a Release of a row that is not pressed", command);
                 if (event.touch.phase != vl::TouchPhase::Ended && event.touch.phase != vl::TouchPhase::Cancelled)
                     fail("a Release before the touch ended", command);
-                if (finger.farthest >= vl::ListView::kPressSlop) fail("a Release after the finger went the press distance", command);
+                if (finger.farthest >= vl::ListView::kPressSlop)
+                    fail("a Release after the finger went the press distance", command);
                 if (!onRow(event.target, {event.touch.x, event.touch.y})) fail("a Release off the row", command);
                 pressed = 0;
                 releasePending = true;
@@ -185,8 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const double y = list->contentY();
         if (!std::isfinite(y) || !std::isfinite(list->speed())) fail("the content left the finite numbers", command);
         if (list->endY() > list->restY() + 1e-9) fail("the range ends above where it starts", command);
-        if (list->motion() == vl::ListView::Motion::Idle &&
-            (y > list->restY() + 1e-6 || y < list->endY() - 1e-6))
+        if (list->motion() == vl::ListView::Motion::Idle && (y > list->restY() + 1e-6 || y < list->endY() - 1e-6))
             fail("the list is at rest outside its range", command);
     };
 

@@ -99,7 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }();
         if (line.size() > width + 1 && held.size() != 1) fail("an over-long line holds several words", i + 1);
         for (std::string_view word : held) {
-            if (next >= expected.size() || expected[next] != word) fail("the lines do not give the text's words", i + 1);
+            if (next >= expected.size() || expected[next] != word)
+                fail("the lines do not give the text's words", i + 1);
             ++next;
         }
     }
@@ -118,8 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (label->text() != lines[i]) fail("a label shows another text than its line", i + 1);
         const double top = static_cast<double>(i + 1) * fontSize * lineHeight;
         const vl::Box box = label->contentBounds();
-        if (!std::isfinite(box.x) || !std::isfinite(box.w) || box.w < 0)
-            fail("a label has no finite box", i + 1);
+        if (!std::isfinite(box.x) || !std::isfinite(box.w) || box.w < 0) fail("a label has no finite box", i + 1);
         if (!label->text().empty() && (std::fabs(box.y - top) > 1e-6 || std::fabs(box.x) > 1e-6))
             fail("a label is not at its line's place", i + 1);
     }

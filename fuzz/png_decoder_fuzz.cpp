@@ -31,7 +31,10 @@ const fs::path& inputFile() {
         const int fd = ::mkstemp(pattern.data());
         if (fd < 0) std::abort();
         ::close(fd);
-        std::atexit([] { std::error_code ignored; fs::remove(inputFile(), ignored); });
+        std::atexit([] {
+            std::error_code ignored;
+            fs::remove(inputFile(), ignored);
+        });
         return fs::path(pattern);
     }();
     return file;

@@ -24,11 +24,11 @@ struct TourObjects {
 
 struct MenusState {
     // ---- menu bar ----
-    std::shared_ptr<ImageObject> menuBar;        // newMenu.png
-    std::shared_ptr<RectObject> menuButton;      // runs menudropDownList
+    std::shared_ptr<ImageObject> menuBar;          // newMenu.png
+    std::shared_ptr<RectObject> menuButton;        // runs menudropDownList
     std::shared_ptr<RectObject> clinicFinderItem;  // runs FindChiroList
-    std::shared_ptr<TextObject> helpButton;      // "?", runs AppHintsGo
-    std::shared_ptr<ImageObject> logoButton;     // opens the website overlay
+    std::shared_ptr<TextObject> helpButton;        // "?", runs AppHintsGo
+    std::shared_ptr<ImageObject> logoButton;       // opens the website overlay
     std::shared_ptr<TextObject> copyrightNotice;
 
     // ---- drop-down menu ----

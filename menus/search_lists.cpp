@@ -38,8 +38,7 @@ std::shared_ptr<ListView> buildList(SpineState& state, Group& holder, const std:
     return ListView::create(rt, &holder, std::move(o));
 }
 
-void choose(SpineState& state, const std::vector<SearchRow>& table, std::optional<int> id,
-            const char* firstRowLine) {
+void choose(SpineState& state, const std::vector<SearchRow>& table, std::optional<int> id, const char* firstRowLine) {
     if (!id) return;
     const SearchRow* row = findSearchRow(table, *id);
     if (!row) return;
@@ -74,9 +73,7 @@ void listButtonRelease4(SpineState& state, const ListViewRowEvent& event) {
     gotoBodyPart(state);
 }
 
-void gotoBodyPart(SpineState& state) {
-    choose(state, bodyPartTable(), menusOf(state).lastBodyPartRow, "L2_Selected");
-}
+void gotoBodyPart(SpineState& state) { choose(state, bodyPartTable(), menusOf(state).lastBodyPartRow, "L2_Selected"); }
 
 void listButtonRelease(SpineState& state, const ListViewRowEvent& event) {
     const int id = event.target.id;

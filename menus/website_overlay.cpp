@@ -34,9 +34,8 @@ bool openWebsiteOverlay(SpineState& state) {
     m.websiteBackdrop = rt.newRect(state.localGroup.get(), mc.edgeLeft, mc.edgeTop, 600, 500);
     m.websiteBackdrop->fill = Color{0, 0, 0, 255};
     m.websiteBackdrop->alpha = 0.6;
-    m.websiteBackdrop->addTouchListener(touchAction(state, [](SpineState& s, const TouchEvent&) {
-        return removeWebPopUp(s);
-    }));
+    m.websiteBackdrop->addTouchListener(
+        touchAction(state, [](SpineState& s, const TouchEvent&) { return removeWebPopUp(s); }));
     m.websiteBackdrop->addTapListener(tapAction(state, [](SpineState& s) { return removeWebPopUp(s); }));
 
     // Attached once: the button keeps its handlers, and hidden it takes nothing.

@@ -8,7 +8,7 @@ namespace vl {
 namespace {
 
 constexpr Color kInitialTextColour{74, 9, 115, 255};  // the cervical region's colour
-constexpr double kInitialHeaderOffset = 10;             // seen only before the first selection
+constexpr double kInitialHeaderOffset = 10;           // seen only before the first selection
 
 struct PanelPose {
     double scale, x, y;
@@ -27,7 +27,8 @@ void tweenPanel(SpineState& s, const PanelPose& pose) {
 }
 
 void turnArrow(SpineState& s, double xScale) {
-    s.ctx.runtime.tween(s.panel->arrow, TweenSpec{.duration = kArrowTurnMs, .easing = Easing::Linear, .xScale = xScale});
+    s.ctx.runtime.tween(s.panel->arrow,
+                        TweenSpec{.duration = kArrowTurnMs, .easing = Easing::Linear, .xScale = xScale});
 }
 
 // The panel state changes kPanelStateMs after the move that asks for it.
@@ -177,12 +178,9 @@ void buildExplanation(SpineState& s) {
     // is still shown; replace it rather than stack a second copy that no collapse would fade.
     deleteExplanation(s);
     EffectPanelParts& p = *s.panel;
-    p.explanation = newParagraph(s.ctx.runtime, p.paragraphHolder.get(), record->explanation,
-                                 static_cast<std::size_t>(record->wrapWidth),
-                                 ParagraphOptions{.font = "Helvetica",
-                                                  .size = kExplanationSize,
-                                                  .color = kExplanationColour,
-                                                  .lineHeight = 1});
+    p.explanation = newParagraph(
+        s.ctx.runtime, p.paragraphHolder.get(), record->explanation, static_cast<std::size_t>(record->wrapWidth),
+        ParagraphOptions{.font = "Helvetica", .size = kExplanationSize, .color = kExplanationColour, .lineHeight = 1});
     p.explanation->name = "explanation";
     p.explanation->x = kParagraphX;
     p.explanation->y = record->paragraphOffset;

@@ -37,14 +37,14 @@ inline constexpr Color kExplanationColour{56, 138, 168, 255};
 inline constexpr double kExplanationSize = 20;
 
 struct EffectPanelParts {
-    std::shared_ptr<ImageObject> box;         // TextBox.png
-    std::shared_ptr<RectObject> surface;      // transparent, hit-testable catcher
-    std::shared_ptr<TextObject> label;        // vertebra label, reads bottom to top
-    std::shared_ptr<TextObject> header;       // region header, reads bottom to top
-    std::shared_ptr<ImageObject> arrow;       // Arrow.png, mirrored while the panel is in
-    std::shared_ptr<Group> paragraphHolder;   // receives the explanation
-    std::shared_ptr<Group> explanation;       // the explanation shown now, or null
-    ListenerSlot backgroundHitNil2;           // on the dim layer from an extension to the next collapse
+    std::shared_ptr<ImageObject> box;        // TextBox.png
+    std::shared_ptr<RectObject> surface;     // transparent, hit-testable catcher
+    std::shared_ptr<TextObject> label;       // vertebra label, reads bottom to top
+    std::shared_ptr<TextObject> header;      // region header, reads bottom to top
+    std::shared_ptr<ImageObject> arrow;      // Arrow.png, mirrored while the panel is in
+    std::shared_ptr<Group> paragraphHolder;  // receives the explanation
+    std::shared_ptr<Group> explanation;      // the explanation shown now, or null
+    ListenerSlot backgroundHitNil2;          // on the dim layer from an extension to the next collapse
 };
 
 // The black full-screen shade, transparent and not hit-testable at rest, in the root group.

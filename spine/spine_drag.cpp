@@ -28,9 +28,7 @@ bool dragSpine(SpineState& s, const TouchEvent& e) {
         d.offset = e.y - y;
     } else if (d.focus) {
         switch (e.phase) {
-            case TouchPhase::Moved:
-                s.SpineGroup->y = e.y - d.offset;
-                break;
+            case TouchPhase::Moved: s.SpineGroup->y = e.y - d.offset; break;
             case TouchPhase::Ended:
                 s.ctx.runtime.setFocus(nullptr);
                 d.focus = false;
@@ -41,8 +39,7 @@ bool dragSpine(SpineState& s, const TouchEvent& e) {
                 s.ctx.runtime.setFocus(nullptr);
                 d.focus = false;
                 break;
-            case TouchPhase::Began:
-                break;
+            case TouchPhase::Began: break;
         }
     }
     return true;

@@ -34,14 +34,14 @@ struct SpineState : std::enable_shared_from_this<SpineState> {
     std::shared_ptr<Group> SpineGroupTouch;  // the 26 hit areas
     std::shared_ptr<RectObject> dimLayer;    // the full-screen shade shared by panel, symptom image, menu
 
-    std::shared_ptr<ImageObject> spineImage;     // Spine.png: faded out while zoomed
-    std::shared_ptr<ImageObject> spineHead;      // Spine_Head.png: always shown
-    std::shared_ptr<ImageObject> zoomInButton;   // ZoomINButton.png: runs TopZoomGo
-    std::shared_ptr<ImageObject> zoomOutButton;  // ZoomOUTButton.png: opacity 1 exactly while ZoomIN
+    std::shared_ptr<ImageObject> spineImage;            // Spine.png: faded out while zoomed
+    std::shared_ptr<ImageObject> spineHead;             // Spine_Head.png: always shown
+    std::shared_ptr<ImageObject> zoomInButton;          // ZoomINButton.png: runs TopZoomGo
+    std::shared_ptr<ImageObject> zoomOutButton;         // ZoomOUTButton.png: opacity 1 exactly while ZoomIN
     std::vector<std::shared_ptr<ImageObject>> glows;    // catalogue order
     std::vector<std::shared_ptr<RectObject>> hitAreas;  // catalogue order, inside SpineGroupTouch
-    std::shared_ptr<Group> effectPanel;          // the panel group (tab on the left edge)
-    std::shared_ptr<ImageObject> symptomImage;   // the symptom image that is current now
+    std::shared_ptr<Group> effectPanel;                 // the panel group (tab on the left edge)
+    std::shared_ptr<ImageObject> symptomImage;          // the symptom image that is current now
 
     // ---- chart state ----
     std::optional<std::string> currentSelection;

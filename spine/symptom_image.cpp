@@ -23,7 +23,8 @@ void tweenImage(SpineState& s, const ImagePose& pose) {
 }
 
 void tweenShade(SpineState& s, double alpha) {
-    s.ctx.runtime.tween(s.dimLayer, TweenSpec{.duration = kSymptomResizeMs, .easing = Easing::InOutQuad, .alpha = alpha});
+    s.ctx.runtime.tween(s.dimLayer,
+                        TweenSpec{.duration = kSymptomResizeMs, .easing = Easing::InOutQuad, .alpha = alpha});
 }
 
 // Sets symptomBig 500 ms from now, as long as the image that asked is still the current one:
@@ -55,8 +56,8 @@ void makeSymptomImage(SpineState& s, const std::string& id) {
         if (rt.focus() == s.symptomImage) rt.setFocus(nullptr);
         s.symptomImage->removeSelf();
     }
-    s.symptomImage = rt.newImage(s.localGroup.get(), "Symptom_" + id + ".png", kSymptomImageSize.width,
-                                 kSymptomImageSize.height);
+    s.symptomImage =
+        rt.newImage(s.localGroup.get(), "Symptom_" + id + ".png", kSymptomImageSize.width, kSymptomImageSize.height);
     s.symptomImage->name = "symptomImage";
     const ImagePose pose = smallPose(s.ctx.metrics);
     s.symptomImage->x = pose.x;
@@ -79,12 +80,13 @@ bool toggleSymptomSize(SpineState& s) {
     if (!s.symptomBig) {
         setFlagLater(s, true);  // SymptomImageDelayTrue
         if (s.MenusGoAway) s.MenusGoAway();
-        p.drag.attach(s.symptomImage,
-                      [weak](const TouchEvent& e) {
-                          auto state = weak.lock();
-                          return state ? dragSymptom(*state, e) : false;
-                      },
-                      nullptr);
+        p.drag.attach(
+            s.symptomImage,
+            [weak](const TouchEvent& e) {
+                auto state = weak.lock();
+                return state ? dragSymptom(*state, e) : false;
+            },
+            nullptr);
         attachBackgroundHitNil(s);
         s.dimLayer->toFront();
         s.symptomImage->toFront();
@@ -134,11 +136,13 @@ bool dragSymptom(SpineState& s, const TouchEvent& e) {
             if (!focused) break;
             rt.setFocus(nullptr);
             if (image->y < kSymptomTopBound)
-                rt.tween(image, TweenSpec{.duration = kSymptomBounceMs, .easing = Easing::InOutQuad,
-                                          .y = s.ctx.metrics.midY - 100});
+                rt.tween(image,
+                         TweenSpec{
+                             .duration = kSymptomBounceMs, .easing = Easing::InOutQuad, .y = s.ctx.metrics.midY - 100});
             else if (image->y > kSymptomLowBound)
-                rt.tween(image, TweenSpec{.duration = kSymptomBounceMs, .easing = Easing::InOutQuad,
-                                          .y = s.ctx.metrics.midY + 80});
+                rt.tween(
+                    image,
+                    TweenSpec{.duration = kSymptomBounceMs, .easing = Easing::InOutQuad, .y = s.ctx.metrics.midY + 80});
             break;
     }
     return true;

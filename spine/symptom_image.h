@@ -28,8 +28,8 @@ inline constexpr double kBackgroundNilDetachMs = 300;
 inline constexpr double kSymptomBounceMs = 500;
 inline constexpr double kShadeAlpha = 0.7;
 // Drag bounds of the big image, fixed content coordinates; the targets follow midY.
-inline constexpr double kSymptomTopBound = -80;   // target midY - 100
-inline constexpr double kSymptomLowBound = 290;   // target midY + 80
+inline constexpr double kSymptomTopBound = -80;  // target midY - 100
+inline constexpr double kSymptomLowBound = 290;  // target midY + 80
 
 struct SymptomParts {
     ListenerSlot toggle;            // toggleSymptomSize on the current image

@@ -71,7 +71,7 @@ struct HitArea {
 // The image of the body areas a vertebra serves.
 struct SymptomImage {
     std::string image;  // "Symptom_<identifier>.png"
-    Dimensions size;          // 280 x 306 for every vertebra
+    Dimensions size;    // 280 x 306 for every vertebra
 };
 
 // The panel's header line starts this far above the panel's centre line.
@@ -84,20 +84,20 @@ inline constexpr Dimensions kSymptomImageSize{280, 306};
 
 // One record per vertebra, fields in their canonical order.
 struct Vertebra {
-    std::string identifier;      // "C1".."C7", "T1".."T12", "L1".."L5", "Sacrum", "Coccyx"
+    std::string identifier;  // "C1".."C7", "T1".."T12", "L1".."L5", "Sacrum", "Coccyx"
     Region region;
-    std::string vertebraLabel;   // the panel's label line; empty for Sacrum and Coccyx
-    std::string regionHeader;    // the panel's header line, e.g. "CERVICAL SPINE"
-    Rgb regionColour;            // for label and header, the same for the whole region
-    int headerOffset;            // 19, but 18 for the thoracic vertebrae
+    std::string vertebraLabel;  // the panel's label line; empty for Sacrum and Coccyx
+    std::string regionHeader;   // the panel's header line, e.g. "CERVICAL SPINE"
+    Rgb regionColour;           // for label and header, the same for the whole region
+    int headerOffset;           // 19, but 18 for the thoracic vertebrae
     Glow glow;
     HitArea hitArea;
     SymptomImage symptomImage;
     // Two paragraphs joined by " \n \n ", which the paragraph wrapper renders as one empty
     // line between them.
     std::string explanation;
-    int wrapWidth;               // characters per line: 30, 32 or 34
-    int paragraphOffset;         // vertical position inside the paragraph holder
+    int wrapWidth;        // characters per line: 30, 32 or 34
+    int paragraphOffset;  // vertical position inside the paragraph holder
 };
 
 // The colour of a region's label and header.

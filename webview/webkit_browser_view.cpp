@@ -7,14 +7,12 @@
 
 #include "platform/sdl/browser_view.h"
 
-
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
 #include <cctype>
-
 
 namespace vl {
 
@@ -65,8 +63,7 @@ public:
         gtk_widget_destroy(m_popup);
         g_object_unref(m_context);
         // Let GTK finish the destruction (and tell the web process) before the window goes.
-        for (int i = 0; i < 50 && g_main_context_iteration(nullptr, FALSE); ++i) {
-        }
+        for (int i = 0; i < 50 && g_main_context_iteration(nullptr, FALSE); ++i) {}
     }
 
     void show(const std::string& url, const WindowRect& rect) override {

@@ -8,10 +8,9 @@
 namespace vl {
 
 ContentMetrics computeContentMetrics(double screenWidthPx, double screenHeightPx) {
-    if (!std::isfinite(screenWidthPx) || !std::isfinite(screenHeightPx) || screenWidthPx <= 0 ||
-        screenHeightPx <= 0) {
-        throw std::invalid_argument("screen size must be positive, got " + std::to_string(screenWidthPx) +
-                                    " by " + std::to_string(screenHeightPx));
+    if (!std::isfinite(screenWidthPx) || !std::isfinite(screenHeightPx) || screenWidthPx <= 0 || screenHeightPx <= 0) {
+        throw std::invalid_argument("screen size must be positive, got " + std::to_string(screenWidthPx) + " by " +
+                                    std::to_string(screenHeightPx));
     }
     // The app is landscape only; a portrait size is the same screen turned.
     if (screenHeightPx > screenWidthPx) std::swap(screenWidthPx, screenHeightPx);

@@ -184,8 +184,8 @@ void Group::insertAt(std::size_t index, const ObjectPtr& child) {
 void Group::insert(const ObjectPtr& child) { insertAt(m_children.size(), child); }
 
 void Group::remove(DisplayObject* child) {
-    auto it = std::find_if(m_children.begin(), m_children.end(),
-                           [child](const ObjectPtr& p) { return p.get() == child; });
+    auto it =
+        std::find_if(m_children.begin(), m_children.end(), [child](const ObjectPtr& p) { return p.get() == child; });
     if (it == m_children.end()) return;
     ObjectPtr keep = *it;  // lives until this function returns, even if nobody else holds it
     m_children.erase(it);

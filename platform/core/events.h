@@ -15,9 +15,9 @@ const char* touchPhaseName(TouchPhase phase);
 
 struct TouchEvent {
     TouchPhase phase = TouchPhase::Began;
-    int touchId = 0;        // one id per finger, stable from began to ended/cancelled
-    double x = 0, y = 0;    // content units
-    double xStart = 0, yStart = 0;  // where this touch began
+    int touchId = 0;                  // one id per finger, stable from began to ended/cancelled
+    double x = 0, y = 0;              // content units
+    double xStart = 0, yStart = 0;    // where this touch began
     DisplayObject* target = nullptr;  // the object being offered the event right now
 };
 

@@ -35,8 +35,8 @@ std::optional<Affine> Affine::inverse() const {
 }
 
 Box Affine::mapBox(const Box& box) const {
-    const Point corners[4] = {apply({box.x, box.y}), apply({box.x + box.w, box.y}),
-                              apply({box.x, box.y + box.h}), apply({box.x + box.w, box.y + box.h})};
+    const Point corners[4] = {apply({box.x, box.y}), apply({box.x + box.w, box.y}), apply({box.x, box.y + box.h}),
+                              apply({box.x + box.w, box.y + box.h})};
     double left = corners[0].x, right = left, top = corners[0].y, bottom = top;
     for (const Point& p : corners) {
         left = std::min(left, p.x);

@@ -35,7 +35,7 @@ struct Affine {
     static Affine rotationDegrees(double degrees);
 
     Affine operator*(const Affine& q) const {
-        return {a * q.a + c * q.b, b * q.a + d * q.b, a * q.c + c * q.d,
+        return {a * q.a + c * q.b, b * q.a + d * q.b,        a * q.c + c * q.d,
                 b * q.c + d * q.d, a * q.tx + c * q.ty + tx, b * q.tx + d * q.ty + ty};
     }
     Point apply(Point p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }

@@ -103,7 +103,8 @@ std::vector<DisplayObject*> walk(Group& stage, Point p, std::optional<HitEvent> 
 
 }  // namespace
 
-std::vector<DisplayObject*> hitCandidates(Group& stage, Point p, const std::function<bool(const DisplayObject&)>& wants) {
+std::vector<DisplayObject*> hitCandidates(Group& stage, Point p,
+                                          const std::function<bool(const DisplayObject&)>& wants) {
     return walk(stage, p, std::nullopt, wants);
 }
 

@@ -24,7 +24,8 @@
 
 namespace vl {
 
-std::vector<DisplayObject*> hitCandidates(Group& stage, Point p, const std::function<bool(const DisplayObject&)>& wants);
+std::vector<DisplayObject*> hitCandidates(Group& stage, Point p,
+                                          const std::function<bool(const DisplayObject&)>& wants);
 
 // The same list for the objects with a touch (or tap) listener. A part of the tree that holds
 // no such listener, under no ancestor that has one, could only offer objects that do not want

@@ -7,7 +7,8 @@
 
 namespace vl {
 
-Runtime::Runtime(TextMeasurer& measurer) : m_measurer(measurer), m_stage(std::make_shared<Group>(++m_nextObject, true)) {
+Runtime::Runtime(TextMeasurer& measurer)
+    : m_measurer(measurer), m_stage(std::make_shared<Group>(++m_nextObject, true)) {
     m_stage->name = "stage";
 }
 
@@ -42,7 +43,8 @@ void Runtime::runTimerPass() {
         auto best = m_timers.end();
         for (auto it = m_timers.begin(); it != m_timers.end(); ++it) {
             if (it->due > m_now || it->seq > limit) continue;
-            if (best == m_timers.end() || it->due < best->due || (it->due == best->due && it->seq < best->seq)) best = it;
+            if (best == m_timers.end() || it->due < best->due || (it->due == best->due && it->seq < best->seq))
+                best = it;
         }
         if (best == m_timers.end()) return;
         auto callback = std::move(best->callback);
@@ -133,8 +135,8 @@ std::shared_ptr<TextObject> Runtime::newText(Group* parent, std::string text, do
 
 std::shared_ptr<TextObject> Runtime::newTextBox(Group* parent, std::string text, double left, double top, double width,
                                                 double height, std::string font, double size) {
-    auto t = std::make_shared<TextObject>(++m_nextObject, m_measurer, std::move(text), std::move(font), size, width,
-                                          height);
+    auto t =
+        std::make_shared<TextObject>(++m_nextObject, m_measurer, std::move(text), std::move(font), size, width, height);
     t->x = left + t->width() / 2;
     t->y = top + t->height() / 2;
     return adopt(parent, std::move(t));

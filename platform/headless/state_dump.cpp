@@ -14,9 +14,7 @@ void collect(const Group& g, std::vector<const DisplayObject*>& out) {
     }
 }
 
-void writeColor(JsonWriter& w, const Color& c) {
-    w.beginArray().value(c.r).value(c.g).value(c.b).endArray();
-}
+void writeColor(JsonWriter& w, const Color& c) { w.beginArray().value(c.r).value(c.g).value(c.b).endArray(); }
 
 void writeObject(JsonWriter& w, const DisplayObject& o) {
     w.beginObject();
@@ -48,7 +46,17 @@ void writeObject(JsonWriter& w, const DisplayObject& o) {
     if (o.hasTouchListener()) w.value("touch");
     w.endArray();
     const Box b = o.contentBounds();
-    w.key("bounds").beginObject().key("x").value(b.x).key("y").value(b.y).key("w").value(b.w).key("h").value(b.h).endObject();
+    w.key("bounds")
+        .beginObject()
+        .key("x")
+        .value(b.x)
+        .key("y")
+        .value(b.y)
+        .key("w")
+        .value(b.w)
+        .key("h")
+        .value(b.h)
+        .endObject();
     if (o.kind() == ObjectKind::Rect) {
         w.key("color");
         writeColor(w, static_cast<const RectObject&>(o).fill);
@@ -87,7 +95,14 @@ std::string dumpState(const DumpInput& in) {
     w.key("web");
     if (const auto web = in.device.webOverlay()) {
         w.beginObject().key("url").value(web->url).key("rect").beginObject();
-        w.key("x").value(web->rect.x).key("y").value(web->rect.y).key("w").value(web->rect.w).key("h").value(web->rect.h);
+        w.key("x")
+            .value(web->rect.x)
+            .key("y")
+            .value(web->rect.y)
+            .key("w")
+            .value(web->rect.w)
+            .key("h")
+            .value(web->rect.h);
         w.endObject().endObject();
     } else {
         w.null();
@@ -97,7 +112,8 @@ std::string dumpState(const DumpInput& in) {
     w.endArray();
     w.key("vibrations").value(in.device.vibrations());
     w.key("systemKeys").beginArray();
-    for (const auto& k : in.systemKeys) w.beginObject().key("key").value(k.keyName).key("phase").value(k.phase).endObject();
+    for (const auto& k : in.systemKeys)
+        w.beginObject().key("key").value(k.keyName).key("phase").value(k.phase).endObject();
     w.endArray();
     w.key("console").beginArray();
     for (const auto& line : in.console.lines()) w.value(line);

@@ -31,11 +31,7 @@ std::string keyName(SDL_Keycode key) {
 
 DesktopHost::DesktopHost(int width, int height, const std::string& title, Runtime& runtime, SdlDevice& device,
                          Console& console, const ContentMetrics& metrics)
-    : m_runtime(runtime),
-      m_device(device),
-      m_console(console),
-      m_metrics(metrics),
-      m_clockStart(SDL_GetTicks64()) {
+    : m_runtime(runtime), m_device(device), m_console(console), m_metrics(metrics), m_clockStart(SDL_GetTicks64()) {
     // On a machine without a GPU, OpenGL is Mesa's software rasteriser (llvmpipe): setting up its
     // context costs about 90 ms at start and it draws no faster than SDL's own software
     // renderer, so the window is drawn by the latter. Its frames then go to the X server as
@@ -86,7 +82,7 @@ DesktopHost::DesktopHost(int width, int height, const std::string& title, Runtim
 
 DesktopHost::~DesktopHost() {
     m_browser.reset();  // a child of the window: gone before it
-    m_scene.reset();  // its textures belong to the renderer
+    m_scene.reset();    // its textures belong to the renderer
     SDL_DestroyRenderer(m_renderer);
     SDL_DestroyWindow(m_window);
     SDL_Quit();
@@ -224,8 +220,8 @@ void DesktopHost::writeWindowShot() {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(m_renderer, &w, &h);
     SurfacePtr surface{SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888)};
-    if (!surface || SDL_RenderReadPixels(m_renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, surface->pixels,
-                                         surface->pitch) != 0) {
+    if (!surface ||
+        SDL_RenderReadPixels(m_renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, surface->pixels, surface->pitch) != 0) {
         m_console.log(std::string("window shot: cannot read the window: ") + SDL_GetError());
         return;
     }

@@ -46,8 +46,8 @@ public:
     // Opens the window: `width` x `height` in the desktop's units (the drawable may have more
     // pixels on a high-density display; the picture is drawn at the drawable's own resolution).
     // Throws std::runtime_error when SDL, the window or the renderer cannot be set up.
-    DesktopHost(int width, int height, const std::string& title, Runtime& runtime, SdlDevice& device,
-                Console& console, const ContentMetrics& metrics);
+    DesktopHost(int width, int height, const std::string& title, Runtime& runtime, SdlDevice& device, Console& console,
+                const ContentMetrics& metrics);
     ~DesktopHost();
     DesktopHost(const DesktopHost&) = delete;
     DesktopHost& operator=(const DesktopHost&) = delete;

@@ -107,8 +107,8 @@ template <bool Reversed>
     }
     const Uint32 mr = mod.r, mg = mod.g, mb = mod.b, ma = mod.a;
     auto modulate = [=](Uint32 s) {
-        return (s & 0xFF000000u) | (div255(((s >> 16) & 0xFFu) * mr) << 16) |
-               (div255(((s >> 8) & 0xFFu) * mg) << 8) | div255((s & 0xFFu) * mb);
+        return (s & 0xFF000000u) | (div255(((s >> 16) & 0xFFu) * mr) << 16) | (div255(((s >> 8) & 0xFFu) * mg) << 8) |
+               div255((s & 0xFFu) * mb);
     };
     for (int y = 0; y < dst.h; ++y) {
         Uint32* __restrict d = dst.row(y);
@@ -120,8 +120,7 @@ template <bool Reversed>
         } else if (white) {
             for (int x = 0; x < w; ++x) d[x] = overOrCopy(at(s, x), div255((at(s, x) >> 24) * ma), d[x]);
         } else {
-            for (int x = 0; x < w; ++x)
-                d[x] = overOrCopy(modulate(at(s, x)), div255((at(s, x) >> 24) * ma), d[x]);
+            for (int x = 0; x < w; ++x) d[x] = overOrCopy(modulate(at(s, x)), div255((at(s, x) >> 24) * ma), d[x]);
         }
     }
 }
@@ -156,8 +155,8 @@ SDL_TextureAccess readableTextureAccess(SDL_Renderer* renderer) {
 bool isReadableTexture(SDL_Texture* texture) {
     Uint32 format = 0;
     int access = 0;
-    return SDL_QueryTexture(texture, &format, &access, nullptr, nullptr) == 0 &&
-           format == SDL_PIXELFORMAT_ARGB8888 && access == SDL_TEXTUREACCESS_STREAMING;
+    return SDL_QueryTexture(texture, &format, &access, nullptr, nullptr) == 0 && format == SDL_PIXELFORMAT_ARGB8888 &&
+           access == SDL_TEXTUREACCESS_STREAMING;
 }
 
 SDL_Texture* makeReadableTexture(SDL_Renderer* renderer, SDL_Surface* surface) {

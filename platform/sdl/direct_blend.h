@@ -34,8 +34,8 @@ void blendFill(const PixelRect& dst, SDL_Color color);
 // then has no effect, as in SDL's blend mode none); true blends over what is there.
 // `flipX` and `flipY` draw the source mirrored: pixel (x, y) of `dst` then takes the source's
 // (w - 1 - x, y), (x, h - 1 - y) or both, read from the same w x h pixels at `src`.
-void blendImage(const PixelRect& dst, const Uint32* src, int srcPitch, SDL_Color mod, bool blend,
-                bool flipX = false, bool flipY = false);
+void blendImage(const PixelRect& dst, const Uint32* src, int srcPitch, SDL_Color mod, bool blend, bool flipX = false,
+                bool flipY = false);
 
 // A texture with the surface's pixels. On the software renderer it is made streaming in
 // ARGB8888, so that the drawing above can read it; elsewhere it is made as SDL makes it.

@@ -1,8 +1,8 @@
 #include "platform/sdl/image_cache.h"
 
-#include "platform/sdl/png_decoder.h"
 #include "platform/sdl/direct_blend.h"
 #include "platform/sdl/pixel_memory.h"
+#include "platform/sdl/png_decoder.h"
 #include "platform/sdl/texture_sweep.h"
 
 #include <SDL_image.h>
@@ -124,17 +124,17 @@ std::unique_ptr<ImageCache::Pixels> ImageCache::load(const std::string& file, st
     SDL_Surface* surface = IMG_Load(path.string().c_str());
     if (!surface) return fail(IMG_GetError());
     auto pixels = std::make_unique<Pixels>(surface->w, surface->h);
-    const bool ok = pixels->data && SDL_ConvertPixels(surface->w, surface->h, surface->format->format,
-                                                      surface->pixels, surface->pitch, kTextureFormat,
-                                                      pixels->data, surface->w * 4) == 0;
+    const bool ok =
+        pixels->data && SDL_ConvertPixels(surface->w, surface->h, surface->format->format, surface->pixels,
+                                          surface->pitch, kTextureFormat, pixels->data, surface->w * 4) == 0;
     SDL_FreeSurface(surface);
     if (!ok) return fail(SDL_GetError());
     return pixels;
 }
 
 // Records a finished texture (or the failure to make one).
-SDL_Texture* ImageCache::finishTexture(const std::string& key, const std::string& file, SDL_Texture* texture,
-                                       bool ok, bool opaque) {
+SDL_Texture* ImageCache::finishTexture(const std::string& key, const std::string& file, SDL_Texture* texture, bool ok,
+                                       bool opaque) {
     if (!ok) {
         const std::string why = SDL_GetError();
         if (texture) SDL_DestroyTexture(texture);
@@ -155,8 +155,8 @@ SDL_Texture* ImageCache::finishTexture(const std::string& key, const std::string
 
 // The texture of pixels a worker decoded, which are freed. Null `decoded` is a file that
 // could not be read: reported once, drawn as nothing from then on.
-SDL_Texture* ImageCache::makeTexture(const std::string& key, const std::string& file,
-                                     std::unique_ptr<Pixels> decoded, bool asMask, const std::string& loadError) {
+SDL_Texture* ImageCache::makeTexture(const std::string& key, const std::string& file, std::unique_ptr<Pixels> decoded,
+                                     bool asMask, const std::string& loadError) {
     if (!decoded) {
         if (m_missing.insert(file).second && m_report) m_report("image " + file + " not drawn: " + loadError);
         return nullptr;
@@ -268,8 +268,8 @@ void ImageCache::keepEntry(const std::string& key, const std::string& file, bool
         int w = 0, h = 0;
         if (PngDecoder::peekSize(m_dir / file, &w, &h)) job.bytes = static_cast<std::size_t>(w) * h * 4;
         // The images about to be drawn go before the background ones, in drawing order.
-        auto at = soon ? std::find_if(m_jobs.begin(), m_jobs.end(), [](const Job& j) { return !j.soon; })
-                       : m_jobs.end();
+        auto at =
+            soon ? std::find_if(m_jobs.begin(), m_jobs.end(), [](const Job& j) { return !j.soon; }) : m_jobs.end();
         m_jobs.insert(at, std::move(job));
     }
     if (m_workers.empty()) {

@@ -33,8 +33,8 @@
 #include <condition_variable>
 #include <cstddef>
 #include <filesystem>
-#include <list>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -118,14 +118,14 @@ private:
     struct Job {
         std::string key, file;
         bool asMask = false;
-        bool soon = false;               // to be drawn by the frame being drawn
-        std::size_t bytes = 0;           // its decoded size, from the file's header
-        bool named = true;               // some image named it this frame
-        bool started = false;            // a worker has taken it
+        bool soon = false;                // to be drawn by the frame being drawn
+        std::size_t bytes = 0;            // its decoded size, from the file's header
+        bool named = true;                // some image named it this frame
+        bool started = false;             // a worker has taken it
         std::unique_ptr<Pixels> decoded;  // the worker's result (null: failed)
-        std::string error;               // why the read failed
-        bool done = false;               // the worker has finished with it
-        bool dropped = false;            // no longer named: its result is thrown away
+        std::string error;                // why the read failed
+        bool done = false;                // the worker has finished with it
+        bool dropped = false;             // no longer named: its result is thrown away
     };
     SDL_Texture* retainEntry(const std::string& key, const std::string& file, bool asMask);
     void keepEntry(const std::string& key, const std::string& file, bool asMask, bool soon);
@@ -147,7 +147,7 @@ private:
     double m_scale;
     Reporter m_report;
     bool m_background;
-    bool m_sideBySide;  // more than one core: images about to be drawn go to the workers
+    bool m_sideBySide;                           // more than one core: images about to be drawn go to the workers
     std::map<std::string, std::string> m_files;  // asset name -> chosen file
     std::map<std::string, Entry> m_textures;     // by file (masks under "mask:" + file)
     std::set<std::string> m_missing;             // files already reported

@@ -6,8 +6,8 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -177,12 +177,12 @@ void unPaethWide(std::uint8_t* cur, const std::uint8_t* prev, std::size_t n) {
 template <std::size_t Bpp>
 bool unfilterWide(int filter, std::uint8_t* cur, const std::uint8_t* prev, std::size_t n) {
     switch (filter) {
-    case 0: return true;
-    case 1: unSubWide<Bpp>(cur, n); return true;
-    case 2: unUp(cur, prev, n); return true;
-    case 3: unAverageWide<Bpp>(cur, prev, n); return true;
-    case 4: unPaethWide<Bpp>(cur, prev, n); return true;
-    default: return false;
+        case 0: return true;
+        case 1: unSubWide<Bpp>(cur, n); return true;
+        case 2: unUp(cur, prev, n); return true;
+        case 3: unAverageWide<Bpp>(cur, prev, n); return true;
+        case 4: unPaethWide<Bpp>(cur, prev, n); return true;
+        default: return false;
     }
 }
 #endif
@@ -190,50 +190,50 @@ bool unfilterWide(int filter, std::uint8_t* cur, const std::uint8_t* prev, std::
 template <std::size_t Bpp>
 bool unfilterWith(int filter, std::uint8_t* cur, const std::uint8_t* prev, std::size_t n) {
     switch (filter) {
-    case 0: return true;
-    case 1: unSub<Bpp>(cur, n); return true;
-    case 2: unUp(cur, prev, n); return true;
-    case 3: unAverage<Bpp>(cur, prev, n); return true;
-    case 4: unPaeth<Bpp>(cur, prev, n); return true;
-    default: return false;
+        case 0: return true;
+        case 1: unSub<Bpp>(cur, n); return true;
+        case 2: unUp(cur, prev, n); return true;
+        case 3: unAverage<Bpp>(cur, prev, n); return true;
+        case 4: unPaeth<Bpp>(cur, prev, n); return true;
+        default: return false;
     }
 }
 
 bool unfilter(int filter, std::size_t bpp, std::uint8_t* cur, const std::uint8_t* prev, std::size_t n) {
     switch (bpp) {
-    case 1: return unfilterWith<1>(filter, cur, prev, n);
-    case 2: return unfilterWith<2>(filter, cur, prev, n);
+        case 1: return unfilterWith<1>(filter, cur, prev, n);
+        case 2: return unfilterWith<2>(filter, cur, prev, n);
 #if defined(__SSE2__)
-    case 3: return unfilterWide<3>(filter, cur, prev, n);
-    case 4: return unfilterWide<4>(filter, cur, prev, n);
+        case 3: return unfilterWide<3>(filter, cur, prev, n);
+        case 4: return unfilterWide<4>(filter, cur, prev, n);
 #else
-    case 3: return unfilterWith<3>(filter, cur, prev, n);
-    case 4: return unfilterWith<4>(filter, cur, prev, n);
+        case 3: return unfilterWith<3>(filter, cur, prev, n);
+        case 4: return unfilterWith<4>(filter, cur, prev, n);
 #endif
-    case 6: return unfilterWith<6>(filter, cur, prev, n);
-    default: return unfilterWith<8>(filter, cur, prev, n);
+        case 6: return unfilterWith<6>(filter, cur, prev, n);
+        default: return unfilterWith<8>(filter, cur, prev, n);
     }
 }
 
 int channelsOf(int colourType) {
     switch (colourType) {
-    case 0: return 1;  // grey
-    case 2: return 3;  // RGB
-    case 3: return 1;  // palette index
-    case 4: return 2;  // grey, alpha
-    case 6: return 4;  // RGBA
-    default: return 0;
+        case 0: return 1;  // grey
+        case 2: return 3;  // RGB
+        case 3: return 1;  // palette index
+        case 4: return 2;  // grey, alpha
+        case 6: return 4;  // RGBA
+        default: return 0;
     }
 }
 
 bool depthAllowed(int colourType, int depth) {
     switch (colourType) {
-    case 0: return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
-    case 3: return depth == 1 || depth == 2 || depth == 4 || depth == 8;
-    case 2:
-    case 4:
-    case 6: return depth == 8 || depth == 16;
-    default: return false;
+        case 0: return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
+        case 3: return depth == 1 || depth == 2 || depth == 4 || depth == 8;
+        case 2:
+        case 4:
+        case 6: return depth == 8 || depth == 16;
+        default: return false;
     }
 }
 
@@ -397,9 +397,9 @@ bool PngDecoder::inflateWhole(const std::vector<std::uint8_t>& idat, std::size_t
     m_rows = nullptr;
     m_data.reset();
     switch (result) {
-    case LIBDEFLATE_SHORT_OUTPUT: return fail("damaged PNG: image data too short");
-    case LIBDEFLATE_INSUFFICIENT_SPACE: return fail("damaged PNG: image data too long");
-    default: return fail("damaged PNG: bad image data");
+        case LIBDEFLATE_SHORT_OUTPUT: return fail("damaged PNG: image data too short");
+        case LIBDEFLATE_INSUFFICIENT_SPACE: return fail("damaged PNG: image data too long");
+        default: return fail("damaged PNG: bad image data");
     }
 }
 
@@ -448,34 +448,35 @@ void PngDecoder::convertRow(const std::uint8_t* row, std::uint32_t* out) const {
     const int w = m_width;
     if (m_depth == 8) {
         switch (m_colourType) {
-        case 6:
-            // R, G, B, A in memory read as one little-endian word is A B G R: red and blue
-            // swap places. Whole words, so that the loop runs four pixels at a time.
-            for (int x = 0; x < w; ++x) {
-                std::uint32_t v;
-                std::memcpy(&v, row + 4 * std::size_t(x), 4);
-                out[x] = (v & 0xFF00FF00u) | (v >> 16 & 0xFFu) | (v & 0xFFu) << 16;
-            }
-            return;
-        case 2:
-            if (!m_hasKey) {
-                for (int x = 0; x < w; ++x, row += 3) out[x] = argb(0xFF, row[0], row[1], row[2]);
-            } else {
-                for (int x = 0; x < w; ++x, row += 3) {
-                    const bool key = row[0] == m_keyR && row[1] == m_keyG && row[2] == m_keyB;
-                    out[x] = argb(key ? 0 : 0xFF, row[0], row[1], row[2]);
+            case 6:
+                // R, G, B, A in memory read as one little-endian word is A B G R: red and blue
+                // swap places. Whole words, so that the loop runs four pixels at a time.
+                for (int x = 0; x < w; ++x) {
+                    std::uint32_t v;
+                    std::memcpy(&v, row + 4 * std::size_t(x), 4);
+                    out[x] = (v & 0xFF00FF00u) | (v >> 16 & 0xFFu) | (v & 0xFFu) << 16;
                 }
-            }
-            return;
-        case 4:
-            for (int x = 0; x < w; ++x, row += 2) out[x] = argb(row[1], row[0], row[0], row[0]);
-            return;
-        case 3:
-            for (int x = 0; x < w; ++x) out[x] = m_palette[row[x]];
-            return;
-        default:
-            for (int x = 0; x < w; ++x) out[x] = argb(m_hasKey && row[x] == m_keyR ? 0 : 0xFF, row[x], row[x], row[x]);
-            return;
+                return;
+            case 2:
+                if (!m_hasKey) {
+                    for (int x = 0; x < w; ++x, row += 3) out[x] = argb(0xFF, row[0], row[1], row[2]);
+                } else {
+                    for (int x = 0; x < w; ++x, row += 3) {
+                        const bool key = row[0] == m_keyR && row[1] == m_keyG && row[2] == m_keyB;
+                        out[x] = argb(key ? 0 : 0xFF, row[0], row[1], row[2]);
+                    }
+                }
+                return;
+            case 4:
+                for (int x = 0; x < w; ++x, row += 2) out[x] = argb(row[1], row[0], row[0], row[0]);
+                return;
+            case 3:
+                for (int x = 0; x < w; ++x) out[x] = m_palette[row[x]];
+                return;
+            default:
+                for (int x = 0; x < w; ++x)
+                    out[x] = argb(m_hasKey && row[x] == m_keyR ? 0 : 0xFF, row[x], row[x], row[x]);
+                return;
         }
     }
     if (m_depth == 16) {
@@ -483,14 +484,15 @@ void PngDecoder::convertRow(const std::uint8_t* row, std::uint32_t* out) const {
         const int channels = channelsOf(m_colourType);
         for (int x = 0; x < w; ++x, row += 2 * channels) {
             switch (m_colourType) {
-            case 6: out[x] = argb(row[6], row[0], row[2], row[4]); break;
-            case 4: out[x] = argb(row[2], row[0], row[0], row[0]); break;
-            case 2: {
-                const bool key = m_hasKey && be16(row) == m_keyR && be16(row + 2) == m_keyG && be16(row + 4) == m_keyB;
-                out[x] = argb(key ? 0 : 0xFF, row[0], row[2], row[4]);
-                break;
-            }
-            default: out[x] = argb(m_hasKey && be16(row) == m_keyR ? 0 : 0xFF, row[0], row[0], row[0]); break;
+                case 6: out[x] = argb(row[6], row[0], row[2], row[4]); break;
+                case 4: out[x] = argb(row[2], row[0], row[0], row[0]); break;
+                case 2: {
+                    const bool key =
+                        m_hasKey && be16(row) == m_keyR && be16(row + 2) == m_keyG && be16(row + 4) == m_keyB;
+                    out[x] = argb(key ? 0 : 0xFF, row[0], row[2], row[4]);
+                    break;
+                }
+                default: out[x] = argb(m_hasKey && be16(row) == m_keyR ? 0 : 0xFF, row[0], row[0], row[0]); break;
             }
         }
         return;
@@ -520,8 +522,8 @@ bool PngDecoder::readRows(void* pixels, int pitch, int rows) {
         const std::uint8_t* prev = nullptr;
         if (!nextRow(&line, &prev)) return false;
         if (!unfilter(line[0], m_pixelBytes, line + 1, prev, m_rowBytes)) return fail("damaged PNG: bad row filter");
-        convertRow(line + 1, reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) +
-                                                               std::ptrdiff_t(y) * pitch));
+        convertRow(line + 1,
+                   reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) + std::ptrdiff_t(y) * pitch));
     }
     if (m_nextRow == m_height) {
         m_rows = nullptr;

@@ -77,15 +77,15 @@ private:
     bool m_ok = false;
     std::string m_error;
     int m_width = 0, m_height = 0;
-    int m_depth = 0;      // bits a sample
+    int m_depth = 0;  // bits a sample
     int m_colourType = 0;
-    std::size_t m_rowBytes = 0;   // a row's bytes after its filter byte
-    std::size_t m_pixelBytes = 0; // the filters' step: bytes a pixel, at least 1
+    std::size_t m_rowBytes = 0;    // a row's bytes after its filter byte
+    std::size_t m_pixelBytes = 0;  // the filters' step: bytes a pixel, at least 1
     // Inflated whole: every row, filter byte then the row, in memory of the decoder's own or lent.
     std::uint8_t* m_rows = nullptr;
     std::unique_ptr<RowMemory> m_data;
     std::unique_ptr<RowMemory>* m_lent = nullptr;
-    std::unique_ptr<Stream> m_stream;   // or inflated as read
+    std::unique_ptr<Stream> m_stream;     // or inflated as read
     std::vector<std::uint8_t> m_zeroRow;  // the row "above" the first one
     int m_nextRow = 0;
     // Palette, or the one colour tRNS marks transparent in grey and RGB images.

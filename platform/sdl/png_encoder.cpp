@@ -43,8 +43,7 @@ void packRow(const std::uint32_t* argb, int width, bool withAlpha, std::uint8_t*
 // Filter byte and filtered row for `cur` (`prev` is the row above, zeros for the first),
 // the one of None (0), Sub (1) and Up (2) with the smallest sum of distances; ties go to the
 // lower number.
-void filterRow(const std::uint8_t* cur, const std::uint8_t* prev, std::size_t n, std::size_t bpp,
-               std::uint8_t* out) {
+void filterRow(const std::uint8_t* cur, const std::uint8_t* prev, std::size_t n, std::size_t bpp, std::uint8_t* out) {
     std::uint64_t none = 0, sub = 0, up = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint8_t left = i >= bpp ? cur[i - bpp] : 0;

@@ -141,9 +141,7 @@ SDL_Texture* ScaledCopies::drawn(SDL_Texture* source, const SDL_Rect& src, int w
     return copy;
 }
 
-void ScaledCopies::endFrame() {
-    releaseUnretainedTextures(m_copies);
-}
+void ScaledCopies::endFrame() { releaseUnretainedTextures(m_copies); }
 
 void ScaledCopies::releaseMadeFrom(SDL_Texture* source) {
     const Key first{source, INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MIN};

@@ -45,8 +45,8 @@ SceneRenderer::SceneRenderer(SDL_Renderer* renderer, const ContentMetrics& metri
 }
 
 void SceneRenderer::blendOnto(SDL_Surface* output) {
-    const bool usable = output && m_copies && output->format->format == SDL_PIXELFORMAT_ARGB8888 &&
-                        !SDL_MUSTLOCK(output);
+    const bool usable =
+        output && m_copies && output->format->format == SDL_PIXELFORMAT_ARGB8888 && !SDL_MUSTLOCK(output);
     if ((usable ? output : nullptr) != m_output) releaseTargets();  // the frame target comes or goes
     m_output = usable ? output : nullptr;
 }
@@ -93,8 +93,7 @@ bool SceneRenderer::prepare() {
     // Image variants follow the pixels one content unit really covers.
     if (!m_images || mapping.pixelsPerUnit != m_mapping.pixelsPerUnit) {
         if (m_copies) m_copies->clear();  // made from the textures about to go
-        m_images = std::make_unique<ImageCache>(m_renderer, m_assetDir, mapping.pixelsPerUnit, m_report,
-                                                m_background);
+        m_images = std::make_unique<ImageCache>(m_renderer, m_assetDir, mapping.pixelsPerUnit, m_report, m_background);
         m_images->setOneFrame(m_oneFrame);
     }
     m_mapping = mapping;
@@ -149,8 +148,7 @@ void SceneRenderer::keepImages(const DisplayObject& o, const Affine& parentToPix
     const bool shown = alpha > 0 && std::abs(m.determinant()) >= 1e-12;
     if (o.kind() == ObjectKind::Image) {
         const auto& image = static_cast<const ImageObject&>(o);
-        m_images->keep(image.asset(),
-                       shown && tint(Color{}, alpha).a > 0 && onOutput(m.mapBox(image.localGeometry())));
+        m_images->keep(image.asset(), shown && tint(Color{}, alpha).a > 0 && onOutput(m.mapBox(image.localGeometry())));
     } else if (o.kind() == ObjectKind::Group) {
         const auto& g = static_cast<const Group&>(o);
         if (g.mask && !g.mask->asset.empty()) m_images->keepMask(g.mask->asset, shown);
@@ -195,8 +193,8 @@ void SceneRenderer::drawQuad(SDL_Texture* texture, const Affine& m, const Box& l
         // covers. Edges past the output or the clip do not count: they are cut there.
         double left = std::min(p[0].x, p[2].x), right = std::max(p[0].x, p[2].x);
         double top = std::min(p[0].y, p[2].y), bottom = std::max(p[0].y, p[2].y);
-        const SDL_Rect shown = m_clip ? intersect(SDL_Rect{0, 0, m_width, m_height}, m_clip)
-                                      : SDL_Rect{0, 0, m_width, m_height};
+        const SDL_Rect shown =
+            m_clip ? intersect(SDL_Rect{0, 0, m_width, m_height}, m_clip) : SDL_Rect{0, 0, m_width, m_height};
         left = std::max(left, double(shown.x));
         top = std::max(top, double(shown.y));
         right = std::min(right, double(shown.x + shown.w));
@@ -257,8 +255,8 @@ void SceneRenderer::drawQuad(SDL_Texture* texture, const Affine& m, const Box& l
 // An image square to the axes on the software renderer (see scaled_copies.h): only the region
 // that shows is drawn, widened to whole texels so that the picture does not move, and a scaled
 // or mirrored part is drawn as its ready-made copy at that size, 1:1.
-void SceneRenderer::drawUprightImage(SDL_Texture* texture, Point topLeft, Point bottomRight, bool flipX,
-                                     bool flipY, SDL_Color color) {
+void SceneRenderer::drawUprightImage(SDL_Texture* texture, Point topLeft, Point bottomRight, bool flipX, bool flipY,
+                                     SDL_Color color) {
     int tw = 0, th = 0;
     if (SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th) != 0 || tw <= 0 || th <= 0) return;
     const double left = topLeft.x, top = topLeft.y, right = bottomRight.x, bottom = bottomRight.y;
@@ -272,7 +270,7 @@ void SceneRenderer::drawUprightImage(SDL_Texture* texture, Point topLeft, Point 
     }
     // The texels (counted in drawing order) that cover the region on show, and where they land.
     struct Span {
-        int first, end;        // texels [first, end) in drawing order
+        int first, end;  // texels [first, end) in drawing order
         int pixelFrom, pixelTo;
     };
     auto span = [](double from, double to, double showFrom, double showTo, int texels) -> std::optional<Span> {
@@ -301,8 +299,7 @@ void SceneRenderer::drawUprightImage(SDL_Texture* texture, Point topLeft, Point 
     // from a readable copy, kept like the scaled ones.
     const bool readable = blendsDirectly() && isReadableTexture(texture);
     int drawnFlip = flip;
-    if ((flip != SDL_FLIP_NONE && !readable) || src.w != dst.w || src.h != dst.h ||
-        (blendsDirectly() && !readable)) {
+    if ((flip != SDL_FLIP_NONE && !readable) || src.w != dst.w || src.h != dst.h || (blendsDirectly() && !readable)) {
         drawn = m_copies->retain(texture, src, dst.w, dst.h, static_cast<SDL_RendererFlip>(flip));
         setTarget(m_target);  // making a copy may draw into it
         from = nullptr;
@@ -336,8 +333,8 @@ PixelRect SceneRenderer::outputPixels(const SDL_Rect& r) const {
 // with the texture's blend mode would draw it: an opaque image (blend mode none) is copied
 // unless drawn translucent; `flipX`/`flipY` mirror it within `dst`. False, with nothing
 // drawn, when SDL has to draw it: a texture that cannot be read, another blend mode.
-bool SceneRenderer::blendImageDirectly(SDL_Texture* texture, const SDL_Rect* from, const SDL_Rect& dst,
-                                       SDL_Color color, bool flipX, bool flipY) {
+bool SceneRenderer::blendImageDirectly(SDL_Texture* texture, const SDL_Rect* from, const SDL_Rect& dst, SDL_Color color,
+                                       bool flipX, bool flipY) {
     int tw = 0, th = 0;
     SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
     if (!isReadableTexture(texture) || SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th) != 0) return false;

@@ -79,7 +79,7 @@ public:
 
 private:
     struct Targets {
-        SDL_Texture* copy = nullptr;  // beneath, then the group drawn over it
+        SDL_Texture* copy = nullptr;      // beneath, then the group drawn over it
         SDL_Texture* coverage = nullptr;  // the mask's coverage as a grey level
     };
     bool prepare();
@@ -114,10 +114,10 @@ private:
     bool m_oneFrame = false;             // see drawOneFrameOnly
     std::vector<Targets> m_maskTargets;  // one pair per level of nested masks
     std::size_t m_maskDepth = 0;
-    SDL_Texture* m_target = nullptr;     // what is drawn into now
+    SDL_Texture* m_target = nullptr;         // what is drawn into now
     std::unique_ptr<ScaledCopies> m_copies;  // on the software renderer only
-    std::optional<SDL_Rect> m_clip;      // in force on m_target
-    SDL_Surface* m_output = nullptr;     // the software renderer's own surface, drawn straight onto
+    std::optional<SDL_Rect> m_clip;          // in force on m_target
+    SDL_Surface* m_output = nullptr;         // the software renderer's own surface, drawn straight onto
 };
 
 }  // namespace vl

@@ -46,7 +46,7 @@ const TextRasterizer::Line* TextRasterizer::retain(const std::string& fontName, 
     TTF_Font* font = fontFor(file);
     if (!font || TTF_SetFontSize(font, pixelSize) != 0) return nullptr;
     SDL_Surface* surface = TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{255, 255, 255, 255});
-    if (!surface) return nullptr;  // nothing drawable in the text (e.g. only blanks)
+    if (!surface) return nullptr;                                     // nothing drawable in the text (e.g. only blanks)
     SDL_Texture* texture = makeReadableTexture(m_renderer, surface);  // see direct_blend.h
     Line line{texture, surface->w, surface->h, pixelSize, true};
     SDL_FreeSurface(surface);
@@ -55,8 +55,6 @@ const TextRasterizer::Line* TextRasterizer::retain(const std::string& fontName, 
     return &m_lines.emplace(std::move(key), line).first->second;
 }
 
-void TextRasterizer::endFrame() {
-    releaseUnretainedTextures(m_lines);
-}
+void TextRasterizer::endFrame() { releaseUnretainedTextures(m_lines); }
 
 }  // namespace vl

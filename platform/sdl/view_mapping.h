@@ -13,7 +13,7 @@
 namespace vl {
 
 struct ViewMapping {
-    double pixelsPerUnit = 1;    // k
+    double pixelsPerUnit = 1;         // k
     double offsetX = 0, offsetY = 0;  // pixel position of content (0, 0)
 
     static ViewMapping fit(const ContentMetrics& metrics, int outputWidth, int outputHeight);

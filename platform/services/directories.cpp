@@ -1,13 +1,13 @@
 #include "platform/services/directories.h"
 
+#include <pwd.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <pwd.h>
 #include <stdexcept>
 #include <string>
 #include <system_error>
-#include <unistd.h>
 
 namespace vl {
 
@@ -26,8 +26,8 @@ std::optional<fs::path> absoluteFromEnvironment(const char* name) {
 
 fs::path homeDirectory() {
     if (auto home = absoluteFromEnvironment("HOME")) return *home;
-    if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr &&
-                                                       entry->pw_dir[0] == '/') {
+    if (const passwd* entry = ::getpwuid(::getuid());
+        entry != nullptr && entry->pw_dir != nullptr && entry->pw_dir[0] == '/') {
         return fs::path(entry->pw_dir);
     }
     throw std::runtime_error("Cannot find the home directory: HOME is not set and the user has no entry");

@@ -63,8 +63,8 @@ FeedFileResult openFeedFile(const std::filesystem::path& directory, std::string_
     UniqueFd fd(::openat(dir.get(), fileName.c_str(),
                          O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600));
     if (!fd.valid()) {
-        result.error = errno == ELOOP ? std::string("a symbolic link is in the file's place")
-                                      : errorText("cannot open file");
+        result.error =
+            errno == ELOOP ? std::string("a symbolic link is in the file's place") : errorText("cannot open file");
         return result;
     }
     struct stat st {};

@@ -74,8 +74,7 @@ std::optional<XmlDocument> XmlTreeBuilder::build(std::unique_ptr<XmlDocument::So
     // A rough guess from the size of a feed (some 70 bytes an element) saves the regrowth of a
     // feed's tree. Capped: very large documents grow as they go, since reserving their whole
     // guess up front measured slower (fresh pages for memory the tree may never use).
-    const std::size_t guess =
-        std::min({documentBytes / 64 + 16, limits.maxNodes + 1, std::size_t{1} << 16});
+    const std::size_t guess = std::min({documentBytes / 64 + 16, limits.maxNodes + 1, std::size_t{1} << 16});
     elements.reserve(guess);
     nodes.reserve(guess);
     text.reserve(guess);
@@ -100,22 +99,19 @@ std::optional<XmlDocument> XmlTreeBuilder::build(std::unique_ptr<XmlDocument::So
         const auto firstText = static_cast<std::uint32_t>(text.size());
         for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
             switch (child.type()) {
-            case pugi::node_element:
-                // Checked before each element is added, so no document grows the tree past
-                // the limit.
-                if (elements.size() + attributes.size() >= limits.maxNodes) return std::nullopt;
-                elements.emplace_back();
-                nodes.push_back(child);
-                break;
-            case pugi::node_pcdata:
-                // pugixml already drops runs of white space only (parse_ws_pcdata is off).
-                text.push_back({viewOf(child.value()), false});
-                break;
-            case pugi::node_cdata:
-                text.push_back({viewOf(child.value()), true});
-                break;
-            default:
-                break;
+                case pugi::node_element:
+                    // Checked before each element is added, so no document grows the tree past
+                    // the limit.
+                    if (elements.size() + attributes.size() >= limits.maxNodes) return std::nullopt;
+                    elements.emplace_back();
+                    nodes.push_back(child);
+                    break;
+                case pugi::node_pcdata:
+                    // pugixml already drops runs of white space only (parse_ws_pcdata is off).
+                    text.push_back({viewOf(child.value()), false});
+                    break;
+                case pugi::node_cdata: text.push_back({viewOf(child.value()), true}); break;
+                default: break;
             }
         }
         if (elements.size() + attributes.size() > limits.maxNodes) return std::nullopt;
@@ -154,8 +150,8 @@ std::optional<XmlDocument> PugixmlXmlReader::parse(std::string_view document) co
     const unsigned options = pugi::parse_minimal | pugi::parse_cdata | pugi::parse_fragment;
     auto source = std::make_unique<InPlaceBytes>(document);
     pugi::xml_document parsed;
-    const pugi::xml_parse_result result = parsed.load_buffer_inplace(source->bytes.data(), source->bytes.size(),
-                                                                     options, pugi::encoding_utf8);
+    const pugi::xml_parse_result result =
+        parsed.load_buffer_inplace(source->bytes.data(), source->bytes.size(), options, pugi::encoding_utf8);
     if (!result) return std::nullopt;
 
     // pugixml tolerates what XML does not: text beside the root element and a second root.
@@ -175,8 +171,6 @@ std::optional<XmlDocument> PugixmlXmlReader::parse(std::string_view document) co
 
 }  // namespace
 
-std::unique_ptr<XmlReader> makeXmlReader(const XmlLimits& limits) {
-    return std::make_unique<PugixmlXmlReader>(limits);
-}
+std::unique_ptr<XmlReader> makeXmlReader(const XmlLimits& limits) { return std::make_unique<PugixmlXmlReader>(limits); }
 
 }  // namespace vl

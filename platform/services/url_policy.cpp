@@ -1,6 +1,5 @@
 #include "platform/services/url_policy.h"
 
-
 namespace vl {
 
 namespace {
@@ -34,13 +33,29 @@ std::string_view schemeOf(std::string_view url) {
 bool isUrlCharacter(char c) {
     if (isAlpha(c) || isDigit(c)) return true;
     switch (c) {
-        case '-': case '.': case '_': case '~':                                      // unreserved
-        case ':': case '/': case '?': case '#': case '[': case ']': case '@':        // gen-delims
-        case '!': case '$': case '&': case '\'': case '(': case ')': case '*':       // sub-delims
-        case '+': case ',': case ';': case '=':
-            return true;
-        default:
-            return false;
+        case '-':
+        case '.':
+        case '_':
+        case '~':  // unreserved
+        case ':':
+        case '/':
+        case '?':
+        case '#':
+        case '[':
+        case ']':
+        case '@':  // gen-delims
+        case '!':
+        case '$':
+        case '&':
+        case '\'':
+        case '(':
+        case ')':
+        case '*':  // sub-delims
+        case '+':
+        case ',':
+        case ';':
+        case '=': return true;
+        default: return false;
     }
 }
 
@@ -69,8 +84,8 @@ UrlVerdict checkWebAddress(std::string_view url, std::string_view scheme) {
     const std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
     if (authority.empty()) return refuse("no host");
     if (authority.find('@') != std::string_view::npos) return refuse("credentials in the address");
-    const std::string_view host = authority.substr(0, authority[0] == '[' ? authority.find(']') + 1
-                                                                          : authority.find(':'));
+    const std::string_view host =
+        authority.substr(0, authority[0] == '[' ? authority.find(']') + 1 : authority.find(':'));
     if (host.empty()) return refuse("no host");
     return {true, {}};
 }
@@ -85,11 +100,19 @@ UrlVerdict checkTelephone(std::string_view url, std::string_view scheme) {
         }
         if (isAlpha(c)) continue;
         switch (c) {
-            case ' ': case '+': case '-': case '.': case '(': case ')': case '/':
-            case ';': case '=': case ',': case '*': case '#':
-                continue;
-            default:
-                return refuse("character not allowed in a telephone number");
+            case ' ':
+            case '+':
+            case '-':
+            case '.':
+            case '(':
+            case ')':
+            case '/':
+            case ';':
+            case '=':
+            case ',':
+            case '*':
+            case '#': continue;
+            default: return refuse("character not allowed in a telephone number");
         }
     }
     if (!digit) return refuse("no telephone number");

@@ -16,9 +16,7 @@ namespace vl {
 
 namespace {
 
-bool isHexDigit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -147,26 +145,18 @@ bool decimalReferenceAt(std::string_view in, std::size_t at, NumericReference* r
 std::optional<std::string_view> listedDecimalReference(std::string_view digits, unsigned long value) {
     if (digits.size() != 4) return std::nullopt;
     switch (value) {
-    case 8216:
-    case 8217:
-    case 8218:
-        return "'";
-    case 8211:
-        return "-";
-    case 8212:
-        return "--";
-    case 8230:
-        return "...";
-    case 8220:
-    case 8221:
-    case 8222:
-        return "\"";
-    case 8482:
-        return "(tm)";
-    case 8226:
-        return ".";
-    default:
-        return std::nullopt;
+        case 8216:
+        case 8217:
+        case 8218: return "'";
+        case 8211: return "-";
+        case 8212: return "--";
+        case 8230: return "...";
+        case 8220:
+        case 8221:
+        case 8222: return "\"";
+        case 8482: return "(tm)";
+        case 8226: return ".";
+        default: return std::nullopt;
     }
 }
 
@@ -315,8 +305,7 @@ bool appendDecodedXmlText(std::string_view in, std::string& out) {
         if (hexReferenceAt(in, i, &ref)) {
             // Nothing (its neighbours join), or a byte that a later step might read as part of a
             // reference: only the steps one after the other give the right text.
-            if (byteReplacement(ref.value, ref.overflowed, byte).empty() || mayJoinAfterStep1(byte))
-                return undecided();
+            if (byteReplacement(ref.value, ref.overflowed, byte).empty() || mayJoinAfterStep1(byte)) return undecided();
             *w++ = byte;
             i = ref.end;
         } else if (decimalReferenceAt(in, i, &ref)) {
@@ -401,8 +390,7 @@ std::optional<std::string> readDocumentFile(const std::filesystem::path& directo
     return data;
 }
 
-std::optional<XmlDocument> XmlReader::readFile(const std::filesystem::path& directory,
-                                              std::string_view name) const {
+std::optional<XmlDocument> XmlReader::readFile(const std::filesystem::path& directory, std::string_view name) const {
     const std::optional<std::string> data = readDocumentFile(directory, name, limits().maxDocumentBytes);
     if (!data) return std::nullopt;
     return parse(*data);

@@ -116,9 +116,7 @@ int ListView::rowAt(Point contentPoint) const {
     return 0;
 }
 
-bool ListView::beyondEnd() const {
-    return m_content->y > kEpsilon || m_content->y < m_minOffset - kEpsilon;
-}
+bool ListView::beyondEnd() const { return m_content->y > kEpsilon || m_content->y < m_minOffset - kEpsilon; }
 
 double ListView::clampedOffset() const { return std::clamp(m_content->y, m_minOffset, 0.0); }
 
@@ -209,8 +207,7 @@ bool ListView::onTouch(const TouchEvent& event) {
         }
         const auto local = toView(point);
         if (!local) return false;
-        if (!m_options.maskImage.empty() &&
-            !Box{0, 0, m_options.width, m_options.height}.contains(*local))
+        if (!m_options.maskImage.empty() && !Box{0, 0, m_options.width, m_options.height}.contains(*local))
             return false;  // clipped away: not on screen
         // Landing stops a glide or a spring-back where it is.
         m_motion = Motion::Dragging;

@@ -126,11 +126,11 @@ struct ListViewOptions {
 
 class ListView : public std::enable_shared_from_this<ListView> {
 public:
-    static constexpr double kPressSlop = 10;              // content units of vertical travel
+    static constexpr double kPressSlop = 10;  // content units of vertical travel
     static constexpr double kFrictionPerFrame = ListViewDefaults::kFrictionPerFrame;
-    static constexpr double kStopSpeed = 0.01;            // units per ms
-    static constexpr double kSpringBackMs = 400;          // out-quadratic
-    static constexpr double kOverscrollFactor = 0.5;      // list travel per finger travel beyond an end
+    static constexpr double kStopSpeed = 0.01;        // units per ms
+    static constexpr double kSpringBackMs = 400;      // out-quadratic
+    static constexpr double kOverscrollFactor = 0.5;  // list travel per finger travel beyond an end
 
     enum class Motion { Idle, Dragging, Gliding, SpringingBack };
 
@@ -193,8 +193,8 @@ private:
     double m_speed = 0;
     // The drag under way.
     int m_touchId = -1;
-    int m_pressedRow = 0;     // row the finger landed on (0: none), until it stops counting
-    double m_fingerY = 0;     // last finger y, view units
+    int m_pressedRow = 0;                         // row the finger landed on (0: none), until it stops counting
+    double m_fingerY = 0;                         // last finger y, view units
     double m_sampleOffset = 0, m_sampleTime = 0;  // for the per-frame speed
     // The glide and the spring-back.
     double m_lastFrameTime = 0;

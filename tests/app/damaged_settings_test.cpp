@@ -104,8 +104,9 @@ TEST(DamagedSettingsFile, RandomBytesLoadWhatSurvivesAndKeepDefaultsForTheRest) 
         EXPECT_TRUE(outcome.said("may be damaged")) << outcome.consoleText();
         const vl::SettingsTable settings = vl::parseSettingsText(outcome.settings);
         for (const auto& [key, value] : firstStartSettings()) {
-            const SettingValue expected =
-                buried && key == vl::SettingKey(std::string("whatDevice")) ? SettingValue(std::string("Buried")) : value;
+            const SettingValue expected = buried && key == vl::SettingKey(std::string("whatDevice"))
+                                              ? SettingValue(std::string("Buried"))
+                                              : value;
             ASSERT_TRUE(settings.count(key)) << outcome.settings;
             EXPECT_EQ(settings.at(key), expected) << outcome.settings;
         }
@@ -202,7 +203,8 @@ bool startWithoutPrivileges(const vl::test::ScratchDir& scratch, const fs::path&
     ::close(pipeFds[1]);
     std::string text;
     char buffer[4096];
-    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
     ::close(pipeFds[0]);
     int status = 0;
     ::waitpid(child, &status, 0);

@@ -7,7 +7,8 @@
 namespace vl {
 namespace {
 
-std::variant<AppOptions, std::string> parse(std::vector<std::string> args, std::map<std::string, std::string> env = {}) {
+std::variant<AppOptions, std::string> parse(std::vector<std::string> args,
+                                            std::map<std::string, std::string> env = {}) {
     return parseOptions(args, [env](const char* name) -> const char* {
         auto it = env.find(name);
         return it == env.end() ? nullptr : it->second.c_str();
@@ -37,10 +38,9 @@ TEST(Options, BadArgumentsAreNamed) {
         std::vector<std::string> args;
         const char* mentions;
     } cases[] = {
-        {{"--screen", "960"}, "960"},          {{"--screen", "0x640"}, "0x640"},
-        {{"--screen"}, "--screen"},            {{"--bogus"}, "--bogus"},
-        {{"--headless"}, "--script"},          {{"--feed-server", "ftp://x"}, "ftp://x"},
-        {{"--os", "A=B"}, "--os"},             {{"--website", "a b"}, "a b"},
+        {{"--screen", "960"}, "960"}, {{"--screen", "0x640"}, "0x640"}, {{"--screen"}, "--screen"},
+        {{"--bogus"}, "--bogus"},     {{"--headless"}, "--script"},     {{"--feed-server", "ftp://x"}, "ftp://x"},
+        {{"--os", "A=B"}, "--os"},    {{"--website", "a b"}, "a b"},
     };
     for (const auto& c : cases) {
         auto r = parse(c.args);

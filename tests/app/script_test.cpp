@@ -37,7 +37,8 @@ TEST(ScriptParse, BadLinesAreNamedWithTheirNumber) {
     EXPECT_EQ(std::get<0>(ok)[1].line, 3);
 }
 
-std::pair<int, std::string> runText(const std::string& script, const std::filesystem::path& docs, std::string* err = nullptr) {
+std::pair<int, std::string> runText(const std::string& script, const std::filesystem::path& docs,
+                                    std::string* err = nullptr) {
     AppOptions o;
     o.headless = true;
     o.documents = docs;

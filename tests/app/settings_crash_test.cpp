@@ -46,9 +46,9 @@ std::vector<std::pair<vl::SettingKey, vl::SettingValue>> versionEntries(long v) 
         {std::string("Version"), static_cast<double>(v)}};
     const long extra = 3 + v % 9;
     for (long k = 0; k < extra; ++k) {
-        entries.push_back({"k" + std::to_string(k),
-                           "v" + std::to_string(v) + std::string(static_cast<std::size_t>((v * 7 + k * 13) % 150),
-                                                                static_cast<char>('a' + k))});
+        entries.push_back({"k" + std::to_string(k), "v" + std::to_string(v) +
+                                                        std::string(static_cast<std::size_t>((v * 7 + k * 13) % 150),
+                                                                    static_cast<char>('a' + k))});
     }
     return entries;
 }
@@ -103,8 +103,8 @@ TEST(SettingsCrash, HundredsOfKilledSavesLeaveTheOldOrTheNewFileWhole) {
     const auto timed = std::chrono::steady_clock::now();
     for (long v = 2; v <= 21; ++v) ASSERT_TRUE(saveVersion(dir.path(), v));
     const auto saveMicros = std::max<long>(
-        1, std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - timed).count() /
-               20);
+        1,
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - timed).count() / 20);
 
     std::mt19937 random(8642);
     long current = 21;
@@ -149,8 +149,8 @@ TEST(SettingsCrash, HundredsOfKilledSavesLeaveTheOldOrTheNewFileWhole) {
     }
     std::cout << "settings crash: " << kKills << " children killed during saves (" << killsAfterSaves
               << " after saves of their own, " << killsDuringWrite
-              << " after the new file was in place but before the save returned); " << current - 21
-              << " versions saved" << std::endl;
+              << " after the new file was in place but before the save returned); " << current - 21 << " versions saved"
+              << std::endl;
     // The kills landed among real saves, not only before the children began.
     EXPECT_GT(killsAfterSaves, kKills / 2);
 

@@ -2,16 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <random>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
 
 #include "platform/services/console.h"
 
@@ -59,7 +59,9 @@ TEST(SettingsText, RecordsGiveEntries) {
     };
     const Case cases[] = {
         {"FirstPlay=1~AppResumes=Spine~DirectionStep=Step8~whatDevice=Android~",
-         {{"FirstPlay", 1.0}, {"AppResumes", text("Spine")}, {"DirectionStep", text("Step8")},
+         {{"FirstPlay", 1.0},
+          {"AppResumes", text("Spine")},
+          {"DirectionStep", text("Step8")},
           {"whatDevice", text("Android")}}},
         // The last record is read even without its "~".
         {"a=1~b=x", {{"a", 1.0}, {"b", text("x")}}},
@@ -79,8 +81,15 @@ TEST(SettingsText, RecordsGiveEntries) {
         {"a= 1.5 ~b=+2~c=-1e3~d=.5~e=5.~f=2E-2~g=\t7\n~",
          {{"a", 1.5}, {"b", 2.0}, {"c", -1000.0}, {"d", 0.5}, {"e", 5.0}, {"f", 0.02}, {"g", 7.0}}},
         {"a=1e~b=0x10~c=inf~d=nan~e=1 2~f= x ~g=.~h=-~i=1e999~",
-         {{"a", text("1e")}, {"b", text("0x10")}, {"c", text("inf")}, {"d", text("nan")}, {"e", text("1 2")},
-          {"f", text(" x ")}, {"g", text(".")}, {"h", text("-")}, {"i", text("1e999")}}},
+         {{"a", text("1e")},
+          {"b", text("0x10")},
+          {"c", text("inf")},
+          {"d", text("nan")},
+          {"e", text("1 2")},
+          {"f", text(" x ")},
+          {"g", text(".")},
+          {"h", text("-")},
+          {"i", text("1e999")}}},
         // Keys that read as numbers become numbers.
         {"1=a~ 2 =b~x1=c~", {{1.0, text("a")}, {2.0, text("b")}, {"x1", text("c")}}},
         // Group records build one nested table per key; subkeys convert like keys.
@@ -99,8 +108,9 @@ TEST(SettingsText, RecordsGiveEntries) {
 }
 
 TEST(SettingsText, NumbersWrittenInGeneralFormWithFourteenDigits) {
-    const double values[] = {0, 1, -1, 42, 0.5, 0.1, 1.0 / 3, 123456789012345.0, 1e14, 1e15, 1e20, 1e-5,
-                             -2.5e-7, 1234.5678, 3.14159265358979, 99999999999999.5, -0.0};
+    const double values[] = {0,    1,    -1,   42,   0.5,     0.1,       1.0 / 3,          123456789012345.0,
+                             1e14, 1e15, 1e20, 1e-5, -2.5e-7, 1234.5678, 3.14159265358979, 99999999999999.5,
+                             -0.0};
     for (double v : values) {
         char expected[64];
         std::snprintf(expected, sizeof expected, "%.14g", v);
@@ -119,8 +129,8 @@ TEST(SettingsText, FormatWritesRecordsAndRoundTrips) {
                                  {"spaced", text(" a b ")}};
     const std::string file = vl::formatSettings(table);
     // Every record ends in "~" and nothing else is in the file.
-    for (const char* record : {"FirstPlay=1~", "AppResumes=Spine~", "flag=false~", "7=seven~", "g:x=1.5~",
-                               "g:2=two~", "g:on=true~", "spaced= a b ~"}) {
+    for (const char* record : {"FirstPlay=1~", "AppResumes=Spine~", "flag=false~", "7=seven~", "g:x=1.5~", "g:2=two~",
+                               "g:on=true~", "spaced= a b ~"}) {
         EXPECT_NE(file.find(record), std::string::npos) << record << " in " << file;
     }
     EXPECT_EQ(file.size(), std::string("FirstPlay=1~AppResumes=Spine~flag=false~7=seven~g:x=1.5~g:2=two~"
@@ -153,9 +163,10 @@ TEST_F(SettingsFiles, FirstStartCreatesTheFourDefaultRecords) {
     EXPECT_EQ(content->size(), std::string("FirstPlay=0~AppResumes=SplashScreen~DirectionStep=Step0~"
                                            "whatDevice=Android~")
                                    .size());
-    EXPECT_EQ(vl::parseSettingsText(*content),
-              (SettingsTable{{"FirstPlay", 0.0}, {"AppResumes", text("SplashScreen")},
-                             {"DirectionStep", text("Step0")}, {"whatDevice", text("Android")}}));
+    EXPECT_EQ(vl::parseSettingsText(*content), (SettingsTable{{"FirstPlay", 0.0},
+                                                              {"AppResumes", text("SplashScreen")},
+                                                              {"DirectionStep", text("Step0")},
+                                                              {"whatDevice", text("Android")}}));
     EXPECT_TRUE(leftovers().empty());
     EXPECT_EQ(m_console.lines().size(), 1u);
 }
@@ -181,8 +192,7 @@ TEST_F(SettingsFiles, SavedFileOverridesDefaultsAndSavesBackUnchanged) {
     EXPECT_EQ(settings.liveValues(), liveBefore);
 
     ASSERT_TRUE(settings.saveSettings());
-    EXPECT_EQ(vl::parseSettingsText(*settings.fileContent()),
-              vl::parseSettingsText(saved + "Extra=kept~"));
+    EXPECT_EQ(vl::parseSettingsText(*settings.fileContent()), vl::parseSettingsText(saved + "Extra=kept~"));
     EXPECT_TRUE(m_console.lines().empty());
 }
 

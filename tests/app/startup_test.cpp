@@ -48,9 +48,8 @@ protected:
 
 TEST_F(Startup, FirstStartWritesTheFourDefaultsAndShowsTheSplashAfter100ms) {
     start();
-    EXPECT_EQ(records(docs.read("data.txt")),
-              (std::set<std::string>{"FirstPlay=0~", "AppResumes=SplashScreen~", "DirectionStep=Step0~",
-                                     "whatDevice=Android~"}));
+    EXPECT_EQ(records(docs.read("data.txt")), (std::set<std::string>{"FirstPlay=0~", "AppResumes=SplashScreen~",
+                                                                     "DirectionStep=Step0~", "whatDevice=Android~"}));
     EXPECT_EQ(run->console().lines(), std::vector<std::string>{"No data to load yet."});
     EXPECT_TRUE(run->device().statusBarHidden());
     advanceTo(99);
@@ -98,9 +97,8 @@ TEST_F(Startup, SavedFileOverridesTheDefaultsKeyByKey) {
     EXPECT_EQ(settingNumber(s.readLiveValue(std::string("FirstPlay"))), 1.0);
     EXPECT_EQ(settingText(s.readLiveValue(std::string("DirectionStep"))), "Step8");
     EXPECT_EQ(settingText(s.readLiveValue(std::string("whatDevice"))), "Android") << "kept from the first start";
-    EXPECT_EQ(records(docs.read("data.txt")),
-              (std::set<std::string>{"FirstPlay=1~", "AppResumes=RuduZUzodo-TX~", "DirectionStep=Step8~",
-                                     "whatDevice=Android~"}));
+    EXPECT_EQ(records(docs.read("data.txt")), (std::set<std::string>{"FirstPlay=1~", "AppResumes=RuduZUzodo-TX~",
+                                                                     "DirectionStep=Step8~", "whatDevice=Android~"}));
     // The saved scene matters only on resume: a start still goes splash -> chart.
     advanceTo(100);
     EXPECT_EQ(scene(), "SplashScreen");

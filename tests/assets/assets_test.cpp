@@ -22,9 +22,7 @@ struct Size {
     bool operator==(const Size&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& out, const Size& size) {
-    return out << size.width << "x" << size.height;
-}
+std::ostream& operator<<(std::ostream& out, const Size& size) { return out << size.width << "x" << size.height; }
 
 std::map<std::string, Size> readManifest() {
     std::map<std::string, Size> images;
@@ -74,22 +72,33 @@ std::string variantName(const std::string& name, const std::string& suffix) {
 // Every image the scenes ask for, with the content size they show it at.
 std::vector<std::pair<std::string, Size>> imagesTheAppNames() {
     std::vector<std::pair<std::string, Size>> images = {
-        {"BG.png", {610, 420}},           {"SplashScreen.png", {610, 420}},
-        {"Spine.png", {371, 840}},        {"Spine_Head.png", {371, 840}},
-        {"ZoomINButton.png", {59, 57}},   {"ZoomOUTButton.png", {59, 57}},
-        {"TextBox.png", {280, 237}},      {"Arrow.png", {33, 37}},
-        {"newMenu.png", {400, 30}},       {"newSearch.png", {158, 71}},
-        {"menu_LargeList.png", {197, 401}}, {"menu_LargeBox.png", {145, 107}},
-        {"menu_SmallBox.png", {145, 67}}, {"CloseButton.png", {57, 58}},
-        {"logo.png", {150, 67}},          {"MeridellLogo.png", {87, 49}},
-        {"Find_Back.png", {163, 31}},     {"Find_IL.png", {106, 28}},
-        {"Find_KY.png", {106, 28}},       {"Find_TX.png", {106, 28}},
-        {"Find_Book.png", {224, 96}},     {"Find_ListBox.png", {260, 253}},
+        {"BG.png", {610, 420}},
+        {"SplashScreen.png", {610, 420}},
+        {"Spine.png", {371, 840}},
+        {"Spine_Head.png", {371, 840}},
+        {"ZoomINButton.png", {59, 57}},
+        {"ZoomOUTButton.png", {59, 57}},
+        {"TextBox.png", {280, 237}},
+        {"Arrow.png", {33, 37}},
+        {"newMenu.png", {400, 30}},
+        {"newSearch.png", {158, 71}},
+        {"menu_LargeList.png", {197, 401}},
+        {"menu_LargeBox.png", {145, 107}},
+        {"menu_SmallBox.png", {145, 67}},
+        {"CloseButton.png", {57, 58}},
+        {"logo.png", {150, 67}},
+        {"MeridellLogo.png", {87, 49}},
+        {"Find_Back.png", {163, 31}},
+        {"Find_IL.png", {106, 28}},
+        {"Find_KY.png", {106, 28}},
+        {"Find_TX.png", {106, 28}},
+        {"Find_Book.png", {224, 96}},
+        {"Find_ListBox.png", {260, 253}},
         {"Find_ListBox_MASK.png", {220, 200}},
     };
-    const std::vector<std::string> vertebrae = {
-        "C1", "C2", "C3", "C4",  "C5",  "C6",  "C7", "T1", "T2", "T3", "T4",     "T5",    "T6",
-        "T7", "T8", "T9", "T10", "T11", "T12", "L1", "L2", "L3", "L4", "L5", "Sacrum", "Coccyx"};
+    const std::vector<std::string> vertebrae = {"C1",  "C2", "C3", "C4", "C5", "C6", "C7",     "T1",    "T2",
+                                                "T3",  "T4", "T5", "T6", "T7", "T8", "T9",     "T10",   "T11",
+                                                "T12", "L1", "L2", "L3", "L4", "L5", "Sacrum", "Coccyx"};
     for (const auto& id : vertebrae) {
         const Size glow = id == "Sacrum" ? Size{104, 81} : id == "Coccyx" ? Size{118, 81} : Size{104, 51};
         images.push_back({"SpineGlow/" + id + "_glow.png", glow});
@@ -125,4 +134,4 @@ TEST(Artwork, EveryImageIsShippedAtOneTwoAndFourTimesItsContentSize) {
     }
 }
 
-} // namespace
+}  // namespace

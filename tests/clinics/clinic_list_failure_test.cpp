@@ -105,8 +105,7 @@ TEST_P(ClinicListServerFault, EndsInTheAlertAndReturnsToTheChart) {
 INSTANTIATE_TEST_SUITE_P(Faults, ClinicListServerFault,
                          ::testing::Values(FeedFault::EmptyBody, FeedFault::ServerError, FeedFault::CutShort,
                                            FeedFault::Slow, FeedFault::Stall, FeedFault::Huge, FeedFault::Endless,
-                                           FeedFault::RandomBytes, FeedFault::RedirectLoop,
-                                           FeedFault::RedirectForeign),
+                                           FeedFault::RandomBytes, FeedFault::RedirectLoop, FeedFault::RedirectForeign),
                          [](const auto& info) {
                              std::string name(feedFaultName(info.param));
                              std::erase(name, '-');

@@ -15,8 +15,8 @@ const std::vector<TestClinic> kKentucky = {
      "https://maps.example.org/?q=740+River+Landing+Rd"},
     {"Bluegate &amp; Sons", "19 Paddock Lane,\n      Bluegate, KY", "(859)  555-0156",
      "https://book.example.org/bluegate", std::nullopt, "geo:38.2,-84.5"},
-    {"Copper Hollow", "3305 Ridge Pike, Copper Hollow, KY", "606.555.0172", std::nullopt,
-     "https://copper.example.org/", "javascript:alert(document.cookie)"},
+    {"Copper Hollow", "3305 Ridge Pike, Copper Hollow, KY", "606.555.0172", std::nullopt, "https://copper.example.org/",
+     "javascript:alert(document.cookie)"},
 };
 
 class ClinicList : public ClinicFinderTest {
@@ -168,8 +168,8 @@ TEST_F(ClinicList, TheFourActionsUseTheChosenClinicsAddresses) {
     tapArea("CallClinic");
     EXPECT_EQ(device().vibrations(), 1);
     tapArea("Map");
-    EXPECT_EQ(device().opened(), (std::vector<std::string>{"tel:(502) 555-0121",
-                                                           "https://maps.example.org/?q=740+River+Landing+Rd"}));
+    EXPECT_EQ(device().opened(),
+              (std::vector<std::string>{"tel:(502) 555-0121", "https://maps.example.org/?q=740+River+Landing+Rd"}));
     tapArea("BookOnline");
     ASSERT_TRUE(device().webOverlay());
     EXPECT_EQ(device().webOverlay()->url, "http://127.0.0.1:8642/book/ky-ashford-bend.html");

@@ -16,8 +16,8 @@ TEST(ClinicRowText, NormalisesWhiteSpaceButKeepsLineBreaks) {
     };
     const Case cases[] = {
         {"12 Main St", "12 Main St"},
-        {"12  Main\t\tSt", "12 Main St"},                  // runs of blanks and tabs: one blank
-        {"Suite 4\r\nSpringfield", "Suite 4 \nSpringfield"},  // a CR is white space like any other
+        {"12  Main\t\tSt", "12 Main St"},                                // runs of blanks and tabs: one blank
+        {"Suite 4\r\nSpringfield", "Suite 4 \nSpringfield"},             // a CR is white space like any other
         {"12 Main St,\n      Springfield", "12 Main St,\nSpringfield"},  // indentation after a break goes
         {"12 Main St,\nSpringfield", "12 Main St,\nSpringfield"},        // a bare break stays
         {"a\n\n  b", "a\n\nb"},                                          // every break stays

@@ -58,8 +58,8 @@ TEST(FeedReader, ReadsAllTwelveFieldsOfEachItemInOrder) {
     EXPECT_EQ((*records)[0], expected);
     EXPECT_EQ((*records)[0].thumbnail().find("width"), "120");
 
-    const ClinicRecord second =
-        ClinicRecord::make({{ClinicField::title, "Second"}, {ClinicField::description, "Two"}, {ClinicField::link, "2"}});
+    const ClinicRecord second = ClinicRecord::make(
+        {{ClinicField::title, "Second"}, {ClinicField::description, "Two"}, {ClinicField::link, "2"}});
     EXPECT_EQ((*records)[1], second);
 }
 
@@ -112,7 +112,7 @@ TEST(FeedReader, NoneVersusEmptyList) {
     const Case cases[] = {
         {"", std::nullopt},
         {"Service Unavailable", std::nullopt},
-        {"<rss/>", std::nullopt},                        // root without a child element
+        {"<rss/>", std::nullopt},  // root without a child element
         {"<rss>text only</rss>", std::nullopt},
         {"<rss><channel><item></channel></rss>", std::nullopt},  // not well-formed
         {"<rss><channel><title>x</title></channel>", std::nullopt},

@@ -2,8 +2,8 @@
 // the tree gives, and what it leaves undecided must still read as the tree reads it through
 // feedFromDocument. The cases are the corners where a hand-written reader and a parser part.
 
-#include "clinics/feed_reader.h"
 #include "clinics/feed_scanner.h"
+#include "clinics/feed_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,8 @@ std::string describe(const std::optional<ClinicRecordList>& list) {
     for (const ClinicRecord& r : *list) {
         out += " [";
         for (std::size_t f = 0; f < kClinicFieldCount; ++f) {
-            if (auto v = r.field(static_cast<ClinicField>(f))) out += std::to_string(f) + "=\"" + std::string(*v) + "\" ";
+            if (auto v = r.field(static_cast<ClinicField>(f)))
+                out += std::to_string(f) + "=\"" + std::string(*v) + "\" ";
         }
         for (const ClinicThumbnail::Entry e : r.thumbnail())
             out += "thumb " + std::string(e.name) + "=\"" + std::string(e.value) + "\" ";
@@ -80,19 +81,21 @@ TEST(FeedScanner, AgreesWithTheTreeOnEveryCorner) {
          feed("<item><media:thumbnail url=\"a\" h=\"1\"/><media:thumbnail\n url\t=\r\n'b&amp;c' w = \"<>\" url=\"d\" "
               "z=\"&#8217;\"></media:thumbnail></item><item><media:thumbnail url=\"x\"/><media:thumbnail/></item>"),
          Outcome::Records},
-        {"tags with white space, carriage returns kept", "<rss\n a='1'\n><channel ><item\t><title\r\n>a\r\nb</title\n>"
+        {"tags with white space, carriage returns kept",
+         "<rss\n a='1'\n><channel ><item\t><title\r\n>a\r\nb</title\n>"
          "</item ></channel\t></rss >",
          Outcome::Records},
         {"the channel is the first child element, whatever its name",
          "<rss>text<!--c--><feed><x/><item><title>A</title></item><Item/></feed><channel><item/></channel></rss>",
          Outcome::Records},
-        {"names with digits, dots, dashes, colons", feed("<item><a.b-c:d_1>x</a.b-c:d_1><dc:creator>c</dc:creator></item>"),
-         Outcome::Records},
+        {"names with digits, dots, dashes, colons",
+         feed("<item><a.b-c:d_1>x</a.b-c:d_1><dc:creator>c</dc:creator></item>"), Outcome::Records},
         {"an XML declaration inside an element", feed("<item><?xml version='1.0'?><title>t</title></item>"),
          Outcome::Records},
         {"vertical tab and form feed are text, not white space", feed("<item><title>\v\f</title></item>"),
          Outcome::Records},
-        {"'<' and '>' inside an attribute value", feed("<item><media:thumbnail url=\"<a>\"/></item>"), Outcome::Records},
+        {"'<' and '>' inside an attribute value", feed("<item><media:thumbnail url=\"<a>\"/></item>"),
+         Outcome::Records},
         {"a root without a child element", "<rss>text<![CDATA[x]]><!--c--></rss>", Outcome::NoList},
         {"an empty root", "<rss/>", Outcome::NoList},
 
@@ -129,9 +132,9 @@ TEST(FeedScanner, AgreesWithTheTreeOnEveryCorner) {
 }
 
 TEST(FeedScanner, ReadsTheValuesTheRulesGive) {
-    const auto list = feedFromDocument(
-        feed("<item><title>A<b>B</b>C</title><link><![CDATA[]]></link><guid>  </guid>"
-             "<media:thumbnail w='2' url=\"a&amp;b\" w=\"3\"/></item>"));
+    const auto list =
+        feedFromDocument(feed("<item><title>A<b>B</b>C</title><link><![CDATA[]]></link><guid>  </guid>"
+                              "<media:thumbnail w='2' url=\"a&amp;b\" w=\"3\"/></item>"));
     ASSERT_TRUE(list);
     ASSERT_EQ(list->size(), 1u);
     const ClinicRecord& r = list->front();

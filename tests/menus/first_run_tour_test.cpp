@@ -16,7 +16,7 @@ struct StepView {
     const char* text;
     double textX, textY;
     double largeAlpha, smallAlpha;
-    double xScale;  // of the callout that shows
+    double xScale;            // of the callout that shows
     double originX, originY;  // relative to (midX, midY) on a 480 x 320 screen
 };
 
@@ -32,8 +32,8 @@ const std::vector<StepView> kPointingSteps = {
 
 // Taps that land on the chart's controls: the zoom button's corner, a vertebra, the menu
 // button, the logo, the help button, the symptom image's place and empty space.
-const std::vector<Point> kTapsEverywhere = {{461, 19}, {410, 160}, {40, 20}, {45, 290}, {472, 300},
-                                            {230, 174}, {200, 100}};
+const std::vector<Point> kTapsEverywhere = {{461, 19},  {410, 160}, {40, 20},  {45, 290},
+                                            {472, 300}, {230, 174}, {200, 100}};
 
 void expectStep(FirstRunTourTest& t, TourObjects& tour, MenusState& m, const StepView& v) {
     SCOPED_TRACE("Step" + std::to_string(v.step));

@@ -68,9 +68,9 @@ TEST_F(MenuBarTest, ControlsLieAboveTheBackgroundAndBeneathTheSpineAndTheDropDow
     start();
     MenusState& m = menus();
     const std::vector<const DisplayObject*> bottomToTop = {
-        m.menuBar.get(), m.menuButton.get(), m.clinicFinderItem.get(), m.logoButton.get(), m.helpButton.get(),
-        m.copyrightNotice.get(), m.overlayCloseButton.get(), state->SpineGroup.get(), state->dimLayer.get(),
-        m.dropDown.get(), m.tourGroup.get()};
+        m.menuBar.get(),       m.menuButton.get(),      m.clinicFinderItem.get(),   m.logoButton.get(),
+        m.helpButton.get(),    m.copyrightNotice.get(), m.overlayCloseButton.get(), state->SpineGroup.get(),
+        state->dimLayer.get(), m.dropDown.get(),        m.tourGroup.get()};
     EXPECT_EQ(layer(bottomToTop.front()), 1);  // just above the background
     for (std::size_t i = 1; i < bottomToTop.size(); ++i) EXPECT_LT(layer(bottomToTop[i - 1]), layer(bottomToTop[i]));
     EXPECT_EQ(layer(m.tourGroup.get()), static_cast<int>(state->localGroup->numChildren()) - 1);

@@ -67,18 +67,17 @@ constexpr std::size_t kLiveObjectLimit = 6000;
 // Longer than any hand-over the scenes make (the splash's is 2100 ms).
 constexpr double kIndicatorLimitMs = 10000;
 
-const std::array<const char*, 6> kSceneNames = {
-    "SplashScreen", "Spine", "RuduZUzodo_PickLocation", "RuduZUzodo", "RuduZUzodo-KY", "RuduZUzodo-TX"};
+const std::array<const char*, 6> kSceneNames = {"SplashScreen", "Spine",         "RuduZUzodo_PickLocation",
+                                                "RuduZUzodo",   "RuduZUzodo-KY", "RuduZUzodo-TX"};
 
 // Screens a restart picks from: the worked shapes of the display configuration.
 const std::array<std::pair<int, int>, 4> kScreens = {{{960, 640}, {480, 320}, {852, 480}, {640, 480}}};
 
 // Fault modes that answer at once; None is listed several times so the lists mostly load.
 const std::array<vl::FeedFault, 14> kFaults = {
-    vl::FeedFault::None,        vl::FeedFault::None,        vl::FeedFault::None,
-    vl::FeedFault::None,        vl::FeedFault::None,        vl::FeedFault::EmptyBody,
-    vl::FeedFault::ServerError, vl::FeedFault::NotFound,    vl::FeedFault::WrongType,
-    vl::FeedFault::RandomBytes, vl::FeedFault::CutShort,    vl::FeedFault::Redirect,
+    vl::FeedFault::None,         vl::FeedFault::None,           vl::FeedFault::None,        vl::FeedFault::None,
+    vl::FeedFault::None,         vl::FeedFault::EmptyBody,      vl::FeedFault::ServerError, vl::FeedFault::NotFound,
+    vl::FeedFault::WrongType,    vl::FeedFault::RandomBytes,    vl::FeedFault::CutShort,    vl::FeedFault::Redirect,
     vl::FeedFault::RedirectLoop, vl::FeedFault::RedirectForeign};
 
 long envNumber(const char* name, long fallback) {
@@ -327,7 +326,7 @@ private:
         } else if (roll < 395) {
             // A lone phase: an end without a beginning, a move after the end.
             static const vl::TouchPhase phases[] = {vl::TouchPhase::Moved, vl::TouchPhase::Ended,
-                                                   vl::TouchPhase::Cancelled};
+                                                    vl::TouchPhase::Cancelled};
             addTouch(1, phases[between(0, 2)], randomPoint());
         } else if (roll < 640) {
             // Waits: mostly short (double-tap windows, frames), some long enough for the
@@ -351,7 +350,8 @@ private:
                 add("app resume", [this] { app().host().app().systemEvent(vl::SystemEvent::Resume); });
             }
         } else if (roll < 770) {
-            const vl::FeedFault fault = kFaults[static_cast<std::size_t>(between(0, static_cast<int>(kFaults.size()) - 1))];
+            const vl::FeedFault fault =
+                kFaults[static_cast<std::size_t>(between(0, static_cast<int>(kFaults.size()) - 1))];
             add(std::string("feed server ") + std::string(vl::feedFaultName(fault)), [this, fault] {
                 m_server.setFault(fault);
                 ++m_faultChanges;
@@ -396,8 +396,10 @@ private:
         // data.txt, loaded afresh, gives what the settings in memory would save as.
         vl::RecordingConsole console;
         vl::Settings fresh(m_documents, console);
-        if (!fresh.loadSettings()) return "data.txt does not load: " + (console.lines().empty() ? "" : console.lines()[0]);
-        const vl::SettingsTable expected = vl::parseSettingsText(vl::formatSettings(run.host().settings().settingsTable()));
+        if (!fresh.loadSettings())
+            return "data.txt does not load: " + (console.lines().empty() ? "" : console.lines()[0]);
+        const vl::SettingsTable expected =
+            vl::parseSettingsText(vl::formatSettings(run.host().settings().settingsTable()));
         if (fresh.settingsTable() != expected) {
             return "data.txt holds \"" + describe(fresh.settingsTable()) + "\" but the settings in memory are \"" +
                    describe(expected) + "\"";
@@ -428,8 +430,8 @@ private:
         } else if (!m_indicatorSince) {
             m_indicatorSince = now;
         } else if (now - *m_indicatorSince > kIndicatorLimitMs) {
-            return "the activity indicator has shown for " + std::to_string(static_cast<long>(now - *m_indicatorSince)) +
-                   " ms";
+            return "the activity indicator has shown for " +
+                   std::to_string(static_cast<long>(now - *m_indicatorSince)) + " ms";
         }
         return std::nullopt;
     }
@@ -464,8 +466,7 @@ TEST(Monkey, RandomUseOfTheWholeAppKeepsEveryRule) {
     const auto started = std::chrono::steady_clock::now();
     Monkey monkey(seed, documents.path(), server);
     const std::optional<std::string> failure = monkey.run(events);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
     if (failure) {
         ADD_FAILURE() << "monkey: seed " << seed << ", event index " << monkey.index() << ": " << *failure
@@ -474,8 +475,8 @@ TEST(Monkey, RandomUseOfTheWholeAppKeepsEveryRule) {
                       << monkey.recentEvents();
         return;
     }
-    std::cout << "monkey: seed " << seed << ", " << events << " events in " << seconds << " s; "
-              << monkey.summary() << std::endl;
+    std::cout << "monkey: seed " << seed << ", " << events << " events in " << seconds << " s; " << monkey.summary()
+              << std::endl;
     // A long run gets everywhere: a monkey that stopped reaching a scene (a layer that traps
     // every touch, a control it can no longer find) would check that scene no more.
     if (events >= 100000) {

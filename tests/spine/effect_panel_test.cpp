@@ -253,14 +253,14 @@ TEST_F(EffectPanel, OverlappingStateChangesNeverStackTwoExplanations) {
     open();
     s->selectVertebra("T11");  // collapse: "step1" in 600 ms
     wait(100);
-    tap(panelTab());           // extend: "step3" in 600 ms (at 700)
-    wait(550);                 // 650: "step1" has fired while the panel is out
+    tap(panelTab());  // extend: "step3" in 600 ms (at 700)
+    wait(550);        // 650: "step1" has fired while the panel is out
     EXPECT_EQ(s->panelState, "step1");
-    tap(panelTab());           // extends again
+    tap(panelTab());  // extends again
     EXPECT_EQ(panel().paragraphHolder->numChildren(), 1u);
     wait(700);
     EXPECT_EQ(s->panelState, "step3");
-    tap(panelTab());           // collapse
+    tap(panelTab());  // collapse
     wait(700);
     EXPECT_EQ(panel().paragraphHolder->numChildren(), 0u);
     expectCollapsed(*s);

@@ -39,9 +39,7 @@ Rgb8 meanAround(SDL_Surface* surface, int x, int y) {
     return {sum.r / n, sum.g / n, sum.b / n};
 }
 
-double distance(Rgb8 a, vl::Rgb c) {
-    return std::hypot(a.r - c.r, a.g - c.g, a.b - c.b);
-}
+double distance(Rgb8 a, vl::Rgb c) { return std::hypot(a.r - c.r, a.g - c.g, a.b - c.b); }
 
 class GlowScreenshot : public SpineChart {
 protected:
@@ -86,8 +84,7 @@ TEST_F(GlowScreenshot, EveryLitGlowShowsItsRegionColourAtItsCentre) {
             << "lit " << on.r << "," << on.g << "," << on.b << " unlit " << off.r << "," << off.g << "," << off.b;
         // And its hue is the region's: the channels rank as the region colour's do.
         auto rank = [](double r, double g, double b) { return (r > g) * 4 + (g > b) * 2 + (r > b); };
-        EXPECT_EQ(rank(on.r, on.g, on.b), rank(c.r, c.g, c.b))
-            << "lit " << on.r << "," << on.g << "," << on.b;
+        EXPECT_EQ(rank(on.r, on.g, on.b), rank(c.r, c.g, c.b)) << "lit " << on.r << "," << on.g << "," << on.b;
     }
     SDL_FreeSurface(unlit);
     SDL_FreeSurface(lit);

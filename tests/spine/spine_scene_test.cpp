@@ -33,9 +33,9 @@ TEST_F(SpineChart, BuildsEveryElementAtItsPlaceInTheLayerOrder) {
     EXPECT_EQ(bg->alpha, 1);
 
     // Bottom to top: SpineGroup, zoom-in, zoom-out, dim layer, panel, symptom image.
-    const std::vector<const DisplayObject*> layers = {s->SpineGroup.get(), s->zoomInButton.get(),
+    const std::vector<const DisplayObject*> layers = {s->SpineGroup.get(),    s->zoomInButton.get(),
                                                       s->zoomOutButton.get(), s->dimLayer.get(),
-                                                      s->effectPanel.get(), s->symptomImage.get()};
+                                                      s->effectPanel.get(),   s->symptomImage.get()};
     std::size_t previous = 0;
     for (const DisplayObject* layer : layers) {
         const std::size_t at = indexIn(root, layer);
@@ -245,7 +245,8 @@ TEST_F(SpineChart, OverlappingHitAreasAlternate) {
     open();
     // Just inside C6's top-left corner (turned 6 degrees), which lies inside C5's area too.
     const double a = 6 * M_PI / 180;
-    const Point both = spinePoint(-32 + 2 * std::cos(a) - 0.5 * std::sin(a), -190 + 2 * std::sin(a) + 0.5 * std::cos(a));
+    const Point both =
+        spinePoint(-32 + 2 * std::cos(a) - 0.5 * std::sin(a), -190 + 2 * std::sin(a) + 0.5 * std::cos(a));
     tap(both);
     EXPECT_EQ(s->currentSelection, "C6");
     wait(300);
@@ -314,12 +315,12 @@ TEST_F(SpineChart, SelectingWhileZoomedKeepsTheZoomAndThePosition) {
 // gone and do nothing. Coming back builds the chart afresh.
 TEST_F(SpineChart, LateTimersAfterTheSceneWasLeftAreHarmless) {
     open();
-    tap(hitAreaCentre("T7"));             // 200 ms attachment
-    tap(topRegion());                      // 200 ms region timer
-    tap(panelTab());                       // 600 ms panel state, explanation
+    tap(hitAreaCentre("T7"));  // 200 ms attachment
+    tap(topRegion());          // 200 ms region timer
+    tap(panelTab());           // 600 ms panel state, explanation
     wait(250);
-    tap(symptomCentre());                  // 500 ms symptom flag
-    s->collapsePanel();                    // 300 ms deletion, 600 ms state
+    tap(symptomCentre());  // 500 ms symptom flag
+    s->collapsePanel();    // 300 ms deletion, 600 ms state
     std::weak_ptr<SpineState> weak = s;
     std::weak_ptr<Group> spineGroup = s->SpineGroup;
     s.reset();

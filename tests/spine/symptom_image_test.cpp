@@ -90,11 +90,11 @@ TEST_F(SymptomImage, TheShadeBlocksEverythingButTheImage) {
     openReady();
     enlarge();
     // Outside the big image (x 34..426, y -154..274).
-    tap({20, 160});                    // the panel's tab
-    tap({461, 19});                    // the zoom button
-    tap(hitAreaCentre("Coccyx"));      // a vertebra
+    tap({20, 160});                // the panel's tab
+    tap({461, 19});                // the zoom button
+    tap(hitAreaCentre("Coccyx"));  // a vertebra
     tap(spinePoint(-100, -300));
-    tap(spinePoint(-100, -300));       // a double tap on the top region
+    tap(spinePoint(-100, -300));  // a double tap on the top region
     touch(TouchPhase::Began, {400, 300});
     touch(TouchPhase::Ended, {400, 300});
     wait(600);
@@ -108,9 +108,7 @@ TEST_F(SymptomImage, TheShadeBlocksEverythingButTheImage) {
 // Released with its centre above -80 it glides to midY - 100, below 290 to midY + 80, both
 // in 500 ms; anywhere between it stays.
 TEST_F(SymptomImage, DragBounds) {
-    const struct {
-        double releaseY, finalY;
-    } cases[] = {{-81, 60}, {-80, -80}, {100, 100}, {290, 290}, {291, 240}};
+    const struct { double releaseY, finalY; } cases[] = {{-81, 60}, {-80, -80}, {100, 100}, {290, 290}, {291, 240}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.releaseY);
         openReady();
@@ -168,12 +166,12 @@ TEST_F(SymptomImage, ALateDetachLeavesANewEnlargementItsShade) {
     openReady();
     enlarge();
     const double t0 = now();
-    tap(symptomCentre());             // shrink: second detach at t0 + 300
+    tap(symptomCentre());  // shrink: second detach at t0 + 300
     rt().advanceTo(t0 + 30);
-    tap(hitAreaCentre("Coccyx"));      // the shade takes nothing while shrinking
+    tap(hitAreaCentre("Coccyx"));  // the shade takes nothing while shrinking
     ASSERT_EQ(s->currentSelection, "Coccyx");
-    rt().advanceTo(t0 + 240);          // the new image takes taps from t0 + 230
-    tap(symptomCentre());             // enlarge the new image
+    rt().advanceTo(t0 + 240);  // the new image takes taps from t0 + 230
+    tap(symptomCentre());      // enlarge the new image
     rt().advanceTo(t0 + 400);
     EXPECT_TRUE(s->symptom->backgroundHitNil.attached());
     tap({461, 19});  // the zoom button, under the shade

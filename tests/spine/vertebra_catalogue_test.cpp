@@ -21,9 +21,9 @@ const vl::Vertebra& record(std::string_view id) {
 }
 
 TEST(VertebraCatalogue, HoldsTheTwentySixInOrder) {
-    const std::vector<std::string> expected = {
-        "C1", "C2", "C3", "C4", "C5", "C6", "C7", "T1", "T2", "T3", "T4", "T5", "T6",
-        "T7", "T8", "T9", "T10", "T11", "T12", "L1", "L2", "L3", "L4", "L5", "Sacrum", "Coccyx"};
+    const std::vector<std::string> expected = {"C1",  "C2", "C3", "C4", "C5", "C6", "C7",     "T1",    "T2",
+                                               "T3",  "T4", "T5", "T6", "T7", "T8", "T9",     "T10",   "T11",
+                                               "T12", "L1", "L2", "L3", "L4", "L5", "Sacrum", "Coccyx"};
     std::vector<std::string> ids;
     for (const Vertebra& v : vl::vertebrae()) ids.push_back(v.identifier);
     EXPECT_EQ(ids, expected);
@@ -82,7 +82,7 @@ TEST(VertebraCatalogue, RegionDerivedFieldsAgreeForEveryRecord) {
     for (std::size_t i = 0; i < all.size(); ++i) {
         const Vertebra& v = all[i];
         SCOPED_TRACE(v.identifier);
-        const Region expected = i < 7 ? Region::cervical
+        const Region expected = i < 7    ? Region::cervical
                                 : i < 19 ? Region::thoracic
                                 : i < 24 ? Region::lumbar
                                          : Region::sacral;
@@ -139,8 +139,8 @@ constexpr std::string_view kApostrophe = "\xE2\x80\x99";  // U+2019
 
 std::size_t codePoints(std::string_view s) {
     // Continuation bytes of UTF-8 are 10xxxxxx; every other byte starts a code point.
-    return static_cast<std::size_t>(std::count_if(
-        s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    return static_cast<std::size_t>(
+        std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 std::size_t wordCount(const std::string& s) {
@@ -194,8 +194,7 @@ TEST(VertebraExplanations, HaveTheTwoParagraphForm) {
         const bool hasApostrophe = rest.size() != text.size();
         EXPECT_EQ(hasApostrophe, v.identifier == "T3" || v.identifier == "T9");
         for (char c : rest) {
-            EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F))
-                << "byte " << int(static_cast<unsigned char>(c));
+            EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << "byte " << int(static_cast<unsigned char>(c));
             EXPECT_NE(c, '<');
         }
     }

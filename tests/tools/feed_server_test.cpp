@@ -66,7 +66,7 @@ TEST(FeedServer, ServesTheDemoSiteAndOnlyWhatIsBelowItsRoot) {
     EXPECT_NE(feed.find("\r\n\r\n<rss><channel/></rss>"), std::string::npos);
     EXPECT_NE(get(port, "/").find("<html>home</html>"), std::string::npos);
 
-    for (const char* path : {"/missing.xml", "/../" , "/RSS_App/../../etc/passwd", "/%2e%2e/%2e%2e/etc/passwd",
+    for (const char* path : {"/missing.xml", "/../", "/RSS_App/../../etc/passwd", "/%2e%2e/%2e%2e/etc/passwd",
                              "/.secret", "/link.txt", "/RSS_App/..%2f..%2fetc%2fpasswd"}) {
         const std::string reply = get(port, path);
         EXPECT_EQ(statusLine(reply), "HTTP/1.1 404 Not Found") << path;

@@ -51,9 +51,8 @@ TEST(Feedgen, ValuesSurviveTheRoundTripExactly) {
               "https://www.example.org/a?x=1&y=2,\"geo:0,0?q=1+Main\",Caf\xC3\xA9 &amp; &#8217; &quot;,"
               "https://www.example.org/t.jpg?a=\"b\"&c\n"
               "KY,b,Tabs\there,Line,555-0102,,,,,\n");
-    ASSERT_EQ(runFeedgen(quoted(dir / "clinics.csv") + " --out " + quoted(dir.path()) +
-                         " --site http://127.0.0.1:9999/"),
-              0);
+    ASSERT_EQ(
+        runFeedgen(quoted(dir / "clinics.csv") + " --out " + quoted(dir.path()) + " --site http://127.0.0.1:9999/"), 0);
     auto records = vl::rss::feed("FindChiroList_KY.xml", dir.path());
     ASSERT_TRUE(records);
     ASSERT_EQ(records->size(), 2u);
@@ -74,11 +73,11 @@ TEST(Feedgen, ValuesSurviveTheRoundTripExactly) {
 TEST(Feedgen, RefusesRowsTheAppCouldNotReadAsWritten) {
     vl::test::ScratchDir dir("vl-feedgen-test");
     const char* bad[] = {
-        "state,title,description,link\nKY,   ,Somewhere,555-0101\n",          // reads as absent
-        "state,title,description,link\nKY,Name,Somewhere,555\x01-0101\n",     // control character
-        "state,title,description,link\nKY,Name,,555-0101\n",                  // required field missing
-        "state,title,link\nKY,Name,555-0101\n",                               // required column missing
-        "state,title,description,link\nky; rm,Name,Somewhere,555-0101\n",     // not a state code
+        "state,title,description,link\nKY,   ,Somewhere,555-0101\n",       // reads as absent
+        "state,title,description,link\nKY,Name,Somewhere,555\x01-0101\n",  // control character
+        "state,title,description,link\nKY,Name,,555-0101\n",               // required field missing
+        "state,title,link\nKY,Name,555-0101\n",                            // required column missing
+        "state,title,description,link\nky; rm,Name,Somewhere,555-0101\n",  // not a state code
     };
     for (const char* table : bad) {
         dir.write("bad.csv", table);

@@ -105,8 +105,8 @@ struct FeedServer::Handler {
         while (!stopping.load()) {
             const auto now = std::chrono::steady_clock::now();
             if (now >= until) return true;
-            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
-                until - now, std::chrono::milliseconds(10)));
+            std::this_thread::sleep_for(
+                std::min<std::chrono::steady_clock::duration>(until - now, std::chrono::milliseconds(10)));
         }
         return false;
     }
@@ -171,15 +171,10 @@ struct FeedServer::Handler {
         switch (opt.fault) {
             case FeedFault::Redirect:
                 if (opt.redirectHops <= 0) return serveFile(req.path, opt, res, false);
-                res.set_redirect(std::string(kRedirectPrefix) + std::to_string(opt.redirectHops - 1) +
-                                     req.path, 302);
+                res.set_redirect(std::string(kRedirectPrefix) + std::to_string(opt.redirectHops - 1) + req.path, 302);
                 return;
-            case FeedFault::RedirectLoop:
-                res.set_redirect(req.path, 302);
-                return;
-            case FeedFault::RedirectForeign:
-                res.set_redirect(opt.foreignLocation, 302);
-                return;
+            case FeedFault::RedirectLoop: res.set_redirect(req.path, 302); return;
+            case FeedFault::RedirectForeign: res.set_redirect(opt.foreignLocation, 302); return;
             case FeedFault::EmptyBody:
                 res.status = 200;
                 res.set_content("", "application/rss+xml");
@@ -188,8 +183,7 @@ struct FeedServer::Handler {
                 res.status = 500;
                 res.set_content(std::string(kServerErrorPage), "text/html; charset=utf-8");
                 return;
-            case FeedFault::NotFound:
-                return notFound(res);
+            case FeedFault::NotFound: return notFound(res);
             case FeedFault::RandomBytes: {
                 std::mt19937 random(8642);
                 std::string bytes(4096, '\0');
@@ -201,20 +195,20 @@ struct FeedServer::Handler {
             case FeedFault::Endless:
                 res.status = 200;
                 // A feed first (when the path names one), then blanks without end.
-                res.set_chunked_content_provider(
-                    "application/rss+xml", [this, path = req.path](std::size_t, httplib::DataSink& sink) {
-                        const auto file = resolve(path);
-                        const auto content = file ? readWhole(*file) : std::nullopt;
-                        if (content && !sink.write(content->data(), content->size())) return false;
-                        const std::string filler(64 * 1024, ' ');
-                        while (!stopping.load()) {
-                            if (!sink.write(filler.data(), filler.size())) return false;
-                        }
-                        return false;
-                    });
+                res.set_chunked_content_provider("application/rss+xml",
+                                                 [this, path = req.path](std::size_t, httplib::DataSink& sink) {
+                                                     const auto file = resolve(path);
+                                                     const auto content = file ? readWhole(*file) : std::nullopt;
+                                                     if (content && !sink.write(content->data(), content->size()))
+                                                         return false;
+                                                     const std::string filler(64 * 1024, ' ');
+                                                     while (!stopping.load()) {
+                                                         if (!sink.write(filler.data(), filler.size())) return false;
+                                                     }
+                                                     return false;
+                                                 });
                 return;
-            default:
-                return serveFile(req.path, opt, res, true);
+            default: return serveFile(req.path, opt, res, true);
         }
     }
 
@@ -234,9 +228,7 @@ struct FeedServer::Handler {
         const FeedFault fault = withFault ? opt.fault : FeedFault::None;
         res.status = 200;
         switch (fault) {
-            case FeedFault::WrongType:
-                res.set_content(*body, "image/png");
-                return;
+            case FeedFault::WrongType: res.set_content(*body, "image/png"); return;
             case FeedFault::CutShort:
                 // Announce twice the length, send half, then close the connection.
                 res.set_content_provider(body->size() * 2 + 16, contentTypeFor(*file),
@@ -247,41 +239,37 @@ struct FeedServer::Handler {
                 return;
             case FeedFault::Slow: {
                 const auto interval = opt.dripInterval;
-                res.set_content_provider(body->size(), contentTypeFor(*file),
-                                         [this, body, interval](std::size_t offset, std::size_t,
-                                                                httplib::DataSink& sink) {
-                                             if (!pause(interval)) return false;
-                                             return sink.write(body->data() + offset, 1);
-                                         });
-                return;
-            }
-            case FeedFault::Stall:
-                res.set_content_provider(body->size(), contentTypeFor(*file),
-                                         [this](std::size_t, std::size_t, httplib::DataSink&) {
-                                             pause(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                 kLongestStall));
-                                             return false;
-                                         });
-                return;
-            case FeedFault::Huge: {
-                const std::size_t total = std::max(opt.hugeBytes, body->size());
                 res.set_content_provider(
-                    total, contentTypeFor(*file),
-                    [this, body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                        if (stopping.load()) return false;
-                        // The file first, then blanks: a whole feed followed by white space,
-                        // so only the size tells it from a good one.
-                        if (offset < body->size()) {
-                            return sink.write(body->data() + offset, body->size() - offset);
-                        }
-                        static const std::string filler(64 * 1024, ' ');
-                        return sink.write(filler.data(), std::min(length, filler.size()));
+                    body->size(), contentTypeFor(*file),
+                    [this, body, interval](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                        if (!pause(interval)) return false;
+                        return sink.write(body->data() + offset, 1);
                     });
                 return;
             }
-            default:
-                res.set_content(*body, contentTypeFor(*file));
+            case FeedFault::Stall:
+                res.set_content_provider(
+                    body->size(), contentTypeFor(*file), [this](std::size_t, std::size_t, httplib::DataSink&) {
+                        pause(std::chrono::duration_cast<std::chrono::milliseconds>(kLongestStall));
+                        return false;
+                    });
                 return;
+            case FeedFault::Huge: {
+                const std::size_t total = std::max(opt.hugeBytes, body->size());
+                res.set_content_provider(total, contentTypeFor(*file),
+                                         [this, body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                             if (stopping.load()) return false;
+                                             // The file first, then blanks: a whole feed followed by white space,
+                                             // so only the size tells it from a good one.
+                                             if (offset < body->size()) {
+                                                 return sink.write(body->data() + offset, body->size() - offset);
+                                             }
+                                             static const std::string filler(64 * 1024, ' ');
+                                             return sink.write(filler.data(), std::min(length, filler.size()));
+                                         });
+                return;
+            }
+            default: res.set_content(*body, contentTypeFor(*file)); return;
         }
     }
 };
@@ -312,9 +300,7 @@ int FeedServer::start(const std::filesystem::path& root, int port) {
     server->set_keep_alive_timeout(1);
     server->set_read_timeout(std::chrono::seconds(5));
     server->set_write_timeout(std::chrono::seconds(5));
-    server->Get(".*", [handler](const httplib::Request& req, httplib::Response& res) {
-        handler->handle(req, res);
-    });
+    server->Get(".*", [handler](const httplib::Request& req, httplib::Response& res) { handler->handle(req, res); });
 
     int bound = port;
     if (port == 0) {
@@ -366,9 +352,7 @@ void FeedServer::setFault(FeedFault fault) {
     setOptions(o);
 }
 
-FeedServerOptions FeedServer::options() const {
-    return m_handler ? m_handler->currentOptions() : FeedServerOptions{};
-}
+FeedServerOptions FeedServer::options() const { return m_handler ? m_handler->currentOptions() : FeedServerOptions{}; }
 
 std::string FeedServer::baseUrl() const { return "http://127.0.0.1:" + std::to_string(m_port); }
 

@@ -59,9 +59,9 @@ TEST(ContentMetrics, RejectsScreensWithoutArea) {
 }
 
 TEST(ContentMetrics, ImageVariantFollowsScaleAndWhatIsShipped) {
-    const std::set<std::string> shipped = {"BG-@2.png",        "BG-@4.png",       "Spine-@2.png",
-                                           "SpineGlow/C1_glow-@2.png", "SpineGlow/C1_glow-@4.png",
-                                           "Only4-@4.png",     "dir.v2/noext-@2"};
+    const std::set<std::string> shipped = {
+        "BG-@2.png",    "BG-@4.png",      "Spine-@2.png", "SpineGlow/C1_glow-@2.png", "SpineGlow/C1_glow-@4.png",
+        "Only4-@4.png", "dir.v2/noext-@2"};
     auto isShipped = [&](const std::string& name) { return shipped.count(name) > 0; };
     struct Case {
         const char* name;

@@ -45,7 +45,7 @@ TEST_F(HitTest, RotatedAreaInsideMirroredScaledGroupIsHitExactly) {
     const struct {
         double x, y;
         bool hit;
-    } cases[] = {{210, 120, true}, {201, 101, true}, {219, 139, true}, {199, 120, false},
+    } cases[] = {{210, 120, true},  {201, 101, true},  {219, 139, true}, {199, 120, false},
                  {221, 120, false}, {210, 141, false}, {190, 110, false}};
     for (const auto& c : cases) {
         log.clear();

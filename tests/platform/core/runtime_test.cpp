@@ -15,7 +15,8 @@ protected:
 };
 
 TEST_F(RuntimeTest, TimersFireAtTheirTimeInOrderMadeAndBeforeTheFrameOfThatTime) {
-    rt.addFrameListener([&](const FrameEvent& e) { log.push_back("frame@" + std::to_string(static_cast<int>(e.time))); });
+    rt.addFrameListener(
+        [&](const FrameEvent& e) { log.push_back("frame@" + std::to_string(static_cast<int>(e.time))); });
     rt.after(50, [&] { log.push_back("b@" + std::to_string(static_cast<int>(rt.now()))); });
     rt.after(50, [&] { log.push_back("c@" + std::to_string(static_cast<int>(rt.now()))); });
     rt.after(10, [&] { log.push_back("a@" + std::to_string(static_cast<int>(rt.now()))); });
@@ -67,9 +68,9 @@ TEST(Easing, CurvesHitTheirKnownValues) {
     const struct {
         Easing e;
         double t, v;
-    } cases[] = {{Easing::Linear, 0.25, 0.25},  {Easing::InOutQuad, 0.25, 0.125}, {Easing::InOutQuad, 0.5, 0.5},
-                 {Easing::InOutQuad, 0.75, 0.875}, {Easing::OutQuad, 0.5, 0.75},    {Easing::OutQuad, 1, 1},
-                 {Easing::InOutQuad, 0, 0},    {Easing::OutQuad, 2, 1}};
+    } cases[] = {{Easing::Linear, 0.25, 0.25},     {Easing::InOutQuad, 0.25, 0.125}, {Easing::InOutQuad, 0.5, 0.5},
+                 {Easing::InOutQuad, 0.75, 0.875}, {Easing::OutQuad, 0.5, 0.75},     {Easing::OutQuad, 1, 1},
+                 {Easing::InOutQuad, 0, 0},        {Easing::OutQuad, 2, 1}};
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(ease(c.e, c.t), c.v);
 }
 

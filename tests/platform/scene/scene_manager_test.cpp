@@ -56,9 +56,9 @@ TEST_F(SceneManagerTest, ReplacesInTheDocumentedOrder) {
     scenes.openScene("Alpha");
     scenes.openScene("Beta");
     scenes.openScene("Alpha");
-    EXPECT_EQ(j->events, (std::vector<std::string>{"init Alpha", "create Alpha", "init Beta", "create Beta",
-                                                   "clean Alpha", "drop Alpha", "init Alpha", "create Alpha",
-                                                   "drop Beta"}));
+    EXPECT_EQ(j->events,
+              (std::vector<std::string>{"init Alpha", "create Alpha", "init Beta", "create Beta", "clean Alpha",
+                                        "drop Alpha", "init Alpha", "create Alpha", "drop Beta"}));
     EXPECT_EQ(scenes.currentName(), "Alpha");
     EXPECT_EQ(rt.stage().numChildren(), 1u);
 }

@@ -84,7 +84,8 @@ int waitExit(pid_t pid, std::chrono::milliseconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
         int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         std::this_thread::sleep_for(20ms);
     }
     kill(pid, SIGKILL);
@@ -172,9 +173,9 @@ protected:
         // Xvfb picks a free display and writes its number to the pipe.
         int fds[2];
         if (pipe(fds) != 0) return "";
-        m_xvfb = start({onPath("Xvfb"), "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x800x24",
-                        "-nolisten", "tcp"},
-                       {}, dir / "xvfb.log");
+        m_xvfb = start(
+            {onPath("Xvfb"), "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x800x24", "-nolisten", "tcp"},
+            {}, dir / "xvfb.log");
         close(fds[1]);
         std::string number;
         for (char c; m_xvfb > 0 && read(fds[0], &c, 1) == 1 && c != '\n';) number += c;
@@ -200,10 +201,10 @@ protected:
         m_log = dir / "app.log";
         env.push_back(m_env);
         env.push_back(windowProcessAsanOptions());
-        m_app = start({binary.string(), "--screen", "960x640", "--documents", docs.string(), "--website", website},
-                      env, m_log);
-        const auto window = m_app > 0 ? output(m_env + " timeout 15 xdotool search --sync --name '^Vertaline$'")
-                                      : std::nullopt;
+        m_app = start({binary.string(), "--screen", "960x640", "--documents", docs.string(), "--website", website}, env,
+                      m_log);
+        const auto window =
+            m_app > 0 ? output(m_env + " timeout 15 xdotool search --sync --name '^Vertaline$'") : std::nullopt;
         if (!window || window->empty()) {
             ADD_FAILURE() << "no window appeared";
             return "";
@@ -224,10 +225,12 @@ protected:
     // after the splash, and a loaded machine may start the app late.
     bool pressLogoUntil(const std::function<bool()>& opened) {
         std::this_thread::sleep_for(3000ms);
-        return waitFor([&] {
-            click(90, 590);
-            return waitFor(opened, 3s);
-        }, 30s);
+        return waitFor(
+            [&] {
+                click(90, 590);
+                return waitFor(opened, 3s);
+            },
+            30s);
     }
 
     pid_t m_xvfb = -1, m_app = -1;
@@ -299,10 +302,11 @@ TEST_F(DesktopWindowSmokeTest, WindowAfterAClickMatchesTheHeadlessShot) {
     EXPECT_LT(same.farFraction, 0.03);
     // When the click changes the screen, the window's picture shows that it arrived.
     const Difference byClick = compareImages(clicked, unclicked, &error);
-    std::cout << "window vs headless: mean " << same.meanAbs << ", far " << same.farFraction
-              << "; the click changed " << byClick.farFraction << " of the headless screen\n";
+    std::cout << "window vs headless: mean " << same.meanAbs << ", far " << same.farFraction << "; the click changed "
+              << byClick.farFraction << " of the headless screen\n";
     if (const char* keep = std::getenv("VL_KEEP_SMOKE_SHOTS"); keep && *keep)
-        for (const fs::path& f : {windowShot, clicked, unclicked}) fs::copy_file(f, fs::path(keep) / f.filename(), fs::copy_options::overwrite_existing);
+        for (const fs::path& f : {windowShot, clicked, unclicked})
+            fs::copy_file(f, fs::path(keep) / f.filename(), fs::copy_options::overwrite_existing);
     if (byClick.farFraction > 0.02) {
         const Difference windowVsUnclicked = compareImages(windowShot, unclicked, &error);
         EXPECT_GT(windowVsUnclicked.farFraction, 0.02) << "the click did not reach the app";
@@ -383,7 +387,8 @@ TEST_F(DesktopWindowSmokeTest, TheWebOverlayIsABrowserViewOverItsRectangle) {
     std::ofstream(site / "index.html")
         << "<html><body style='margin:0;background:#00c000'>"
            "<a href='page2.html' style='position:absolute;left:0;top:0;width:200px;height:100px;background:#f00'>2</a>"
-           "<a href='tel:5551234' style='position:absolute;left:220px;top:0;width:200px;height:100px;background:#00f'>t</a>"
+           "<a href='tel:5551234' "
+           "style='position:absolute;left:220px;top:0;width:200px;height:100px;background:#00f'>t</a>"
            "</body></html>";
     std::ofstream(site / "page2.html") << "<html><body style='background:#800080'>two</body></html>";
     FeedServer server;
@@ -403,12 +408,14 @@ TEST_F(DesktopWindowSmokeTest, TheWebOverlayIsABrowserViewOverItsRectangle) {
     EXPECT_EQ(view.h, 540);
     const int cx = view.x + 430, cy = view.y + 300;
     EXPECT_TRUE(waitFor([&] { return near(rootPixel(display, cx, cy), kGreen); }, 15s))
-        << "the page did not show; centre pixel " << std::hex << rootPixel(display, cx, cy) << "\n" << fileText(log);
+        << "the page did not show; centre pixel " << std::hex << rootPixel(display, cx, cy) << "\n"
+        << fileText(log);
     EXPECT_FALSE(near(rootPixel(display, app.x + 20, app.y + 300), kGreen)) << "the page spills out";
 
     // A link to anything but a web page is not followed; the page stays.
     ASSERT_TRUE(click(50 + 320, 50 + 50));
-    EXPECT_TRUE(waitFor([&] { return fileText(log).find("web overlay: not following tel:5551234") != std::string::npos; }, 5s))
+    EXPECT_TRUE(
+        waitFor([&] { return fileText(log).find("web overlay: not following tel:5551234") != std::string::npos; }, 5s))
         << fileText(log);
     EXPECT_TRUE(near(rootPixel(display, cx, cy), kGreen));
     // A press on a link goes to the page, which follows it.
@@ -417,11 +424,13 @@ TEST_F(DesktopWindowSmokeTest, TheWebOverlayIsABrowserViewOverItsRectangle) {
 
     // The view is a child of the window: it moves with it.
     ASSERT_TRUE(output(env + " xdotool windowmove " + id + " 40 60"));
-    EXPECT_TRUE(waitFor([&] {
-        places = windowPlaces(display, id);
-        return places && places->app.x == 40 && places->view && places->view->x == places->app.x + 50 &&
-               places->view->y == places->app.y + 50;
-    }, 5s));
+    EXPECT_TRUE(waitFor(
+        [&] {
+            places = windowPlaces(display, id);
+            return places && places->app.x == 40 && places->view && places->view->x == places->app.x + 50 &&
+                   places->view->y == places->app.y + 50;
+        },
+        5s));
 
     // The app's close button (content (430, 12)) takes the view away; the app had none of the
     // presses on the page (they would have closed nothing and left no line).
@@ -456,8 +465,9 @@ TEST_F(DesktopWindowSmokeTest, WithoutTheBrowserViewTheOverlayFallsBackToTheSyst
     const std::string id = openOnTheChart(binary, dir.path(), "127.0.0.1:9", {"PATH=" + binary.parent_path().string()});
     ASSERT_FALSE(id.empty());
     const fs::path& log = m_log;
-    const std::string line = "web overlay: this build has no browser view (no vertaline-webview.so beside the "
-                             "program); opening http://127.0.0.1:9 in the system browser";
+    const std::string line =
+        "web overlay: this build has no browser view (no vertaline-webview.so beside the "
+        "program); opening http://127.0.0.1:9 in the system browser";
     ASSERT_TRUE(pressLogoUntil([&] { return fileText(log).find(line) != std::string::npos; })) << fileText(log);
     std::this_thread::sleep_for(500ms);
     const std::string text = fileText(log);

@@ -75,16 +75,16 @@ TEST(DirectBlend, ImagesBlendAsSdlBlitsThem) {
         {{255, 255, 255, 255}, SDL_BLENDMODE_BLEND},  // partial alpha
         {{255, 255, 255, 128}, SDL_BLENDMODE_BLEND},  // faded
         {{255, 255, 255, 3}, SDL_BLENDMODE_BLEND},
-        {{40, 200, 90, 255}, SDL_BLENDMODE_BLEND},    // tinted (text)
+        {{40, 200, 90, 255}, SDL_BLENDMODE_BLEND},  // tinted (text)
         {{40, 200, 90, 170}, SDL_BLENDMODE_BLEND},
-        {{255, 255, 255, 255}, SDL_BLENDMODE_NONE},   // opaque image: copied
+        {{255, 255, 255, 255}, SDL_BLENDMODE_NONE},  // opaque image: copied
         {{10, 20, 250, 255}, SDL_BLENDMODE_NONE},
     };
     const int w = 256, h = 64;
     SurfacePtr source = makeSurface(w, h, sourceColour);
     for (const auto& c : cases) {
-        SCOPED_TRACE("mod " + std::to_string(c.mod.r) + "," + std::to_string(c.mod.g) + "," +
-                     std::to_string(c.mod.b) + "," + std::to_string(c.mod.a) + " blend " + std::to_string(c.mode));
+        SCOPED_TRACE("mod " + std::to_string(c.mod.r) + "," + std::to_string(c.mod.g) + "," + std::to_string(c.mod.b) +
+                     "," + std::to_string(c.mod.a) + " blend " + std::to_string(c.mode));
         SurfacePtr sdl = makeSurface(w, h, backgroundColour);
         SurfacePtr ours = makeSurface(w, h, backgroundColour);
         SDL_SetSurfaceBlendMode(source.get(), c.mode);
@@ -105,7 +105,8 @@ TEST(DirectBlend, MirroredImagesBlendAsSdlCopiesThemFlipped) {
     SurfacePtr source = makeSurface(w, h, sourceColour);
     for (SDL_RendererFlip flip : {SDL_FLIP_HORIZONTAL, SDL_FLIP_VERTICAL,
                                   static_cast<SDL_RendererFlip>(SDL_FLIP_HORIZONTAL | SDL_FLIP_VERTICAL)}) {
-        for (SDL_Color mod : {SDL_Color{255, 255, 255, 255}, SDL_Color{255, 255, 255, 140}, SDL_Color{40, 200, 90, 200}}) {
+        for (SDL_Color mod :
+             {SDL_Color{255, 255, 255, 255}, SDL_Color{255, 255, 255, 140}, SDL_Color{40, 200, 90, 200}}) {
             for (SDL_BlendMode mode : {SDL_BLENDMODE_BLEND, SDL_BLENDMODE_NONE}) {
                 // An opaque image drawn translucent is switched to blending first (as SDL does).
                 if (mode == SDL_BLENDMODE_NONE && mod.a < 255) continue;
@@ -150,10 +151,13 @@ TEST(DirectBlend, ScaledCopiesMatchSdlsScaledDrawing) {
         {{0, 0, tw, th}, 120, 84, SDL_FLIP_NONE, SDL_ScaleModeLinear},  // 0.4, as the spine pictures
         {{0, 0, tw, th}, 120, 84, SDL_FLIP_HORIZONTAL, SDL_ScaleModeLinear},
         {{0, 0, tw, th}, 120, 84, SDL_FLIP_VERTICAL, SDL_ScaleModeLinear},
-        {{0, 0, tw, th}, 120, 84, static_cast<SDL_RendererFlip>(SDL_FLIP_HORIZONTAL | SDL_FLIP_VERTICAL),
+        {{0, 0, tw, th},
+         120,
+         84,
+         static_cast<SDL_RendererFlip>(SDL_FLIP_HORIZONTAL | SDL_FLIP_VERTICAL),
          SDL_ScaleModeLinear},
         {{37, 11, 150, 101}, 133, 90, SDL_FLIP_HORIZONTAL, SDL_ScaleModeLinear},  // a part that shows, odd sizes
-        {{10, 20, 100, 60}, 230, 140, SDL_FLIP_NONE, SDL_ScaleModeLinear},       // enlarged
+        {{10, 20, 100, 60}, 230, 140, SDL_FLIP_NONE, SDL_ScaleModeLinear},        // enlarged
         {{10, 20, 100, 60}, 230, 140, SDL_FLIP_VERTICAL, SDL_ScaleModeNearest},
         {{5, 7, 200, 150}, 200, 150, SDL_FLIP_HORIZONTAL, SDL_ScaleModeLinear},  // mirrored only
     };
@@ -344,9 +348,9 @@ TEST_F(DirectBlendFrames, MirroredImagesAtTheirOwnSize) {
     const struct {
         double x, y, xScale, yScale, alpha;
     } placed[] = {
-        {100, 60, -1, 1, 1.0},   {250, 70, 1, -1, 1.0},  {400, 120, -1, -1, 1.0},  // the last past the right
-        {30, 200, -1, 1, 0.55},  {200, 300, 1, -1, 1.0},                         // past the left, the bottom
-        {330, 20, -1, -1, 0.7},                                                  // past the top
+        {100, 60, -1, 1, 1.0},  {250, 70, 1, -1, 1.0},  {400, 120, -1, -1, 1.0},  // the last past the right
+        {30, 200, -1, 1, 0.55}, {200, 300, 1, -1, 1.0},                           // past the left, the bottom
+        {330, 20, -1, -1, 0.7},                                                   // past the top
     };
     for (const auto& p : placed) {
         auto image = rt.newImage(nullptr, "partial.png", 160, 90);

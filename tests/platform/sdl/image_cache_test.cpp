@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "platform/core/runtime.h"
-#include "platform/services/ttf_text_measurer.h"
 #include "platform/sdl/software_shot.h"
+#include "platform/services/ttf_text_measurer.h"
 #include "support/scratch_dir.h"
 
 namespace vl {
@@ -246,7 +246,8 @@ TEST_F(ImageCacheTest, ACutShortPngIsReportedOnceAndOtherFilesStillDraw) {
     later->isVisible = false;
     image("plain.bmp", 300, 100);
     std::vector<std::string> reports;
-    SceneRenderer scene(sw, metrics, measurer, [&](const std::string& l) { reports.push_back(l); }, assets.path());
+    SceneRenderer scene(
+        sw, metrics, measurer, [&](const std::string& l) { reports.push_back(l); }, assets.path());
     scene.decodeInBackground(true);
     scene.draw(rt.stage());
     settle(scene);  // the worker's read of cutLater.png fails

@@ -87,8 +87,7 @@ TEST(PixelMemory, SdlAllocationsWorkAcrossTheSwitchAndLargeOnesArePixelBlocks) {
     ASSERT_NE(bigger, nullptr);
     EXPECT_EQ(sdlPixelBlockBytes(), base + (6u << 20));
     bool kept = true;
-    for (std::size_t i = 0; i < (2u << 20); ++i)
-        kept = kept && bigger[i] == static_cast<std::uint8_t>(i * 13);
+    for (std::size_t i = 0; i < (2u << 20); ++i) kept = kept && bigger[i] == static_cast<std::uint8_t>(i * 13);
     EXPECT_TRUE(kept);
     auto* smaller = static_cast<std::uint8_t*>(SDL_realloc(bigger, 1000));
     ASSERT_NE(smaller, nullptr);

@@ -185,33 +185,34 @@ protected:
 
 Bytes rampPalette(int entries) {
     Bytes p;
-    for (int i = 0; i < entries; ++i) p.insert(p.end(), {std::uint8_t(i * 3), std::uint8_t(255 - i), std::uint8_t(i * 11)});
+    for (int i = 0; i < entries; ++i)
+        p.insert(p.end(), {std::uint8_t(i * 3), std::uint8_t(255 - i), std::uint8_t(i * 11)});
     return p;
 }
 
 TEST_F(PngDecoderFiles, EachColourTypeDepthAndFilterMatchesSdlImage) {
     const Bytes alphas{0, 40, 255, 128, 7};
     const std::vector<PngCase> images = {
-        {13, 9, 8, 6, {}, {}},                        // RGBA
-        {13, 9, 8, 2, {}, {}},                        // RGB
-        {13, 9, 8, 2, {}, {0, 7, 0, 14, 0, 21}},      // RGB with a transparent colour
-        {13, 9, 8, 0, {}, {}},                        // grey
-        {13, 9, 8, 0, {}, {0, 14}},                   // grey with a transparent level
-        {13, 9, 8, 4, {}, {}},                        // grey and alpha
-        {13, 9, 8, 3, rampPalette(200), {}},          // palette
-        {13, 9, 8, 3, rampPalette(200), alphas},      // palette with alpha for its first entries
-        {13, 9, 4, 3, rampPalette(16), alphas},       // packed palettes
+        {13, 9, 8, 6, {}, {}},                    // RGBA
+        {13, 9, 8, 2, {}, {}},                    // RGB
+        {13, 9, 8, 2, {}, {0, 7, 0, 14, 0, 21}},  // RGB with a transparent colour
+        {13, 9, 8, 0, {}, {}},                    // grey
+        {13, 9, 8, 0, {}, {0, 14}},               // grey with a transparent level
+        {13, 9, 8, 4, {}, {}},                    // grey and alpha
+        {13, 9, 8, 3, rampPalette(200), {}},      // palette
+        {13, 9, 8, 3, rampPalette(200), alphas},  // palette with alpha for its first entries
+        {13, 9, 4, 3, rampPalette(16), alphas},   // packed palettes
         {13, 9, 2, 3, rampPalette(4), {}},
         {13, 9, 1, 3, rampPalette(2), {}},
-        {13, 9, 4, 0, {}, {}},                        // packed grey
+        {13, 9, 4, 0, {}, {}},  // packed grey
         {13, 9, 2, 0, {}, {}},
         {13, 9, 1, 0, {}, {}},
-        {13, 9, 16, 6, {}, {}},                       // 16 bits a sample
+        {13, 9, 16, 6, {}, {}},  // 16 bits a sample
         {13, 9, 16, 2, {}, {}},
         {13, 9, 16, 4, {}, {}},
         {13, 9, 16, 0, {}, {}},
-        {1, 1, 8, 6, {}, {}},                         // a single pixel
-        {300, 4, 8, 6, {}, {}},                       // wider than a band
+        {1, 1, 8, 6, {}, {}},    // a single pixel
+        {300, 4, 8, 6, {}, {}},  // wider than a band
         {301, 5, 8, 2, {}, {}},
     };
     int n = 0;
@@ -222,8 +223,9 @@ TEST_F(PngDecoderFiles, EachColourTypeDepthAndFilterMatchesSdlImage) {
         for (int filter = -1; filter <= 4; ++filter) {
             PngCase s = base;
             s.filter = filter;
-            SCOPED_TRACE("colour type " + std::to_string(s.colourType) + ", tRNS " + std::to_string(s.trns.size()) + ", depth " + std::to_string(s.depth) +
-                         ", width " + std::to_string(s.width) + ", filter " + std::to_string(filter));
+            SCOPED_TRACE("colour type " + std::to_string(s.colourType) + ", tRNS " + std::to_string(s.trns.size()) +
+                         ", depth " + std::to_string(s.depth) + ", width " + std::to_string(s.width) + ", filter " +
+                         std::to_string(filter));
             ++n;
             const Bytes raw = randomRows(s, n);
             const auto file = write("f" + std::to_string(n) + ".png", encode(s, raw));
@@ -237,12 +239,10 @@ TEST_F(PngDecoderFiles, EachColourTypeDepthAndFilterMatchesSdlImage) {
             }
             ASSERT_FALSE(expected.empty()) << IMG_GetError();
             for (int way = 0; way < 3; ++way) {
-                SCOPED_TRACE(way == 0   ? "inflated whole"
-                             : way == 1 ? "inflated as read"
-                                        : "inflated into lent memory");
+                SCOPED_TRACE(way == 0 ? "inflated whole" : way == 1 ? "inflated as read" : "inflated into lent memory");
                 std::string error;
-                const auto got = decode(file, 2, &error, way == 1 ? 0 : PngDecoder::kWholeInflateBytes,
-                                        way == 2 ? &lent : nullptr);
+                const auto got =
+                    decode(file, 2, &error, way == 1 ? 0 : PngDecoder::kWholeInflateBytes, way == 2 ? &lent : nullptr);
                 ASSERT_EQ(got.size(), expected.size()) << error;
                 EXPECT_TRUE(got == expected);
             }
@@ -291,14 +291,21 @@ TEST_F(PngDecoderFiles, DamagedFilesAreRefusedWithAnError) {
         {"chunk length over 2^31", with([&](Bytes& b) { b[firstIdat] = 0xFF; })},
         {"header not first", with([&](Bytes& b) { std::memcpy(&b[12], "IHDx", 4); })},
         {"zero width", with([&](Bytes& b) { std::memset(&b[16], 0, 4); })},
-        {"too many pixels", with([&](Bytes& b) { b[16] = 0x7F; b[20] = 0x7F; })},
+        {"too many pixels", with([&](Bytes& b) {
+             b[16] = 0x7F;
+             b[20] = 0x7F;
+         })},
         {"bad depth", with([&](Bytes& b) { b[24] = 3; })},
         {"palette type without a palette", with([&](Bytes& b) { b[25] = 3; })},
         {"unknown critical chunk", with([&](Bytes& b) { std::memcpy(&b[firstIdat + 4], "IDAX", 4); })},
         {"interlaced", encode(interlaced, raw)},
         {"corrupt image data", encode(s, raw, &corrupt)},
         {"image data for fewer rows", encode(s, raw, &shortStream)},
-        {"image data for more rows", [&] { Bytes z = zlibCompress(longStream); return encode(s, raw, &z); }()},
+        {"image data for more rows",
+         [&] {
+             Bytes z = zlibCompress(longStream);
+             return encode(s, raw, &z);
+         }()},
     };
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
@@ -312,8 +319,7 @@ TEST_F(PngDecoderFiles, DamagedFilesAreRefusedWithAnError) {
         // read fails, with an error, and none after it succeeds.
         PngDecoder streamed(file, 0);
         bool failed = !streamed.ok();
-        for (int y = 0; y < 10 && !failed; ++y)
-            failed = !streamed.readRows(&pixels[std::size_t(y) * 20], 80, 1);
+        for (int y = 0; y < 10 && !failed; ++y) failed = !streamed.readRows(&pixels[std::size_t(y) * 20], 80, 1);
         EXPECT_TRUE(failed);
         EXPECT_FALSE(streamed.error().empty());
         EXPECT_FALSE(streamed.readRows(pixels.data(), 80, 1));

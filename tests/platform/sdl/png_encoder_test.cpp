@@ -21,7 +21,8 @@ namespace {
 
 using Pixels = std::vector<std::uint32_t>;
 
-std::filesystem::path writeFile(test::ScratchDir& dir, const std::string& name, const std::vector<std::uint8_t>& bytes) {
+std::filesystem::path writeFile(test::ScratchDir& dir, const std::string& name,
+                                const std::vector<std::uint8_t>& bytes) {
     dir.write(name, std::string(bytes.begin(), bytes.end()));
     return dir / name;
 }
@@ -52,7 +53,8 @@ Pixels viaOurDecoder(const std::filesystem::path& file) {
 std::vector<int> rowFilters(const std::vector<std::uint8_t>& file, int width, int height, int bpp) {
     std::size_t at = 8;
     while (at + 8 <= file.size()) {
-        const std::uint32_t length = std::uint32_t(file[at]) << 24 | file[at + 1] << 16 | file[at + 2] << 8 | file[at + 3];
+        const std::uint32_t length =
+            std::uint32_t(file[at]) << 24 | file[at + 1] << 16 | file[at + 2] << 8 | file[at + 3];
         if (std::memcmp(&file[at + 4], "IDAT", 4) == 0) {
             const std::size_t stride = 1 + std::size_t(width) * bpp;
             std::vector<std::uint8_t> raw(stride * height);

@@ -9,8 +9,8 @@
 #include <functional>
 
 #include "platform/core/runtime.h"
-#include "platform/services/ttf_text_measurer.h"
 #include "platform/sdl/software_shot.h"
+#include "platform/services/ttf_text_measurer.h"
 #include "support/scratch_dir.h"
 
 namespace vl {
@@ -41,10 +41,9 @@ protected:
     void render(int w, int h, DeviceLayerState device = {}) {
         const ContentMetrics metrics = computeContentMetrics(w, h);
         std::string error;
-        shot = renderSoftwareFrame(
-            {rt.stage(), metrics, measurer, device, w, h, [this](const std::string& l) { reports.push_back(l); },
-             assets.path()},
-            &error);
+        shot = renderSoftwareFrame({rt.stage(), metrics, measurer, device, w, h,
+                                    [this](const std::string& l) { reports.push_back(l); }, assets.path()},
+                                   &error);
         ASSERT_TRUE(shot) << error;
     }
     Rgb at(int x, int y) const {
@@ -58,12 +57,12 @@ protected:
     }
 };
 
-#define EXPECT_RGB(px, R, G, B, tol)                                                       \
-    do {                                                                                   \
-        const Rgb p_ = (px);                                                               \
-        EXPECT_NEAR(p_.r, R, tol) << "g " << p_.g << " b " << p_.b;                        \
-        EXPECT_NEAR(p_.g, G, tol) << "r " << p_.r << " b " << p_.b;                        \
-        EXPECT_NEAR(p_.b, B, tol) << "r " << p_.r << " g " << p_.g;                        \
+#define EXPECT_RGB(px, R, G, B, tol)                                \
+    do {                                                            \
+        const Rgb p_ = (px);                                        \
+        EXPECT_NEAR(p_.r, R, tol) << "g " << p_.g << " b " << p_.b; \
+        EXPECT_NEAR(p_.g, G, tol) << "r " << p_.r << " b " << p_.b; \
+        EXPECT_NEAR(p_.b, B, tol) << "r " << p_.r << " g " << p_.g; \
     } while (0)
 
 // A 40 x 20 image, red on its left half and blue on its right, centred on (100, 100); a
@@ -73,7 +72,9 @@ TEST_F(SceneRendererTest, MirroredImageSwapsItsHalves) {
     struct Case {
         double xScale, yScale;
         Rgb left, right;
-    } cases[] = {{1, 1, {255, 0, 0}, {0, 0, 255}}, {-1, 1, {0, 0, 255}, {255, 0, 0}}, {1, -1, {255, 0, 0}, {0, 0, 255}},
+    } cases[] = {{1, 1, {255, 0, 0}, {0, 0, 255}},
+                 {-1, 1, {0, 0, 255}, {255, 0, 0}},
+                 {1, -1, {255, 0, 0}, {0, 0, 255}},
                  {-2, 1, {0, 0, 255}, {255, 0, 0}}};
     for (const Case& c : cases) {
         SCOPED_TRACE("xScale " + std::to_string(c.xScale) + " yScale " + std::to_string(c.yScale));
@@ -99,7 +100,8 @@ TEST_F(SceneRendererTest, MirroredImageSwapsItsHalves) {
             image->y = 160;
             image->xScale = xScale;
             render(480 * screen, 320 * screen);
-            const Rgb left = xScale > 0 ? Rgb{255, 0, 0} : Rgb{0, 0, 255}, right = xScale > 0 ? Rgb{0, 0, 255} : Rgb{255, 0, 0};
+            const Rgb left = xScale > 0 ? Rgb{255, 0, 0} : Rgb{0, 0, 255},
+                      right = xScale > 0 ? Rgb{0, 0, 255} : Rgb{255, 0, 0};
             EXPECT_RGB(at(20 * screen, 160 * screen), left.r, left.g, left.b, 8);
             EXPECT_RGB(at(460 * screen, 160 * screen), right.r, right.g, right.b, 8);
             image->yScale = -1;
@@ -268,21 +270,21 @@ TEST_F(SceneRendererTest, LetterboxEdgesAreDrawn) {
 
     render(852, 480);
     EXPECT_EQ(shot->w, 852);
-    EXPECT_RGB(at(2, 240), bgOnly.r, bgOnly.g, bgOnly.b, 1);      // left of the content area
-    EXPECT_RGB(at(64, 240), bgOnly.r, bgOnly.g, bgOnly.b, 1);     // content x = -0.7
-    EXPECT_RGB(at(68, 240), 141, 157, 173, 2);                    // content x = 1.3
-    EXPECT_RGB(at(784, 240), 141, 157, 173, 2);                   // content x = 478.7
-    EXPECT_RGB(at(788, 240), bgOnly.r, bgOnly.g, bgOnly.b, 1);    // right of it
+    EXPECT_RGB(at(2, 240), bgOnly.r, bgOnly.g, bgOnly.b, 1);    // left of the content area
+    EXPECT_RGB(at(64, 240), bgOnly.r, bgOnly.g, bgOnly.b, 1);   // content x = -0.7
+    EXPECT_RGB(at(68, 240), 141, 157, 173, 2);                  // content x = 1.3
+    EXPECT_RGB(at(784, 240), 141, 157, 173, 2);                 // content x = 478.7
+    EXPECT_RGB(at(788, 240), bgOnly.r, bgOnly.g, bgOnly.b, 1);  // right of it
     EXPECT_RGB(at(849, 2), bgOnly.r, bgOnly.g, bgOnly.b, 1);
 
     render(640, 480);
     EXPECT_EQ(shot->h, 480);
-    EXPECT_RGB(at(320, 2), bgOnly.r, bgOnly.g, bgOnly.b, 1);      // above the content area
-    EXPECT_RGB(at(320, 25), bgOnly.r, bgOnly.g, bgOnly.b, 1);     // content y = -1.25
-    EXPECT_RGB(at(320, 29), 141, 157, 173, 2);                    // content y = 1.75
-    EXPECT_RGB(at(320, 451), 141, 157, 173, 2);                   // content y = 318.25
-    EXPECT_RGB(at(320, 456), bgOnly.r, bgOnly.g, bgOnly.b, 1);    // below it
-    EXPECT_RGB(at(2, 240), 141, 157, 173, 2);                     // full width: no side bars
+    EXPECT_RGB(at(320, 2), bgOnly.r, bgOnly.g, bgOnly.b, 1);    // above the content area
+    EXPECT_RGB(at(320, 25), bgOnly.r, bgOnly.g, bgOnly.b, 1);   // content y = -1.25
+    EXPECT_RGB(at(320, 29), 141, 157, 173, 2);                  // content y = 1.75
+    EXPECT_RGB(at(320, 451), 141, 157, 173, 2);                 // content y = 318.25
+    EXPECT_RGB(at(320, 456), bgOnly.r, bgOnly.g, bgOnly.b, 1);  // below it
+    EXPECT_RGB(at(2, 240), 141, 157, 173, 2);                   // full width: no side bars
 }
 
 // The variant follows the scale: "-@2" from 1.8 on, "-@4" from 3 on, when shipped.
@@ -296,7 +298,7 @@ TEST_F(SceneRendererTest, ImageVariantFollowsTheScale) {
     struct Case {
         int w, h;
         Rgb expect;
-    } cases[] = {{480, 320, {255, 0, 0}}, {852, 480, {255, 0, 0}}, {960, 640, {0, 255, 0}},
+    } cases[] = {{480, 320, {255, 0, 0}},  {852, 480, {255, 0, 0}},  {960, 640, {0, 255, 0}},
                  {1136, 640, {0, 255, 0}}, {1440, 960, {0, 0, 255}}, {2048, 1536, {0, 0, 255}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
@@ -350,8 +352,8 @@ TEST_F(SceneRendererTest, MissingImageDrawsNothingAndIsReportedOnce) {
     SurfacePtr surface{SDL_CreateRGBSurfaceWithFormat(0, 480, 320, 32, SDL_PIXELFORMAT_ARGB8888)};
     SDL_Renderer* sw = SDL_CreateSoftwareRenderer(surface.get());
     {
-        SceneRenderer scene(sw, metrics, measurer, [this](const std::string& l) { reports.push_back(l); },
-                            assets.path());
+        SceneRenderer scene(
+            sw, metrics, measurer, [this](const std::string& l) { reports.push_back(l); }, assets.path());
         for (int i = 0; i < 3; ++i) scene.draw(rt.stage());
         SDL_RenderPresent(sw);
     }
@@ -436,8 +438,10 @@ TEST_F(SceneRendererTest, ActivityIndicatorIsOnTopAndAnimated) {
     int differing = 0;
     for (int y = 130; y < 190; ++y)
         for (int x = 210; x < 270; ++x) {
-            const Uint32 a = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(first->pixels) + y * first->pitch)[x];
-            const Uint32 b = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(shot->pixels) + y * shot->pitch)[x];
+            const Uint32 a =
+                reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(first->pixels) + y * first->pitch)[x];
+            const Uint32 b =
+                reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(shot->pixels) + y * shot->pitch)[x];
             differing += a != b;
         }
     EXPECT_GT(differing, 20);

@@ -10,8 +10,8 @@
 #include "tools/feedserver/feed_server.h"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -206,8 +206,9 @@ TEST(HttpClient, NothingListeningFailsAtOnceAndLeavesTheFileEmpty) {
     vl::test::ScratchDir dir("vl-http-test");
     auto file = vl::openFeedFile(dir.path(), kFileName);
     ASSERT_TRUE(file.fd.valid());
-    const auto result = vl::makeHttpClient(testLimits())->get(
-        "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + kFeedPath, file.fd.get());
+    const auto result =
+        vl::makeHttpClient(testLimits())
+            ->get("http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + kFeedPath, file.fd.get());
     file.fd.reset();
     EXPECT_FALSE(result.completed);
     EXPECT_EQ(result.status, 0);

@@ -62,7 +62,7 @@ TEST(XmlTextDecoding, StepsRunInOrderEachOnTheOutputOfTheLast) {
         // A reference to the ampersand itself followed by an entity's letters is decoded again.
         {"&#38;quot;", "\""},
         {"&#38;lt;", "<"},
-        {"&#x26;#8217;", "'"},  // hex gives "&#8217;", which step 2 then reads
+        {"&#x26;#8217;", "'"},      // hex gives "&#8217;", which step 2 then reads
         {"&#x26;#x41;", "&#x41;"},  // the hex step has already passed
         {"&#38;amp;", "&"},
         // Each named step is one pass: what it produces is not re-read by itself.
@@ -132,10 +132,10 @@ TEST(XmlReaderTree, ElementValues) {
         {"<a>  spaced\tout  </a>", "  spaced\tout  "},
         {"<a>\n  two\n  lines\n</a>", "\n  two\n  lines\n"},
         {"<a>crlf\r\nkept</a>", "crlf\r\nkept"},  // no end-of-line normalisation
-        {"<a> \n\t </a>", std::nullopt},       // only white space: no value
+        {"<a> \n\t </a>", std::nullopt},          // only white space: no value
         {"<a/>", std::nullopt},
         {"<a></a>", std::nullopt},
-        {"<a>&#32;</a>", " "},                 // white space only after decoding still counts
+        {"<a>&#32;</a>", " "},  // white space only after decoding still counts
         // Runs around child elements and comments are joined; white-space runs are dropped.
         {"<a>one<b>inner</b>two</a>", "onetwo"},
         {"<a>\n  <b/>\n  text\n</a>", "\n  text\n"},
@@ -176,7 +176,7 @@ TEST(XmlReaderTree, NamesAttributesAndChildren) {
     EXPECT_EQ(creator.name(), "dc:creator");
     EXPECT_EQ(creator.value(), "x");
     EXPECT_EQ(creator.attribute("role"), "a&b's");
-    EXPECT_EQ(creator.attribute("url"), " spaced\tvalue ");  // not normalised
+    EXPECT_EQ(creator.attribute("url"), " spaced\tvalue ");          // not normalised
     EXPECT_EQ(creator.attributes()[0].rawValue, "a&amp;b&#8217;s");  // decoded only when asked
     EXPECT_EQ(root.children()[1].name(), "Other");
     // A repeated attribute is listed as written; by name, the last one counts.
@@ -193,19 +193,19 @@ TEST(XmlReaderTree, DocumentsThatGiveNoTree) {
         "   \n",
         "just text",
         "<?xml version=\"1.0\"?><!-- nothing -->",
-        "<a></b>",                 // end tag does not match
-        "</a>",                    // end tag with nothing open
+        "<a></b>",  // end tag does not match
+        "</a>",     // end tag with nothing open
         "<a><b></a></b>",
-        "<a>",                     // still open at the end
+        "<a>",  // still open at the end
         "<a><b>text</b>",
-        "<a x=1/>",                // broken markup
+        "<a x=1/>",  // broken markup
         "<a>1 < 2</a>",
-        "<a/><b/>",                // two roots
-        "<a/>trailing text",       // text beside the root
-        "<a/>x",                   // one byte of it, at the very end
-        "<a/>\0"sv,                // XML has no NUL character: not at the end,
-        "<a/>\0<b/>junk"sv,        // not after the root,
-        "<a>te\0xt</a>"sv,         // nor in the text
+        "<a/><b/>",           // two roots
+        "<a/>trailing text",  // text beside the root
+        "<a/>x",              // one byte of it, at the very end
+        "<a/>\0"sv,           // XML has no NUL character: not at the end,
+        "<a/>\0<b/>junk"sv,   // not after the root,
+        "<a>te\0xt</a>"sv,    // nor in the text
         "leading text<a/>",
         "<![CDATA[x]]><a/>",
         "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>500</title></head>"
