@@ -53,6 +53,8 @@ void buildMenuBarControls(SpineState& state) {
     m.helpButton->isHitTestable = true;
     m.helpButton->addTapListener(tapAction(state, [](SpineState& s) { return AppHintsGo(s); }));
 
+    state.barControls = {m.menuButton, m.clinicFinderItem, m.logoButton, m.helpButton};
+
     m.copyrightNotice = rt.newTextBox(&root, std::string(kCopyrightNotice), mc.edgeRight - 310, mc.edgeBottom - 10, 200,
                                       107, "Helvetica", 6);
     m.copyrightNotice->color = Color{255, 255, 255, 255};

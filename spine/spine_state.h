@@ -65,6 +65,9 @@ struct SpineState : std::enable_shared_from_this<SpineState> {
     std::function<void()> MenusGoAway;
 
     std::shared_ptr<MenusState> menus;
+    // The menu bar's own controls (filled by menus/). The tab at rest overlaps the logo's
+    // transparent margin; there it lets a touch or tap through to the control beneath.
+    std::vector<std::weak_ptr<DisplayObject>> barControls;
 
     // ---- parts private to the spine modules ----
     std::shared_ptr<EffectPanelParts> panel;

@@ -79,7 +79,7 @@ protected:
             auto s = weak.lock();
             return s && s->selectVertebra("T5");
         });
-        state->dimLayer = rt.newRect(&root, mc.edgeLeft, mc.edgeTop, 600, 500);
+        state->dimLayer = rt.newRect(&root, mc.edgeLeft, mc.edgeTop, mc.visibleWidth, mc.visibleHeight);
         state->dimLayer->fill = Color{0, 0, 0, 255};
         state->dimLayer->alpha = 0;
         ctx.settings.loadSettings();
