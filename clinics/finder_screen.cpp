@@ -1,6 +1,6 @@
 #include "clinics/finder_screen.h"
 
-#include "app/branding.h"
+#include "shell/branding.h"
 
 namespace vl {
 

@@ -1,5 +1,6 @@
 #include "spine/effect_panel.h"
 
+#include "menus/menus_state.h"
 #include "platform/core/hit_test.h"
 #include "platform/ui/paragraph.h"
 #include "spine/zoom.h"
@@ -74,9 +75,12 @@ void fitHeader(SpineState& s) {
 // on a control of the menu bar there reaches the control, not the tab. A touch is judged by
 // where it began, so a finger that lands on the tab and slides over the logo still toggles.
 bool tabGivesWay(const SpineState& s, Point p) {
-    if (s.panelState != "step1") return false;
-    for (const auto& weakControl : s.barControls) {
-        const auto control = weakControl.lock();
+    if (s.panelState != "step1" || !s.menus) return false;
+    const MenusState& m = *s.menus;
+    for (const DisplayObject* control : {static_cast<const DisplayObject*>(m.menuButton.get()),
+                                         static_cast<const DisplayObject*>(m.clinicFinderItem.get()),
+                                         static_cast<const DisplayObject*>(m.logoButton.get()),
+                                         static_cast<const DisplayObject*>(m.helpButton.get())}) {
         if (!control || !control->onStage() || !passesHitRule(*control)) continue;
         const Box b = control->contentBounds();
         if (p.x >= b.x && p.x <= b.x + b.w && p.y >= b.y && p.y <= b.y + b.h) return true;

@@ -85,10 +85,10 @@ TEST_F(SearchListsTest, ChoosingARowClosesTheMenusAndSelectsItsVertebra) {
     EXPECT_EQ(m.lastBodyPartRow, 1);
     advance(100);
     EXPECT_GT(m.dropDown->alpha, 0);
-    EXPECT_GT(state->dimLayer->alpha, 0);
+    EXPECT_GT(chart->dimLayer->alpha, 0);
     advance(120);
     EXPECT_EQ(m.dropDown->alpha, 0);
-    EXPECT_EQ(state->dimLayer->alpha, 0);
+    EXPECT_EQ(chart->dimLayer->alpha, 0);
 
     // A touch at the left end of the first row's label, next to the entries: the tap that
     // follows it must not bring a list back into the closing menu.
@@ -134,12 +134,12 @@ TEST_F(SearchListsTest, ChoosingTheSelectedVertebraClosesTheMenusAndChangesNothi
     openBodyParts();
     tap(slotPoint(1));  // L2
     advance(250);
-    const auto children = state->localGroup->numChildren();
+    const auto children = chart->localGroup->numChildren();
     openBodyParts();
     tap(slotPoint(1));
     EXPECT_EQ(selections, (std::vector<std::string>{"L2", "L2"}));
     EXPECT_FALSE(menus().menuOpen);
-    EXPECT_EQ(state->localGroup->numChildren(), children);  // no new symptom image
+    EXPECT_EQ(chart->localGroup->numChildren(), children);  // no new symptom image
 }
 
 TEST_F(SearchListsTest, ScrolledToTheEndTheLastRowsLie96AboveTheBottomAndCanBeChosen) {
