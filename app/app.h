@@ -14,7 +14,7 @@
 //   resume   loadSettings at once; 100 ms later openScene(AppResumes as read then)
 //   suspend, exit: nothing (every change of a setting is saved when it is made)
 
-#include "app/app_context.h"
+#include "shell/app_context.h"
 
 namespace vl {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The splash: the first scene, shown for two seconds before the spine chart.
 
-#include "app/app_context.h"
+#include "shell/app_context.h"
 
 namespace vl {
 

@@ -4,7 +4,7 @@
 Every picture is drawn here as vector code, at its content size (1 SVG unit = 1 content unit),
 so the build can rasterise it crisply at 1x, 2x and 4x. Standard library only.
 
-    generate_artwork.py --images images.txt --branding ../app/branding.h --out DIR
+    generate_artwork.py --images images.txt --branding ../shell/branding.h --out DIR
 
 The spine, its glows and the vertebra tables share one model (SPINE below), so that every glow
 is exactly its vertebra's outline, drawn where that vertebra lies in the spine picture.
@@ -1358,7 +1358,7 @@ def drawing_for(name, branding):
 
 
 def read_branding(path):
-    """The app's name and the copyright notice from app/branding.h, so the artwork and the code
+    """The app's name and the copyright notice from shell/branding.h, so the artwork and the code
     say the same."""
     with open(path, encoding="utf-8") as f:
         source = f.read()

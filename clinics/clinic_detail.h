@@ -31,8 +31,8 @@
 #include <optional>
 #include <string>
 
-#include "app/app_context.h"
 #include "clinics/clinic_record.h"
+#include "shell/app_context.h"
 
 namespace vl {
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/app_context.h"
 #include "clinics/clinic_record.h"
+#include "shell/app_context.h"
 
 namespace vl {
 

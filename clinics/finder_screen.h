@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "app/app_context.h"
+#include "shell/app_context.h"
 
 namespace vl {
 

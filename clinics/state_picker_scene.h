@@ -3,7 +3,7 @@
 // user picks Illinois, Kentucky or Texas, each leading to its clinic list, or goes back to
 // the spine chart.
 
-#include "app/app_context.h"
+#include "shell/app_context.h"
 
 namespace vl {
 

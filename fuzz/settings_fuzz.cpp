@@ -22,8 +22,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/settings.h"
 #include "platform/services/console.h"
+#include "shell/settings.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/branding.h"
+#include "shell/branding.h"
 
 namespace vl {
 
@@ -43,14 +43,13 @@ void removeObject(std::shared_ptr<TextObject>& object) {
     object.reset();
 }
 
-void startFirstRunTour(SpineState& state) {
-    MenusState& m = menusOf(state);
+void startFirstRunTour(MenusState& m) {
     m.firstRunTourPending = false;
-    state.ctx.settings.setSetting(std::string("FirstPlay"), std::string("1"));
-    state.ctx.settings.saveSettings();
-    RunDirections(state);
-    GoToStep(state);
-    state.ctx.console.log("This is the first time opening the app and setting FirstPlay to 1");
+    m.ctx.settings.setSetting(std::string("FirstPlay"), std::string("1"));
+    m.ctx.settings.saveSettings();
+    RunDirections(m);
+    GoToStep(m);
+    m.ctx.console.log("This is the first time opening the app and setting FirstPlay to 1");
 }
 
 std::string describe(const std::optional<SettingValue>& value) {
@@ -63,48 +62,45 @@ std::string describe(const std::optional<SettingValue>& value) {
 
 }  // namespace
 
-void buildTourGroup(SpineState& state) {
-    MenusState& m = menusOf(state);
-    Runtime& rt = state.ctx.runtime;
-    m.tourGroup = rt.newGroup(state.localGroup.get());
+void buildTourGroup(MenusState& m) {
+    Runtime& rt = m.ctx.runtime;
+    m.tourGroup = rt.newGroup(m.localGroup.get());
     m.calloutGroup = rt.newGroup(m.tourGroup.get());
-    if (m.firstRunTourPending) startFirstRunTour(state);
+    if (m.firstRunTourPending) startFirstRunTour(m);
 }
 
-void firstRunCheck(SpineState& state) {
-    MenusState& m = menusOf(state);
-    const auto firstPlay = state.ctx.settings.readLiveValue(std::string("FirstPlay"));
+void firstRunCheck(MenusState& m) {
+    const auto firstPlay = m.ctx.settings.readLiveValue(std::string("FirstPlay"));
     const auto number = settingNumber(firstPlay);
     if (number && *number == 0) {
         // The tour needs its groups, which lie above everything else and are made last.
         if (m.tourGroup)
-            startFirstRunTour(state);
+            startFirstRunTour(m);
         else
             m.firstRunTourPending = true;
     } else if (number && *number == 1) {
-        state.ctx.console.log("This is not the first time playing the app");
-        if (state.selectVertebra) state.selectVertebra("C1");
+        m.ctx.console.log("This is not the first time playing the app");
+        if (m.chart.selectVertebra) m.chart.selectVertebra("C1");
     } else {
-        state.ctx.console.log(describe(firstPlay));
+        m.ctx.console.log(describe(firstPlay));
     }
 }
 
-bool RunDirections(SpineState& state) {
-    MenusState& m = menusOf(state);
-    Runtime& rt = state.ctx.runtime;
-    const ContentMetrics& mc = state.ctx.metrics;
-    state.ctx.console.log("RunDirections activated");
+bool RunDirections(MenusState& m) {
+    Runtime& rt = m.ctx.runtime;
+    const ContentMetrics& mc = m.ctx.metrics;
+    m.ctx.console.log("RunDirections activated");
     if (!m.tourGroup || !m.calloutGroup) return true;
     ++m.toursBuilt;
 
     TourObjects tour;
     // Every tap anywhere advances the tour; touches are absorbed, so nothing beneath it
     // responds while it runs.
-    tour.layer = rt.newRect(m.tourGroup.get(), mc.edgeLeft, mc.edgeTop, 600, 500);
+    tour.layer = rt.newRect(m.tourGroup.get(), mc.edgeLeft, mc.edgeTop, mc.visibleWidth, mc.visibleHeight);
     tour.layer->fill = Color{0, 0, 0, 255};
     tour.layer->alpha = 0.5;
     tour.layer->isHitTestable = true;
-    tour.layerTap = tour.layer->addTapListener(tapAction(state, [](SpineState& s) { return GoToStep(s); }));
+    tour.layerTap = tour.layer->addTapListener(tapAction(m, [](MenusState& s) { return GoToStep(s); }));
     tour.layerTouch = tour.layer->addTouchListener(absorbTouch);
 
     Group& callouts = *m.calloutGroup;
@@ -121,14 +117,13 @@ bool RunDirections(SpineState& state) {
     tour.welcomeTitle = centredTextBox(rt, callouts, 200, 200, "Helvetica-Bold", 20);
     m.tour = tour;
 
-    state.ctx.console.log("RunDirections TextBox made");
+    m.ctx.console.log("RunDirections TextBox made");
     return true;
 }
 
-bool GoToStep(SpineState& state) {
-    MenusState& m = menusOf(state);
-    Settings& settings = state.ctx.settings;
-    const ContentMetrics& mc = state.ctx.metrics;
+bool GoToStep(MenusState& m) {
+    Settings& settings = m.ctx.settings;
+    const ContentMetrics& mc = m.ctx.metrics;
     settings.loadSettings();
     const auto step = settingText(settings.readLiveValue(std::string("DirectionStep")));
     if (!step || step->size() != 5 || step->compare(0, 4, "Step") != 0 || (*step)[4] < '0' || (*step)[4] > '7')
@@ -211,9 +206,9 @@ bool GoToStep(SpineState& state) {
         t.layer->removeListener(t.layerTap);
         t.layer->removeListener(t.layerTouch);
         t.layerTap = t.layerTouch = 0;
-        if (state.selectVertebra) state.selectVertebra("C1");
+        if (m.chart.selectVertebra) m.chart.selectVertebra("C1");
     }
-    state.ctx.console.log("Directions Step " + std::to_string(n));
+    m.ctx.console.log("Directions Step " + std::to_string(n));
     return true;
 }
 

@@ -22,18 +22,18 @@ namespace vl {
 
 // Makes the tour group, with its callout group, on top of the root group. Starts the tour
 // when the first-run check found a first run.
-void buildTourGroup(SpineState& state);
+void buildTourGroup(MenusState& state);
 
 // The first-run check, run once while the chart is built, after the settings were reloaded
 // and saved: FirstPlay 0 starts the tour (FirstPlay := "1"), 1 selects C1, anything else is
 // written to the console.
-void firstRunCheck(SpineState& state);
+void firstRunCheck(MenusState& state);
 
 // Builds one tour: a new tour layer on top of the tour group and a new set of callout
 // objects; shows no step (the caller runs GoToStep at once). Reports handled.
-bool RunDirections(SpineState& state);
+bool RunDirections(MenusState& state);
 // Shows the step that the saved DirectionStep names and saves the next one; the tour
 // layer's tap handler. Reports handled, also when the saved value names no step.
-bool GoToStep(SpineState& state);
+bool GoToStep(MenusState& state);
 
 }  // namespace vl

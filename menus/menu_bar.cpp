@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "app/branding.h"
 #include "menus/first_run_tour.h"
 #include "menus/website_overlay.h"
+#include "shell/branding.h"
 
 namespace vl {
 
@@ -24,34 +24,33 @@ void fade(Runtime& rt, const std::shared_ptr<DisplayObject>& object, double alph
 
 }  // namespace
 
-void buildMenuBarControls(SpineState& state) {
-    MenusState& m = menusOf(state);
-    Runtime& rt = state.ctx.runtime;
-    const ContentMetrics& mc = state.ctx.metrics;
-    Group& root = *state.localGroup;
+void buildMenuBarControls(MenusState& m) {
+    Runtime& rt = m.ctx.runtime;
+    const ContentMetrics& mc = m.ctx.metrics;
+    Group& root = *m.localGroup;
 
     m.menuBar = rt.newImage(&root, "newMenu.png", 400, 30);
     m.menuBar->x = mc.edgeLeft + 200;
     m.menuBar->y = mc.edgeTop + 18;
 
     m.menuButton = hitArea(rt, root, mc.edgeLeft + 4, mc.edgeTop + 7, 85, 25);
-    m.menuButton->addTapListener(tapAction(state, [](SpineState& s) { return menudropDownList(s); }));
+    m.menuButton->addTapListener(tapAction(m, [](MenusState& s) { return menudropDownList(s); }));
 
     m.clinicFinderItem = hitArea(rt, root, mc.edgeLeft + 95, mc.edgeTop + 7, 150, 25);
-    m.clinicFinderItem->addTapListener(tapAction(state, [](SpineState& s) { return FindChiroList(s); }));
+    m.clinicFinderItem->addTapListener(tapAction(m, [](MenusState& s) { return FindChiroList(s); }));
 
     m.logoButton = rt.newImage(&root, "logo.png", 150, 67);
     m.logoButton->xScale = m.logoButton->yScale = 0.45;
     m.logoButton->x = mc.edgeLeft + 45;
     m.logoButton->y = mc.edgeBottom - 30;
-    m.logoButton->addTapListener(tapAction(state, [](SpineState& s) { return openWebsiteOverlay(s); }));
+    m.logoButton->addTapListener(tapAction(m, [](MenusState& s) { return openWebsiteOverlay(s); }));
 
     // Only the box's top-left 17 x 40 lies on screen, in the bottom-right corner.
     m.helpButton = rt.newTextBox(&root, "?", mc.edgeRight - 17, mc.edgeBottom - 40, 100, 107, "Helvetica-Bold", 20);
     m.helpButton->color = Color{255, 255, 225, 255};
     m.helpButton->alpha = 0.7;
     m.helpButton->isHitTestable = true;
-    m.helpButton->addTapListener(tapAction(state, [](SpineState& s) { return AppHintsGo(s); }));
+    m.helpButton->addTapListener(tapAction(m, [](MenusState& s) { return AppHintsGo(s); }));
 
     m.copyrightNotice = rt.newTextBox(&root, std::string(kCopyrightNotice), mc.edgeRight - 310, mc.edgeBottom - 10, 200,
                                       107, "Helvetica", 6);
@@ -59,12 +58,11 @@ void buildMenuBarControls(SpineState& state) {
     m.copyrightNotice->alpha = 0.6;
 }
 
-void buildDropDownMenu(SpineState& state) {
-    MenusState& m = menusOf(state);
-    Runtime& rt = state.ctx.runtime;
-    const ContentMetrics& mc = state.ctx.metrics;
+void buildDropDownMenu(MenusState& m) {
+    Runtime& rt = m.ctx.runtime;
+    const ContentMetrics& mc = m.ctx.metrics;
 
-    m.dropDown = rt.newGroup(state.localGroup.get());
+    m.dropDown = rt.newGroup(m.localGroup.get());
     m.dropDown->alpha = 0;
     m.dropDown->x = mc.edgeLeft - 100;
     m.dropDown->y = mc.edgeTop - 100;
@@ -81,14 +79,13 @@ void buildDropDownMenu(SpineState& state) {
     }
 
     m.bodyPartEntry = hitArea(rt, *m.dropDown, 200, 108, 150, 30);
-    m.bodyPartEntry->addTapListener(tapAction(state, [](SpineState& s) { return showBodyPartList(s); }));
+    m.bodyPartEntry->addTapListener(tapAction(m, [](MenusState& s) { return showBodyPartList(s); }));
     m.symptomEntry = hitArea(rt, *m.dropDown, 200, 138, 150, 30);
-    m.symptomEntry->addTapListener(tapAction(state, [](SpineState& s) { return showSymptomList(s); }));
+    m.symptomEntry->addTapListener(tapAction(m, [](MenusState& s) { return showSymptomList(s); }));
 }
 
-bool menudropDownList(SpineState& state) {
-    MenusState& m = menusOf(state);
-    Runtime& rt = state.ctx.runtime;
+bool menudropDownList(MenusState& m) {
+    Runtime& rt = m.ctx.runtime;
     if (!m.dropDown) return true;
     if (m.menuOpen) {
         // Closing: only MenusGoAway gets here (the open menu covers its own button).
@@ -100,35 +97,31 @@ bool menudropDownList(SpineState& state) {
     // While the menu shows, nothing beneath the dim layer receives a touch or a tap. The
     // absorbers are attached once and stay: at rest the dim layer is transparent and not
     // hit-testable, so they take nothing then.
-    if (state.dimLayer) {
-        if (!m.dimTouchAbsorber) m.dimTouchAbsorber = state.dimLayer->addTouchListener(absorbTouch);
-        if (!m.dimTapAbsorber) m.dimTapAbsorber = state.dimLayer->addTapListener(absorbTap);
-        state.dimLayer->toFront();
+    if (m.chart.dimLayer) {
+        if (!m.dimTouchAbsorber) m.dimTouchAbsorber = m.chart.dimLayer->addTouchListener(absorbTouch);
+        if (!m.dimTapAbsorber) m.dimTapAbsorber = m.chart.dimLayer->addTapListener(absorbTap);
+        m.chart.dimLayer->toFront();
     }
     m.dropDown->toFront();
-    fade(rt, state.dimLayer, kDimShownAlpha);
+    fade(rt, m.chart.dimLayer, kDimShownAlpha);
     fade(rt, m.dropDown, 1);
     // Back to the overview pose, zoomed or not.
-    if (state.forceZoomOut)
-        state.forceZoomOut();
-    else
-        state.ZoomIN = false;
-    state.ctx.console.log("Zoom In = false menudropDownList");
+    if (m.chart.forceZoomOut) m.chart.forceZoomOut();
+    m.ctx.console.log("Zoom In = false menudropDownList");
     return true;
 }
 
-void MenusGoAway(SpineState& state) {
-    MenusState& m = menusOf(state);
-    if (state.ctx.device.webOverlay()) state.ctx.device.cancelWebOverlay();
-    fade(state.ctx.runtime, state.dimLayer, 0);
+void MenusGoAway(MenusState& m) {
+    if (m.ctx.device.webOverlay()) m.ctx.device.cancelWebOverlay();
+    fade(m.ctx.runtime, m.chart.dimLayer, 0);
     m.menuOpen = true;
-    menudropDownList(state);  // takes its closing branch
+    menudropDownList(m);  // takes its closing branch
     if (m.bodyPartHolder) m.bodyPartHolder->alpha = 0;
     if (m.symptomHolder) m.symptomHolder->alpha = 0;
-    state.ctx.console.log("MenusGoAway Touched");
+    m.ctx.console.log("MenusGoAway Touched");
 }
 
-bool FindChiroList(SpineState& state) {
+bool FindChiroList(MenusState& state) {
     // Opening the picker discards this scene at once; the context outlives it.
     AppContext& ctx = state.ctx;
     ctx.scenes.openScene("RuduZUzodo_PickLocation");
@@ -136,7 +129,7 @@ bool FindChiroList(SpineState& state) {
     return true;
 }
 
-bool AppHintsGo(SpineState& state) {
+bool AppHintsGo(MenusState& state) {
     Settings& settings = state.ctx.settings;
     settings.setSetting(std::string("DirectionStep"), std::string("Step1"));
     settings.saveSettings();
@@ -149,16 +142,14 @@ bool AppHintsGo(SpineState& state) {
 // The entries respond only while the menu is open: during the 200 ms fade-out after a row
 // was chosen the drop-down is still partly opaque, and the tap that follows the row's touch
 // must not bring a list back into the closing menu.
-bool showBodyPartList(SpineState& state) {
-    MenusState& m = menusOf(state);
+bool showBodyPartList(MenusState& m) {
     if (!m.menuOpen) return true;
     m.bodyPartHolder->alpha = 1;
     m.symptomHolder->alpha = 0;
     return true;
 }
 
-bool showSymptomList(SpineState& state) {
-    MenusState& m = menusOf(state);
+bool showSymptomList(MenusState& m) {
     if (!m.menuOpen) return true;
     m.symptomHolder->alpha = 1;
     m.bodyPartHolder->alpha = 0;

@@ -26,21 +26,21 @@ inline constexpr double kDimShownAlpha = 0.7;
 // Makes, in this order on top of the root group: the menu bar image, the menu button and
 // clinic-finder hit areas, the logo button, the help button and the copyright notice, and
 // attaches their taps.
-void buildMenuBarControls(SpineState& state);
+void buildMenuBarControls(MenusState& state);
 // Makes the hidden drop-down on top of the root group, with its background, both holders
 // (their lists made by buildSearchLists) and both entries.
-void buildDropDownMenu(SpineState& state);
+void buildDropDownMenu(MenusState& state);
 
 // The menu button's tap: opens the drop-down when it is closed, closes it when open.
-bool menudropDownList(SpineState& state);
+bool menudropDownList(MenusState& state);
 // Closes every menu: any web overlay, the dim layer, the drop-down and both lists.
-void MenusGoAway(SpineState& state);
+void MenusGoAway(MenusState& state);
 // The clinic-finder item's tap: leaves the chart for the state picker.
-bool FindChiroList(SpineState& state);
+bool FindChiroList(MenusState& state);
 // The help button's tap: runs the tour again from its first pointing step.
-bool AppHintsGo(SpineState& state);
+bool AppHintsGo(MenusState& state);
 // The entries' taps: show one list and hide the other, at once.
-bool showBodyPartList(SpineState& state);
-bool showSymptomList(SpineState& state);
+bool showBodyPartList(MenusState& state);
+bool showSymptomList(MenusState& state);
 
 }  // namespace vl

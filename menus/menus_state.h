@@ -1,16 +1,18 @@
 #pragma once
 // What the spine chart's menus keep while the scene lives: the menu bar's controls, the
 // drop-down with its two search lists, the tour's groups and newest tour, and the website
-// overlay's backdrop and close button. SpineState::menus holds it; every handler reaches it
-// through a weak pointer to the scene state, so a late event after the scene was left finds
-// nothing and does nothing.
+// overlay's backdrop and close button. The chart owns one instance by shared pointer (its
+// SpineState::menus) and reaches the menus through it; the menus reach the chart only through
+// `chart`. Every handler holds the menus' state weakly, so a late event after the scene was
+// left finds nothing and does nothing.
 
 #include <functional>
 #include <memory>
 #include <optional>
 
+#include "menus/chart_link.h"
 #include "platform/ui/list_view.h"
-#include "spine/spine_state.h"
+#include "shell/app_context.h"
 
 namespace vl {
 
@@ -22,7 +24,15 @@ struct TourObjects {
     std::shared_ptr<TextObject> calloutText, welcomeBody, welcomeTitle;
 };
 
-struct MenusState {
+struct MenusState : std::enable_shared_from_this<MenusState> {
+    // `root` is the scene's root group: the menus insert their objects straight into it.
+    MenusState(AppContext& context, std::shared_ptr<Group> root) : ctx(context), localGroup(std::move(root)) {}
+
+    AppContext& ctx;
+    std::shared_ptr<Group> localGroup;
+    // What the menus may ask of the chart; filled in by the chart while it builds itself.
+    ChartLink chart;
+
     // ---- menu bar ----
     std::shared_ptr<ImageObject> menuBar;          // newMenu.png
     std::shared_ptr<RectObject> menuButton;        // runs menudropDownList
@@ -60,13 +70,11 @@ struct MenusState {
     ListenerId closeTouch = 0, closeTap = 0;
 };
 
-// The menus' state of the scene, made on first use.
-MenusState& menusOf(SpineState& state);
-
-// Handlers that run an operation on the scene state while it lives. They report what the
-// operation reports; once the scene is gone they report handled and do nothing.
-TapHandler tapAction(SpineState& state, std::function<bool(SpineState&)> action);
-TouchHandler touchAction(SpineState& state, std::function<bool(SpineState&, const TouchEvent&)> action);
+// Handlers that run an operation on the menus' state while it lives. They report what the
+// operation reports; once the scene is gone they report handled and do nothing. The state
+// must be owned by a shared pointer.
+TapHandler tapAction(MenusState& state, std::function<bool(MenusState&)> action);
+TouchHandler touchAction(MenusState& state, std::function<bool(MenusState&, const TouchEvent&)> action);
 
 // The handlers of the modal layers: absorb the event and do nothing else.
 inline bool absorbTouch(const TouchEvent&) { return true; }

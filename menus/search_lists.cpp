@@ -9,9 +9,9 @@ namespace vl {
 
 namespace {
 
-using ReleaseHandler = void (*)(SpineState&, const ListViewRowEvent&);
+using ReleaseHandler = void (*)(MenusState&, const ListViewRowEvent&);
 
-std::shared_ptr<ListView> buildList(SpineState& state, Group& holder, const std::vector<SearchRow>& table,
+std::shared_ptr<ListView> buildList(MenusState& state, Group& holder, const std::vector<SearchRow>& table,
                                     double panelY, std::shared_ptr<ImageObject>& panel, ReleaseHandler release) {
     Runtime& rt = state.ctx.runtime;
     panel = rt.newImage(&holder, "menu_LargeList.png", 197, 401);
@@ -31,58 +31,60 @@ std::shared_ptr<ListView> buildList(SpineState& state, Group& holder, const std:
     o.rowHeight = kSearchRowHeight;
     o.rowImage = "listItemBg.png";
     o.onRowRender = renderSearchRow;
-    std::weak_ptr<SpineState> weak = state.weak_from_this();
+    std::weak_ptr<MenusState> weak = state.weak_from_this();
     o.onRowRelease = [weak, release](const ListViewRowEvent& event) {
         if (auto s = weak.lock()) release(*s, event);
     };
     return ListView::create(rt, &holder, std::move(o));
 }
 
-void choose(SpineState& state, const std::vector<SearchRow>& table, std::optional<int> id, const char* firstRowLine) {
+void choose(MenusState& state, const std::vector<SearchRow>& table, std::optional<int> id, const char* firstRowLine) {
     if (!id) return;
     const SearchRow* row = findSearchRow(table, *id);
     if (!row) return;
     if (firstRowLine && *id == 1) state.ctx.console.log(firstRowLine);
-    if (state.selectVertebra) state.selectVertebra(std::string(row->vertebra));
+    if (state.chart.selectVertebra) state.chart.selectVertebra(std::string(row->vertebra));
 }
 
 }  // namespace
 
+// The label starts kSearchLabelStart left of the row's origin: inside the list panel and clear
+// of the drop-down's right edge (its chevrons), with room for the longest row text before the
+// row's own chevron.
 void renderSearchRow(const ListViewRowContext& row) {
     auto label = row.runtime.newText(&row.group, row.text, 0, 0, kSystemFont, 16);
     label->color = Color{255, 255, 255, 255};
-    label->x = std::floor(label->width() / 2) - 55;
+    label->x = std::floor(label->width() / 2) - kSearchLabelStart;
     label->y = 15;
 }
 
-void buildSearchLists(SpineState& state) {
-    MenusState& m = menusOf(state);
+void buildSearchLists(MenusState& m) {
     if (!m.symptomHolder || !m.bodyPartHolder) return;
-    m.symptomList = buildList(state, *m.symptomHolder, symptomTable(), 290, m.SymptomsListed, listButtonRelease);
+    m.symptomList = buildList(m, *m.symptomHolder, symptomTable(), 290, m.SymptomsListed, listButtonRelease);
     m.SymptomsListed->name = "SymptomsListed";
-    m.bodyPartList = buildList(state, *m.bodyPartHolder, bodyPartTable(), 268, m.bodyPartPanel, listButtonRelease4);
+    m.bodyPartList = buildList(m, *m.bodyPartHolder, bodyPartTable(), 268, m.bodyPartPanel, listButtonRelease4);
     m.symptomHolder->alpha = 0;
     m.bodyPartHolder->alpha = 0;
 }
 
-void listButtonRelease4(SpineState& state, const ListViewRowEvent& event) {
+void listButtonRelease4(MenusState& state, const ListViewRowEvent& event) {
     const int id = event.target.id;
     state.ctx.console.log("This is self.id " + std::to_string(id));
-    menusOf(state).lastBodyPartRow = id;
+    state.lastBodyPartRow = id;
     MenusGoAway(state);
     gotoBodyPart(state);
 }
 
-void gotoBodyPart(SpineState& state) { choose(state, bodyPartTable(), menusOf(state).lastBodyPartRow, "L2_Selected"); }
+void gotoBodyPart(MenusState& state) { choose(state, bodyPartTable(), state.lastBodyPartRow, "L2_Selected"); }
 
-void listButtonRelease(SpineState& state, const ListViewRowEvent& event) {
+void listButtonRelease(MenusState& state, const ListViewRowEvent& event) {
     const int id = event.target.id;
     state.ctx.console.log("This is self.id " + std::to_string(id));
-    menusOf(state).lastSymptomRow = id;
+    state.lastSymptomRow = id;
     MenusGoAway(state);
     gotoSymptom(state);
 }
 
-void gotoSymptom(SpineState& state) { choose(state, symptomTable(), menusOf(state).lastSymptomRow, nullptr); }
+void gotoSymptom(MenusState& state) { choose(state, symptomTable(), state.lastSymptomRow, nullptr); }
 
 }  // namespace vl

@@ -16,21 +16,22 @@ inline constexpr double kSearchRowHeight = 30;
 inline constexpr double kSearchListLeft = 390;
 inline constexpr double kSearchListTop = 100;
 inline constexpr double kSearchListBottom = 0;
+inline constexpr double kSearchLabelStart = 38;  // a row label's left edge, left of the row's origin
 // The platform's system font (see the text measurer).
 inline constexpr const char* kSystemFont = "SystemFont";
 
 // Builds the symptom list into the symptom holder, then the body-part list into the
 // body-part holder; every row is made now.
-void buildSearchLists(SpineState& state);
+void buildSearchLists(MenusState& state);
 
 // The row renderer: the row text in the system font, size 16, white, its centre at
 // x = floor(width / 2) - 55 and y = 15 from the row's origin.
 void renderSearchRow(const ListViewRowContext& row);
 
 // Release handlers of the body-part and symptom lists, and the lookups they run.
-void listButtonRelease4(SpineState& state, const ListViewRowEvent& event);
-void gotoBodyPart(SpineState& state);
-void listButtonRelease(SpineState& state, const ListViewRowEvent& event);
-void gotoSymptom(SpineState& state);
+void listButtonRelease4(MenusState& state, const ListViewRowEvent& event);
+void gotoBodyPart(MenusState& state);
+void listButtonRelease(MenusState& state, const ListViewRowEvent& event);
+void gotoSymptom(MenusState& state);
 
 }  // namespace vl

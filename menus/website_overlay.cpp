@@ -8,19 +8,17 @@ Box websiteOverlayRect(const ContentMetrics& mc) {
     return {mc.edgeLeft + 25, mc.edgeTop + 25, mc.visibleWidth - 50, mc.visibleHeight - 50};
 }
 
-void buildOverlayCloseButton(SpineState& state) {
-    MenusState& m = menusOf(state);
-    const ContentMetrics& mc = state.ctx.metrics;
-    m.overlayCloseButton = state.ctx.runtime.newImage(state.localGroup.get(), "CloseButton.png", 57, 58);
+void buildOverlayCloseButton(MenusState& m) {
+    const ContentMetrics& mc = m.ctx.metrics;
+    m.overlayCloseButton = m.ctx.runtime.newImage(m.localGroup.get(), "CloseButton.png", 57, 58);
     m.overlayCloseButton->xScale = m.overlayCloseButton->yScale = 0.4;
     m.overlayCloseButton->x = mc.edgeRight - 50;
     m.overlayCloseButton->y = mc.edgeTop + 12;
     m.overlayCloseButton->alpha = 0;  // responds only while shown
 }
 
-bool openWebsiteOverlay(SpineState& state) {
-    MenusState& m = menusOf(state);
-    AppContext& ctx = state.ctx;
+bool openWebsiteOverlay(MenusState& m) {
+    AppContext& ctx = m.ctx;
     const std::string& site = ctx.website;
     // The site address is a setting; anything but a web page does nothing visible.
     if (const UrlVerdict verdict = checkUrl(UrlAction::WebOverlay, site); !verdict.allowed) {
@@ -31,19 +29,19 @@ bool openWebsiteOverlay(SpineState& state) {
     const ContentMetrics& mc = ctx.metrics;
 
     // A new backdrop each time; earlier ones stay hidden and take nothing.
-    m.websiteBackdrop = rt.newRect(state.localGroup.get(), mc.edgeLeft, mc.edgeTop, 600, 500);
+    m.websiteBackdrop = rt.newRect(m.localGroup.get(), mc.edgeLeft, mc.edgeTop, mc.visibleWidth, mc.visibleHeight);
     m.websiteBackdrop->fill = Color{0, 0, 0, 255};
     m.websiteBackdrop->alpha = 0.6;
     m.websiteBackdrop->addTouchListener(
-        touchAction(state, [](SpineState& s, const TouchEvent&) { return removeWebPopUp(s); }));
-    m.websiteBackdrop->addTapListener(tapAction(state, [](SpineState& s) { return removeWebPopUp(s); }));
+        touchAction(m, [](MenusState& s, const TouchEvent&) { return removeWebPopUp(s); }));
+    m.websiteBackdrop->addTapListener(tapAction(m, [](MenusState& s) { return removeWebPopUp(s); }));
 
     // Attached once: the button keeps its handlers, and hidden it takes nothing.
     if (m.overlayCloseButton && !m.closeTouch) {
         m.closeTouch = m.overlayCloseButton->addTouchListener(
-            touchAction(state, [](SpineState& s, const TouchEvent&) { return closeWebsiteOverlay(s); }));
-        m.closeTap = m.overlayCloseButton->addTapListener(
-            tapAction(state, [](SpineState& s) { return closeWebsiteOverlay(s); }));
+            touchAction(m, [](MenusState& s, const TouchEvent&) { return closeWebsiteOverlay(s); }));
+        m.closeTap =
+            m.overlayCloseButton->addTapListener(tapAction(m, [](MenusState& s) { return closeWebsiteOverlay(s); }));
     }
 
     ctx.device.showWebOverlay(site, websiteOverlayRect(mc));
@@ -55,19 +53,18 @@ bool openWebsiteOverlay(SpineState& state) {
     return true;
 }
 
-bool closeWebsiteOverlay(SpineState& state) {
-    MenusState& m = menusOf(state);
+bool closeWebsiteOverlay(MenusState& m) {
     // The finger going down closes it; the later phases and the tap find it closed.
     if (!m.overlayOpen) return true;
     m.overlayOpen = false;
-    state.ctx.device.cancelWebOverlay();
+    m.ctx.device.cancelWebOverlay();
     if (m.websiteBackdrop) m.websiteBackdrop->alpha = 0;
     if (m.overlayCloseButton) m.overlayCloseButton->alpha = 0;
-    state.ctx.console.log("close video popup");
+    m.ctx.console.log("close video popup");
     return true;
 }
 
-bool removeWebPopUp(SpineState& state) {
+bool removeWebPopUp(MenusState& state) {
     state.ctx.console.log("removeWebPopUp");
     return true;
 }

@@ -19,13 +19,13 @@ namespace vl {
 Box websiteOverlayRect(const ContentMetrics& metrics);
 
 // Makes the hidden close button on top of the root group (beneath the spine group).
-void buildOverlayCloseButton(SpineState& state);
+void buildOverlayCloseButton(MenusState& state);
 
 // The logo button's tap: opens the overlay with the root page of the maker's web site.
-bool openWebsiteOverlay(SpineState& state);
+bool openWebsiteOverlay(MenusState& state);
 // The close button's handler (touch of any phase, and tap).
-bool closeWebsiteOverlay(SpineState& state);
+bool closeWebsiteOverlay(MenusState& state);
 // The backdrop's handler: absorbs the event.
-bool removeWebPopUp(SpineState& state);
+bool removeWebPopUp(MenusState& state);
 
 }  // namespace vl

@@ -84,7 +84,8 @@ void attachHitAreas(SpineState& s) {
     }
 }
 
-// The scene-wide operations, reached by the menus, lists and tour through the state.
+// The scene-wide operations, reached by the effect panel and the symptom image through the
+// state, and by the menus, lists and tour through their chart link.
 void publishOperations(SpineState& s) {
     std::weak_ptr<SpineState> weak = s.weak_from_this();
     s.selectVertebra = [weak](const std::string& id) {
@@ -97,6 +98,8 @@ void publishOperations(SpineState& s) {
     s.collapsePanel = [weak] {
         if (auto state = weak.lock()) collapsePanel(*state);
     };
+    s.menus->chart.selectVertebra = s.selectVertebra;
+    s.menus->chart.forceZoomOut = s.forceZoomOut;
 }
 
 class SpineScene final : public SceneModule {
@@ -120,29 +123,34 @@ public:
 
         s->localGroup = rt.newGroup(nullptr);
         s->localGroup->name = "localGroup";
+        s->menus = std::make_shared<MenusState>(m_ctx, s->localGroup);
         publishOperations(*s);
 
         auto background = rt.newImage(s->localGroup.get(), "BG.png", 610, 420);
         background->x = m.midX;
         background->y = m.midY;
-        background->xScale = -1;
+        // Mirrored, and scaled up on screens wider than the artwork so no bar shows.
+        const double cover = coverScale(m, 610, 420);
+        background->xScale = -cover;
+        background->yScale = cover;
 
-        buildMenuBar(*s);
+        buildMenuBar(*s->menus);
 
         buildSpineGroup(*s);
         attachSpineDrag(*s);
         buildZoomButton(*s);
         buildDimLayer(*s);
+        s->menus->chart.dimLayer = s->dimLayer;
         buildEffectPanel(*s);
         makeSymptomImage(*s, "C1");
 
         // The first-run decision reads FirstPlay as saved; on a later run it selects C1.
         m_ctx.settings.loadSettings();
         m_ctx.settings.saveSettings();
-        firstRunDecision(*s);
+        firstRunDecision(*s->menus);
 
-        buildDropDown(*s);
-        buildTour(*s);
+        buildDropDown(*s->menus);
+        buildTour(*s->menus);
 
         attachZoomButton(*s);
         attachSymptomToggle(*s);

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "app/app_context.h"
+#include "shell/app_context.h"
 #include "spine/spine_state.h"
 
 namespace vl {

@@ -1,9 +1,10 @@
 #pragma once
 // The spine chart scene's shared state: the scene-wide names that the chart, the effect
-// panel, zoom and drag (spine/) and the menu bar, search lists, tour and website overlay
-// (menus/) use to reach one another. The scene owns one instance, held by shared pointer, for
-// as long as it lives; handlers and timers capture it weakly, never by raw pointer, so a late
-// timer after the scene was left finds it gone and does nothing.
+// panel, zoom and drag (spine/) use to reach one another, and the menus (menus/) that the
+// chart owns. The menus never see this state: they reach the chart only through the narrow
+// link in their own state (menus/chart_link.h). The scene owns one instance, held by shared
+// pointer, for as long as it lives; handlers and timers capture it weakly, never by raw
+// pointer, so a late timer after the scene was left finds it gone and does nothing.
 //
 // Each module fills in the operations it owns; callers check nothing and call through.
 
@@ -13,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "app/app_context.h"
+#include "menus/menus_state.h"
+#include "shell/app_context.h"
 
 namespace vl {
 
-struct MenusState;        // menus/: menu bar, drop-down, lists, tour, overlay controls
 struct EffectPanelParts;  // spine/effect_panel.h: the panel's own objects and pending handlers
 struct SymptomParts;      // spine/symptom_image.h: the symptom image's handlers
 struct ZoomParts;         // spine/zoom.h: the zoom regions and their tap counters
@@ -60,10 +61,7 @@ struct SpineState : std::enable_shared_from_this<SpineState> {
     // Slides the effect panel back to its tab.
     std::function<void()> collapsePanel;
 
-    // ---- operations (owned by menus/) ----
-    // Closes the drop-down, hides both lists, clears the dim layer, closes any web overlay.
-    std::function<void()> MenusGoAway;
-
+    // ---- the menus (menus/): menu bar, drop-down, lists, tour, overlay controls ----
     std::shared_ptr<MenusState> menus;
 
     // ---- parts private to the spine modules ----

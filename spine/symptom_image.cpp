@@ -1,5 +1,6 @@
 #include "spine/symptom_image.h"
 
+#include "menus/menu_bar.h"
 #include "spine/vertebra_catalogue.h"
 
 namespace vl {
@@ -79,7 +80,7 @@ bool toggleSymptomSize(SpineState& s) {
     std::weak_ptr<SpineState> weak = s.weak_from_this();
     if (!s.symptomBig) {
         setFlagLater(s, true);  // SymptomImageDelayTrue
-        if (s.MenusGoAway) s.MenusGoAway();
+        if (s.menus) MenusGoAway(*s.menus);
         p.drag.attach(
             s.symptomImage,
             [weak](const TouchEvent& e) {

@@ -149,6 +149,7 @@ size_t writeBody(char* data, size_t size, size_t count, void* userData) {
 // One GET: the event thread makes it and reads its result; its worker runs the transfer.
 struct Job {
     HttpLimits limits;
+    std::string userAgent;
     std::string url;
     UniqueFd fd;
     CURLM* multi = nullptr;  // made before the worker starts, freed after it has ended
@@ -163,7 +164,8 @@ HttpResult runTransfer(Job& job);
 
 class CurlHttpClient final : public HttpClient {
 public:
-    explicit CurlHttpClient(const HttpLimits& limits) : m_limits(limits) {}
+    CurlHttpClient(const HttpLimits& limits, std::string userAgent)
+        : m_limits(limits), m_userAgent(std::move(userAgent)) {}
     ~CurlHttpClient() override { cancelAll(); }
 
     void get(std::string_view url, int fd, Completion done) override;
@@ -174,6 +176,7 @@ public:
 
 private:
     HttpLimits m_limits;
+    std::string m_userAgent;
     std::vector<std::unique_ptr<Job>> m_jobs;  // event thread only
     std::mutex m_mutex;
     std::condition_variable m_ended;
@@ -182,6 +185,7 @@ private:
 void CurlHttpClient::get(std::string_view url, int fd, Completion done) {
     auto job = std::make_unique<Job>();
     job->limits = m_limits;
+    job->userAgent = m_userAgent;
     job->url = std::string(url);
     job->done = std::move(done);
     if (fd < 0) {
@@ -286,7 +290,7 @@ HttpResult runTransfer(Job& job) {
     lib.setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     lib.setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     lib.setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    lib.setopt(curl, CURLOPT_USERAGENT, "Vertaline/1.0");
+    if (!job.userAgent.empty()) lib.setopt(curl, CURLOPT_USERAGENT, job.userAgent.c_str());
     lib.setopt(curl, CURLOPT_WRITEFUNCTION, writeBody);
     lib.setopt(curl, CURLOPT_WRITEDATA, &transfer);
     lib.setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
@@ -333,8 +337,8 @@ HttpResult runTransfer(Job& job) {
 
 }  // namespace
 
-std::unique_ptr<HttpClient> makeHttpClient(const HttpLimits& limits) {
-    return std::make_unique<CurlHttpClient>(limits);
+std::unique_ptr<HttpClient> makeHttpClient(const HttpLimits& limits, std::string userAgent) {
+    return std::make_unique<CurlHttpClient>(limits, std::move(userAgent));
 }
 
 void settleTransfers(HttpClient& client) {

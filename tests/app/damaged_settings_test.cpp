@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "app/headless_run.h"
-#include "app/settings.h"
+#include "shell/settings.h"
 #include "support/scratch_dir.h"
 
 namespace {

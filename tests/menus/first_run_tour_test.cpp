@@ -63,7 +63,7 @@ TEST_F(FirstRunTourTest, AFreshInstallShowsTheWelcomeAndSevenTapsEndWithC1Select
     EXPECT_EQ(std::vector<std::string>(console().end() - 4, console().end()), firstLines);
 
     // The welcome over a half-dark screen, the tour above everything.
-    EXPECT_EQ(layer(m.tourGroup.get()), static_cast<int>(state->localGroup->numChildren()) - 1);
+    EXPECT_EQ(layer(m.tourGroup.get()), static_cast<int>(chart->localGroup->numChildren()) - 1);
     EXPECT_EQ(m.tourGroup->children().back().get(), m.calloutGroup.get());
     EXPECT_EQ(tour().layer->alpha, 0.5);
     EXPECT_TRUE(tour().layer->isHitTestable);
@@ -154,7 +154,7 @@ TEST_F(FirstRunTourTest, TheHelpButtonRestartsAtStep1WithoutTheWelcomeFromAnySav
         EXPECT_FALSE(tour().welcomeBox);  // removed by step 1
         expectStep(*this, tour(), m, kPointingSteps[0]);
         EXPECT_EQ(savedText("DirectionStep"), "Step2");
-        EXPECT_EQ(layer(m.tourGroup.get()), static_cast<int>(state->localGroup->numChildren()) - 1);
+        EXPECT_EQ(layer(m.tourGroup.get()), static_cast<int>(chart->localGroup->numChildren()) - 1);
         for (int i = 1; i < 6; ++i) {
             tap(kTapsEverywhere[static_cast<std::size_t>(i)]);
             expectStep(*this, tour(), m, kPointingSteps[static_cast<std::size_t>(i)]);
@@ -162,7 +162,7 @@ TEST_F(FirstRunTourTest, TheHelpButtonRestartsAtStep1WithoutTheWelcomeFromAnySav
         EXPECT_EQ(selections, std::vector<std::string>{"T5"});
         tap(200, 100);  // the sixth tap ends it
         EXPECT_EQ(selections, (std::vector<std::string>{"T5", "C1"}));
-        EXPECT_EQ(state->currentSelection, "C1");
+        EXPECT_EQ(chart->currentSelection, "C1");
         EXPECT_EQ(savedText("DirectionStep"), "Step8");
     }
 }
@@ -204,7 +204,7 @@ TEST_F(FirstRunTourTest, GoToStepWithASavedValueThatNamesNoStepChangesNothing) {
     start("FirstPlay=1~DirectionStep=Step8~");
     const std::string before = saved();
     const auto lines = console().size();
-    EXPECT_TRUE(GoToStep(*state));
+    EXPECT_TRUE(GoToStep(menus()));
     EXPECT_EQ(saved(), before);
     EXPECT_EQ(console().size(), lines);
 }

@@ -1,6 +1,6 @@
 #include "menus/menu_bar.h"
 
-#include "app/branding.h"
+#include "shell/branding.h"
 #include "tests/menus/menus_fixture.h"
 
 namespace vl::test {
@@ -69,37 +69,37 @@ TEST_F(MenuBarTest, ControlsLieAboveTheBackgroundAndBeneathTheSpineAndTheDropDow
     MenusState& m = menus();
     const std::vector<const DisplayObject*> bottomToTop = {
         m.menuBar.get(),       m.menuButton.get(),      m.clinicFinderItem.get(),   m.logoButton.get(),
-        m.helpButton.get(),    m.copyrightNotice.get(), m.overlayCloseButton.get(), state->SpineGroup.get(),
-        state->dimLayer.get(), m.dropDown.get(),        m.tourGroup.get()};
+        m.helpButton.get(),    m.copyrightNotice.get(), m.overlayCloseButton.get(), chart->SpineGroup.get(),
+        chart->dimLayer.get(), m.dropDown.get(),        m.tourGroup.get()};
     EXPECT_EQ(layer(bottomToTop.front()), 1);  // just above the background
     for (std::size_t i = 1; i < bottomToTop.size(); ++i) EXPECT_LT(layer(bottomToTop[i - 1]), layer(bottomToTop[i]));
-    EXPECT_EQ(layer(m.tourGroup.get()), static_cast<int>(state->localGroup->numChildren()) - 1);
+    EXPECT_EQ(layer(m.tourGroup.get()), static_cast<int>(chart->localGroup->numChildren()) - 1);
 }
 
 TEST_F(MenuBarTest, OpeningWhileZoomedShadesTheChartRaisesTheMenuAndReturnsToTheOverview) {
     start("FirstPlay=1~DirectionStep=Step8~");
-    state->ZoomIN = true;
+    chart->ZoomIN = true;
     tap(menuButtonPoint());
     MenusState& m = menus();
     EXPECT_TRUE(m.menuOpen);
-    EXPECT_FALSE(state->ZoomIN);
+    EXPECT_FALSE(chart->ZoomIN);
     EXPECT_EQ(zoomOuts, 1);
     EXPECT_TRUE(consoleHas("Zoom In = false menudropDownList"));
-    const int n = static_cast<int>(state->localGroup->numChildren());
+    const int n = static_cast<int>(chart->localGroup->numChildren());
     EXPECT_EQ(layer(m.dropDown.get()), n - 1);
-    EXPECT_EQ(layer(state->dimLayer.get()), n - 2);
+    EXPECT_EQ(layer(chart->dimLayer.get()), n - 2);
     advance(100);
-    EXPECT_GT(state->dimLayer->alpha, 0);
-    EXPECT_LT(state->dimLayer->alpha, 0.7);
+    EXPECT_GT(chart->dimLayer->alpha, 0);
+    EXPECT_LT(chart->dimLayer->alpha, 0.7);
     EXPECT_LT(m.dropDown->alpha, 1);
     advance(120);
-    EXPECT_DOUBLE_EQ(state->dimLayer->alpha, 0.7);
+    EXPECT_DOUBLE_EQ(chart->dimLayer->alpha, 0.7);
     EXPECT_DOUBLE_EQ(m.dropDown->alpha, 1);
     EXPECT_EQ(m.bodyPartHolder->alpha, 0);
     EXPECT_EQ(m.symptomHolder->alpha, 0);
 
     // Opening while not zoomed runs the same return to the overview.
-    state->MenusGoAway();
+    MenusGoAway(menus());
     advance(250);
     tap(menuButtonPoint());
     EXPECT_EQ(zoomOuts, 2);
@@ -137,7 +137,7 @@ TEST_F(MenuBarTest, WhileOpenOnlyTheEntriesRespond) {
 TEST_F(MenuBarTest, MenusGoAwayFadesEverythingOutAndIsSafeWhenClosed) {
     start("FirstPlay=1~DirectionStep=Step8~");
     MenusState& m = menus();
-    state->MenusGoAway();  // closed already
+    MenusGoAway(menus());  // closed already
     EXPECT_FALSE(m.menuOpen);
     EXPECT_TRUE(consoleHas("MenusGoAway Touched"));
     advance(250);
@@ -146,16 +146,16 @@ TEST_F(MenuBarTest, MenusGoAwayFadesEverythingOutAndIsSafeWhenClosed) {
     advance(250);
     tap(bodyPartEntryPoint());
 
-    state->MenusGoAway();
+    MenusGoAway(menus());
     EXPECT_FALSE(m.menuOpen);
     EXPECT_EQ(m.bodyPartHolder->alpha, 0);  // at once
     advance(100);
-    EXPECT_GT(state->dimLayer->alpha, 0);
+    EXPECT_GT(chart->dimLayer->alpha, 0);
     // Still shading, it still absorbs: the menu cannot be reopened yet.
     tap(menuButtonPoint());
     EXPECT_FALSE(m.menuOpen);
     advance(120);
-    EXPECT_EQ(state->dimLayer->alpha, 0);
+    EXPECT_EQ(chart->dimLayer->alpha, 0);
     EXPECT_EQ(m.dropDown->alpha, 0);
     // Reopened: the entries, no list.
     openMenu();

@@ -11,12 +11,14 @@
 //   ├── drop-down menu with both lists                 buildDropDown
 //   └── tour group                                     buildTour
 //
-// selectVertebra and forceZoomOut record their calls and keep the chart state as the real
-// ones do (a selection of the selected vertebra changes nothing and reports not handled).
+// The stand-in fills in the menus' chart link as the real chart does: selectVertebra and
+// forceZoomOut record their calls and keep the stand-in's state as the real ones do (a
+// selection of the selected vertebra changes nothing and reports not handled).
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,15 @@
 #include "tests/support/scratch_dir.h"
 
 namespace vl::test {
+
+// What the stand-in chart keeps of its own.
+struct StandInChart {
+    std::shared_ptr<Group> localGroup;
+    std::shared_ptr<Group> SpineGroup;
+    std::shared_ptr<RectObject> dimLayer;
+    std::optional<std::string> currentSelection;
+    bool ZoomIN = false;
+};
 
 class MenusFixture : public ::testing::Test {
 protected:
@@ -49,44 +60,47 @@ protected:
         AppContext& ctx = run->host().context();
         Runtime& rt = ctx.runtime;
         const ContentMetrics& mc = ctx.metrics;
-        state = std::make_shared<SpineState>(ctx);
-        state->localGroup = rt.newGroup(nullptr);
-        Group& root = *state->localGroup;
+        chart = std::make_shared<StandInChart>();
+        chart->localGroup = rt.newGroup(nullptr);
+        Group& root = *chart->localGroup;
+        menusState = std::make_shared<MenusState>(ctx, chart->localGroup);
         auto bg = rt.newImage(&root, "BG.png", 610, 420);
         bg->x = mc.midX;
         bg->y = mc.midY;
 
-        std::weak_ptr<SpineState> weak = state;
-        state->selectVertebra = [this, weak](const std::string& id) {
+        std::weak_ptr<StandInChart> weak = chart;
+        menusState->chart.selectVertebra = [this, weak, &ctx](const std::string& id) {
             auto s = weak.lock();
             selections.push_back(id);
             if (s->currentSelection == id) return false;
             s->currentSelection = id;
-            auto image = s->ctx.runtime.newImage(s->localGroup.get(), "Symptom_" + id + ".png", 280, 306);
-            image->x = s->ctx.metrics.midX - 10;
-            image->y = s->ctx.metrics.midY + 14;
+            auto image = ctx.runtime.newImage(s->localGroup.get(), "Symptom_" + id + ".png", 280, 306);
+            image->x = ctx.metrics.midX - 10;
+            image->y = ctx.metrics.midY + 14;
             return true;
         };
-        state->forceZoomOut = [this, weak] {
+        menusState->chart.forceZoomOut = [this, weak] {
             ++zoomOuts;
             if (auto s = weak.lock()) s->ZoomIN = false;
         };
 
-        buildMenuBar(*state);
-        state->SpineGroup = rt.newGroup(&root);
-        vertebra = rt.newRect(state->SpineGroup.get(), 400, 150, 20, 20);
-        vertebra->addTapListener([weak](const TapEvent&) {
-            auto s = weak.lock();
-            return s && s->selectVertebra("T5");
+        buildMenuBar(*menusState);
+        chart->SpineGroup = rt.newGroup(&root);
+        vertebra = rt.newRect(chart->SpineGroup.get(), 400, 150, 20, 20);
+        std::weak_ptr<MenusState> weakMenus = menusState;
+        vertebra->addTapListener([weakMenus](const TapEvent&) {
+            auto m = weakMenus.lock();
+            return m && m->chart.selectVertebra("T5");
         });
-        state->dimLayer = rt.newRect(&root, mc.edgeLeft, mc.edgeTop, 600, 500);
-        state->dimLayer->fill = Color{0, 0, 0, 255};
-        state->dimLayer->alpha = 0;
+        chart->dimLayer = rt.newRect(&root, mc.edgeLeft, mc.edgeTop, mc.visibleWidth, mc.visibleHeight);
+        chart->dimLayer->fill = Color{0, 0, 0, 255};
+        chart->dimLayer->alpha = 0;
+        menusState->chart.dimLayer = chart->dimLayer;
         ctx.settings.loadSettings();
         ctx.settings.saveSettings();
-        firstRunDecision(*state);
-        buildDropDown(*state);
-        buildTour(*state);
+        firstRunDecision(*menusState);
+        buildDropDown(*menusState);
+        buildTour(*menusState);
     }
 
     void start(const std::string& savedSettings = "") {
@@ -94,7 +108,7 @@ protected:
         buildChart();
     }
 
-    MenusState& menus() { return *state->menus; }
+    MenusState& menus() { return *menusState; }
     Runtime& rt() { return run->runtime(); }
     const ContentMetrics& metrics() { return run->host().context().metrics; }
     void tap(double x, double y) { run->tap(x, y); }
@@ -123,7 +137,7 @@ protected:
     }
     // Index of an object among the root group's children (-1 when not there).
     int layer(const DisplayObject* object) {
-        const auto& children = state->localGroup->children();
+        const auto& children = chart->localGroup->children();
         for (std::size_t i = 0; i < children.size(); ++i)
             if (children[i].get() == object) return static_cast<int>(i);
         return -1;
@@ -143,7 +157,8 @@ protected:
 
     ScratchDir dir{"vl-menus"};
     std::unique_ptr<HeadlessRun> run;
-    std::shared_ptr<SpineState> state;
+    std::shared_ptr<StandInChart> chart;
+    std::shared_ptr<MenusState> menusState;
     std::shared_ptr<RectObject> vertebra;
     std::vector<std::string> selections;
     int zoomOuts = 0;

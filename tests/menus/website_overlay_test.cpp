@@ -18,7 +18,7 @@ TEST_F(WebsiteOverlayTest, TheLogoOpensTheSiteInsetBy25WithTheChartDarkenedAndTh
         const ContentMetrics& mc = metrics();
         MenusState& m = menus();
         EXPECT_EQ(m.overlayCloseButton->alpha, 0);
-        EXPECT_LT(layer(m.overlayCloseButton.get()), layer(state->SpineGroup.get()));
+        EXPECT_LT(layer(m.overlayCloseButton.get()), layer(chart->SpineGroup.get()));
         tap(logoPoint());
         const auto web = run->device().webOverlay();
         ASSERT_TRUE(web);
@@ -27,7 +27,7 @@ TEST_F(WebsiteOverlayTest, TheLogoOpensTheSiteInsetBy25WithTheChartDarkenedAndTh
         EXPECT_EQ(web->rect.y, mc.edgeTop + 25);
         EXPECT_EQ(web->rect.w, mc.visibleWidth - 50);
         EXPECT_EQ(web->rect.h, mc.visibleHeight - 50);
-        const int n = static_cast<int>(state->localGroup->numChildren());
+        const int n = static_cast<int>(chart->localGroup->numChildren());
         EXPECT_EQ(layer(m.overlayCloseButton.get()), n - 1);
         EXPECT_EQ(layer(m.websiteBackdrop.get()), n - 2);
         EXPECT_EQ(m.websiteBackdrop->alpha, 0.6);

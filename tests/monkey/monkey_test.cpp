@@ -38,8 +38,8 @@
 #include <vector>
 
 #include "app/headless_run.h"
-#include "app/settings.h"
 #include "platform/core/hit_test.h"
+#include "shell/settings.h"
 #include "support/scratch_dir.h"
 #include "tools/feedserver/feed_server.h"
 

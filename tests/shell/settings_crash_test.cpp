@@ -25,8 +25,8 @@
 #include <random>
 #include <string>
 
-#include "app/settings.h"
 #include "platform/services/console.h"
+#include "shell/settings.h"
 #include "support/scratch_dir.h"
 
 namespace {

@@ -4,13 +4,13 @@
 
 #include <string>
 
-#include "app/settings.h"
 #include "platform/core/content_metrics.h"
 #include "platform/core/runtime.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/services/console.h"
 #include "platform/services/device.h"
 #include "platform/services/directories.h"
+#include "shell/settings.h"
 
 namespace vl {
 
