@@ -79,6 +79,7 @@ public:
     // virtual clock does not move while the transfer lasts.
     std::function<bool()> held;
     std::function<void()> settleHold;
+    bool isHeld() const { return held && held(); }
 
     // ---- tweens ----
     std::uint64_t tween(const std::shared_ptr<DisplayObject>& target, TweenSpec params);
@@ -141,7 +142,6 @@ private:
     void runTimerPass();
     void runFrame(double time);
     void tap(double x, double y);
-    bool isHeld() const { return held && held(); }
     std::uint64_t pictureDigest() const;
 
     TextMeasurer& m_measurer;
