@@ -30,7 +30,7 @@ void FrameLoop::presented(double nowMs) {
 double FrameLoop::wakeTime(bool animating) const {
     // While the runtime is held its timers wait, however overdue: only the frames go on.
     double wake = m_runtime.isHeld() ? INFINITY : m_runtime.nextWakeTime();
-    if (m_invalid || m_pending || animating || m_runtime.runningTweens() > 0) wake = std::min(wake, nextSlot());
+    if (m_invalid || m_pending || animating) wake = std::min(wake, nextSlot());
     return wake;
 }
 
