@@ -18,8 +18,10 @@ self.addEventListener("install", (event) => {
   event.waitUntil(
     (async () => {
       const cache = await caches.open(CACHE);
-      // cache: "reload" goes past the browser's HTTP cache, so the files are this build's.
-      await cache.addAll(PRECACHE.map((url) => new Request(url, { cache: "reload" })));
+      // cache: "no-cache" asks the server whether what the browser's HTTP cache holds (the
+      // files the page has just loaded) is this build's: unchanged files cost a 304, not a
+      // second download of the app on the first visit.
+      await cache.addAll(PRECACHE.map((url) => new Request(url, { cache: "no-cache" })));
       await self.skipWaiting();
     })(),
   );

@@ -36,11 +36,12 @@ function siteFiles(root) {
     for (const entry of fs.readdirSync(dir, { withFileTypes: true })) {
       const full = path.join(dir, entry.name);
       if (entry.isDirectory()) walk(full);
-      else if (!/\.(gz|br)$/.test(entry.name) && entry.name !== "sw.js") files.push("/" + path.relative(root, full));
+      else files.push("/" + path.relative(root, full));
     }
   };
   walk(root);
-  return files;
+  // Compressed copies are the server's business; launcher icons are fetched by the installer.
+  return files.filter((f) => !/\.(gz|br)$/.test(f) && f !== "/sw.js" && (!f.startsWith("/icons/") || f === "/icons/icon-32.png"));
 }
 
 async function checkInstallable(url) {

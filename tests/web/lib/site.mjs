@@ -122,7 +122,8 @@ async function startNginx(root, port) {
     "events { worker_connections 256; }",
     "http {",
     "  include /etc/nginx/mime.types;", "  default_type application/octet-stream;",
-    `  access_log ${dir}/access.log;`,
+    "  log_format transfer '$status $bytes_sent $sent_http_content_encoding $request_uri';",
+    `  access_log ${dir}/access.log transfer;`,
     ...["client_body", "proxy", "fastcgi", "uwsgi", "scgi"].map((t) => `  ${t}_temp_path ${dir}/${t};`),
     "  sendfile on;",
     "  server {",
@@ -149,6 +150,7 @@ async function startNginx(root, port) {
   return {
     brotli,
     refresh: link,
+    accessLog: path.join(dir, "access.log"),
     close: async () => {
       nginx.kill("SIGQUIT");
       await new Promise((r) => (nginx.exitCode !== null ? r() : nginx.on("exit", r)));
@@ -166,7 +168,7 @@ export async function startSite(root, kind = serverKind) {
   const url = `http://127.0.0.1:${port}/`;
   if (kind === "nginx") {
     const nginx = await startNginx(root, port);
-    return { url, kind: "nginx", brotli: nginx.brotli, refresh: nginx.refresh, close: nginx.close };
+    return { url, kind: "nginx", ...nginx };
   }
   const server = await startNodeServer(root, port);
   return { url, kind: "node", brotli: false, refresh: () => {}, close: () => new Promise((r) => server.close(r)) };
