@@ -163,8 +163,8 @@ export const serverKind = process.env.VL_WEB_SERVER === "nginx" ? "nginx" : "nod
 
 // Serves `root` on a free loopback port; returns { url, kind, brotli, refresh(), close() }, where
 // refresh() picks up files added to or removed from `root` since.
-export async function startSite(root, kind = serverKind) {
-  const port = await freePort();
+export async function startSite(root, kind = serverKind, fixedPort = 0) {
+  const port = fixedPort || (await freePort());
   const url = `http://127.0.0.1:${port}/`;
   if (kind === "nginx") {
     const nginx = await startNginx(root, port);
