@@ -11,6 +11,7 @@
 #include "clinics/finder_screen.h"
 #include "platform/services/feed_file.h"
 #include "platform/services/http_client.h"
+#include "platform/ui/fitted_text.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/paragraph.h"
 
@@ -40,6 +41,9 @@ struct PendingFeed {
     bool keep = false;  // the completion ran: the file is the reader's
 };
 
+constexpr double kTextLeft = 290;  // the heading's and the instructions' left edge
+constexpr double kTextRightMargin = 6;
+
 bool isBlankNotLineBreak(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
 // One clinic list. Display, bottom to top:
@@ -47,7 +51,8 @@ bool isBlankNotLineBreak(char c) { return c == ' ' || c == '\t' || c == '\r' || 
 //   action picture (detail)        Find_Book.png, transparent until a clinic is chosen
 //   list frame                     Find_ListBox.png 260 x 253, scaled 0.9, at (midX - 100, midY)
 //   four hit areas (detail)
-//   heading, instructions          paragraphs at 24 characters, origins (290, 60) and (290, 150)
+//   heading, instructions          paragraphs at 24 characters (fewer where a line would pass the
+//                                  visible right edge), origins (290, 60) and (290, 150)
 //   clinic name (detail)
 //   dimmer, close button (detail)
 //   list view                      left 31, top 60, 220 x 200, over the frame; only after a read
@@ -96,15 +101,21 @@ public:
 
         m_detail->buildHitAreas(group);
 
-        m_heading = newParagraph(rt, &group, "Scroll down to find the Meridell Wellness Center nearest you.", 24,
-                                 {.font = "Helvetica-Bold", .size = 16, .color = kFinderOrange});
-        m_heading->x = 290;
+        // Both wrap at 24 characters where that keeps every line on screen, at fewer where not.
+        const double textRoom = m.edgeRight - kTextLeft - kTextRightMargin;
+        const std::string headingText = "Scroll down to find the Meridell Wellness Center nearest you.";
+        const ParagraphOptions headingStyle{.font = "Helvetica-Bold", .size = 16, .color = kFinderOrange};
+        m_heading = newParagraph(rt, &group, headingText,
+                                 charsThatFit(rt.measurer(), headingText, 24, textRoom, headingStyle), headingStyle);
+        m_heading->x = kTextLeft;
         m_heading->y = 60;
-        m_instructions = newParagraph(
-            rt, &group,
-            "Tap the office location to get more information, book an appointment, and get driving directions.", 24,
-            {.font = "Helvetica", .size = 16, .color = Color{255, 255, 255, 255}});
-        m_instructions->x = 290;
+        const std::string instructionsText =
+            "Tap the office location to get more information, book an appointment, and get driving directions.";
+        const ParagraphOptions instructionsStyle{.font = "Helvetica", .size = 16, .color = Color{255, 255, 255, 255}};
+        m_instructions = newParagraph(rt, &group, instructionsText,
+                                      charsThatFit(rt.measurer(), instructionsText, 24, textRoom, instructionsStyle),
+                                      instructionsStyle);
+        m_instructions->x = kTextLeft;
         m_instructions->y = 150;
 
         m_detail->buildName(group);
@@ -199,7 +210,7 @@ private:
         for (const ClinicRecord& record : *m_records) options.data.emplace_back(record.title().value_or(""));
         options.left = 31;
         options.top = 60;
-        options.width = 220;
+        options.width = kClinicRowWidth;
         options.height = 200;
         options.rowHeight = 80;
         options.rowColor = Color{255, 255, 255, 0};
@@ -266,7 +277,17 @@ SceneFactory clinicListSceneFactory(AppContext& context, const ClinicState& stat
 }
 
 std::string firstBytes(std::string_view text, std::size_t maxBytes) {
-    return std::string(text.substr(0, std::min(text.size(), maxBytes)));
+    if (text.size() <= maxBytes) return std::string(text);
+    const auto continuation = [&text](std::size_t i) { return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80; };
+    // The first byte left out may continue a character begun before the limit: back up to
+    // that character's first byte (at most three bytes back) and cut before it when the
+    // character would not fit whole. Stray continuation bytes of broken text are cut as bytes.
+    std::size_t start = maxBytes;
+    while (start > 0 && maxBytes - start < 3 && continuation(start)) --start;
+    if (start == maxBytes || continuation(start)) return std::string(text.substr(0, maxBytes));
+    const auto lead = static_cast<unsigned char>(text[start]);
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    return std::string(text.substr(0, start + length > maxBytes ? start : maxBytes));
 }
 
 std::string normaliseRowText(std::string_view text) {
@@ -292,11 +313,16 @@ std::string normaliseRowText(std::string_view text) {
 
 void drawClinicRow(Runtime& rt, Group& row, const ClinicRecord& record) {
     constexpr double kLeft = 12, kNameY = 20;
-    auto name = rt.newText(&row, firstBytes(record.title().value_or(""), 36), kLeft, 0, "Helvetica-Bold", 18);
+    // The name is shown whole: shrunk to the row's width down to the size of the address
+    // beneath it, then wrapped to a second line, set a little higher so that it clears the
+    // address.
+    constexpr double kNameRoom = kClinicRowWidth - kLeft - 8, kWrappedNameY = 16;
+    auto name = newFittedText(rt, &row, firstBytes(record.title().value_or(""), 36),
+                              {.font = "Helvetica-Bold", .size = 18, .minSize = 12, .width = kNameRoom});
     name->color = Color{255, 255, 255, 255};
     name->setAnchor(0, 0.5);
     name->x = kLeft;
-    name->y = kNameY;
+    name->y = name->isBox() ? kWrappedNameY : kNameY;
 
     auto location = rt.newTextBox(&row, normaliseRowText(firstBytes(record.description().value_or(""), 60)), kLeft, 0,
                                   200, 50, "Helvetica", 12);

@@ -8,7 +8,6 @@
 
 #include "platform/core/frame_loop.h"
 #include "platform/sdl/gpu_probe.h"
-#include "platform/sdl/software_shot.h"
 #include "platform/services/url_policy.h"
 
 namespace vl {
@@ -32,7 +31,7 @@ std::string keyName(SDL_Keycode key) {
 }  // namespace
 
 DesktopHost::DesktopHost(int width, int height, const std::string& title, Runtime& runtime, SdlDevice& device,
-                         Console& console, const ContentMetrics& metrics)
+                         Console& console, const ContentMetrics& metrics, const RendererFactory& makeRenderer)
     : m_runtime(runtime), m_device(device), m_console(console), m_metrics(metrics), m_clockStart(SDL_GetTicks64()) {
     // On a machine without a GPU, OpenGL is Mesa's software rasteriser (llvmpipe): setting up its
     // context costs about 90 ms at start and it draws no faster than SDL's own software
@@ -72,10 +71,13 @@ DesktopHost::DesktopHost(int width, int height, const std::string& title, Runtim
     m_console.log("window " + std::to_string(pw) + "x" + std::to_string(ph) + " pixels, drawn with " +
                   (info.name ? info.name : "?"));
     m_device.setOverlayShownByHost(true);
-    m_scene = std::make_unique<SceneRenderer>(m_renderer, m_metrics, m_runtime.measurer(),
-                                              [this](const std::string& line) { m_console.log(line); });
-    // Images the stage holds but does not show yet are read while the frames go on.
-    m_scene->decodeInBackground(true);
+    m_scene = makeRenderer(m_renderer);
+    if (!m_scene) {
+        SDL_DestroyRenderer(m_renderer);
+        SDL_DestroyWindow(m_window);
+        SDL_Quit();
+        throw std::runtime_error("cannot make a renderer: none was made for the window");
+    }
 }
 
 void DesktopHost::writeShotOnSignal(const std::string& file) {
@@ -212,6 +214,11 @@ void DesktopHost::handle(const SDL_Event& e, const std::function<void(LifecycleE
             break;
         }
         case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                int pw = 0, ph = 0;
+                SDL_GetRendererOutputSize(m_renderer, &pw, &ph);
+                m_scene->resize(pw, ph);
+            }
             if (m_frames &&
                 (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                  e.window.event == SDL_WINDOWEVENT_SHOWN || e.window.event == SDL_WINDOWEVENT_RESTORED))
@@ -237,15 +244,7 @@ void DesktopHost::handle(const SDL_Event& e, const std::function<void(LifecycleE
 }
 
 void DesktopHost::writeWindowShot() {
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(m_renderer, &w, &h);
-    SurfacePtr surface{SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888)};
-    if (!surface ||
-        SDL_RenderReadPixels(m_renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, surface->pixels, surface->pitch) != 0) {
-        m_console.log(std::string("window shot: cannot read the window: ") + SDL_GetError());
-        return;
-    }
-    if (auto error = savePng(surface.get(), m_shotFile); !error.empty()) m_console.log("window shot: " + error);
+    if (auto error = m_scene->saveFrame(m_shotFile); !error.empty()) m_console.log("window shot: " + error);
 }
 
 int DesktopHost::run(const std::function<void(LifecycleEvent)>& onLifecycle) {
@@ -311,7 +310,7 @@ int DesktopHost::run(const std::function<void(LifecycleEvent)>& onLifecycle) {
             if (afterPresent) afterPresent();
         }
         // Between frames, images read in the background become textures.
-        m_scene->uploadDecodedImages();
+        m_scene->betweenFrames();
     }
     m_frames = nullptr;
     m_runtime.onUnhandledKey = nullptr;
