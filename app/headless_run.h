@@ -28,6 +28,9 @@ public:
     // One finger (id 1).
     void touch(TouchPhase phase, double x, double y) { runtime().touch(1, phase, x, y); }
     void tap(double x, double y);
+    // Activates the first reachable object named `name` (in reading order) as a tap at its
+    // probe point with this run's finger. False when nothing reachable has that name.
+    bool activate(const std::string& name);
     std::string dump();
 
 private:

@@ -15,9 +15,11 @@ void ClinicDetail::buildPicture(Group& group) {
 }
 
 std::shared_ptr<RectObject> ClinicDetail::makeArea(Group& group, double left, double top, const char* name,
-                                                   void (ClinicDetail::*action)()) {
+                                                   void (ClinicDetail::*action)(), const char* accessibleName) {
     auto area = m_ctx.runtime.newRect(&group, left, top, 100, 45);
     area->name = name;
+    area->role = Role::Button;
+    area->accessibleName = accessibleName;
     area->alpha = 0;
     area->isHitTestable = true;
     std::weak_ptr<ClinicDetail> weak = weak_from_this();
@@ -30,10 +32,10 @@ std::shared_ptr<RectObject> ClinicDetail::makeArea(Group& group, double left, do
 
 void ClinicDetail::buildHitAreas(Group& group) {
     const ContentMetrics& m = m_ctx.metrics;
-    makeArea(group, m.midX + 24, m.midY - 45, "CallClinic", &ClinicDetail::callClinic);
-    makeArea(group, m.midX + 126, m.midY - 45, "BookOnline", &ClinicDetail::bookOnline);
-    makeArea(group, m.midX + 24, m.midY + 1, "VisitingWebsite", &ClinicDetail::visitWebsite);
-    makeArea(group, m.midX + 126, m.midY + 1, "Map", &ClinicDetail::openMap);
+    makeArea(group, m.midX + 24, m.midY - 45, "CallClinic", &ClinicDetail::callClinic, "Call the clinic");
+    makeArea(group, m.midX + 126, m.midY - 45, "BookOnline", &ClinicDetail::bookOnline, "Book online");
+    makeArea(group, m.midX + 24, m.midY + 1, "VisitingWebsite", &ClinicDetail::visitWebsite, "Visit the web site");
+    makeArea(group, m.midX + 126, m.midY + 1, "Map", &ClinicDetail::openMap, "Show on a map");
 }
 
 void ClinicDetail::buildName(Group& group) {
@@ -43,6 +45,7 @@ void ClinicDetail::buildName(Group& group) {
     m_name = m_ctx.runtime.newText(&group, "", 0, m.midY - 80, "Helvetica-Bold", 18);
     m_name->color = kFinderOrange;
     m_name->x = m.midX + 121;
+    m_name->role = Role::Heading;
 }
 
 void ClinicDetail::buildOverlayItems(Group& group) {
@@ -56,6 +59,8 @@ void ClinicDetail::buildOverlayItems(Group& group) {
     m_close->y = m.edgeTop + 12;
     m_close->xScale = m_close->yScale = 0.4;
     m_close->isVisible = false;
+    m_close->role = Role::Button;
+    m_close->accessibleName = "Close the web site";
     std::weak_ptr<ClinicDetail> weak = weak_from_this();
     m_close->addTapListener([weak](const TapEvent&) {
         if (auto self = weak.lock()) self->closeOverlay();
@@ -71,7 +76,10 @@ Box ClinicDetail::overlayRect() const {
 void ClinicDetail::show(const ClinicRecord& record) {
     m_hasClinic = true;
     if (m_picture) m_picture->alpha = 1;
-    if (m_name) m_name->setText(std::string(record.title().value_or("")));
+    if (m_name) {
+        m_name->setText(std::string(record.title().value_or("")));
+        m_name->accessibleName = m_name->text();
+    }
     m_clinic = record;
 }
 

@@ -1,5 +1,6 @@
 #include "clinics/clinic_list_scene.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -74,12 +75,17 @@ public:
                                  {.font = "Helvetica-Bold", .size = 16, .color = kFinderOrange});
         m_heading->x = 290;
         m_heading->y = 60;
+        m_heading->role = Role::Heading;
+        m_heading->accessibleName = "Scroll down to find the Meridell Wellness Center nearest you.";
         m_instructions = newParagraph(
             rt, &group,
             "Tap the office location to get more information, book an appointment, and get driving directions.", 24,
             {.font = "Helvetica", .size = 16, .color = Color{255, 255, 255, 255}});
         m_instructions->x = 290;
         m_instructions->y = 150;
+        m_instructions->role = Role::Text;
+        m_instructions->accessibleName =
+            "Tap the office location to get more information, book an appointment, and get driving directions.";
 
         m_detail->buildName(group);
         m_detail->buildOverlayItems(group);
@@ -188,6 +194,7 @@ private:
             });
         };
         m_listView = ListView::create(m_ctx.runtime, m_group.get(), std::move(options));
+        if (auto view = m_listView->view()) view->accessibleName = "Clinics";
     }
 
     // ClinicInfoDisplay: the detail for the record at the selected row index.
@@ -274,6 +281,17 @@ void drawClinicRow(Runtime& rt, Group& row, const ClinicRecord& record) {
     telephone->setAnchor(0, 0.5);
     telephone->x = kLeft;
     telephone->y = kNameY + 45;
+
+    // Read out whole, each field on one line: name, address, telephone.
+    std::string spoken;
+    for (const auto& field : {record.title(), record.description(), record.link()}) {
+        if (!field || field->empty()) continue;
+        std::string text = normaliseRowText(*field);
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        if (!spoken.empty()) spoken += ", ";
+        spoken += text;
+    }
+    row.accessibleName = spoken;
 }
 
 }  // namespace vl

@@ -15,6 +15,8 @@ void buildOverlayCloseButton(MenusState& m) {
     m.overlayCloseButton->x = mc.edgeRight - 50;
     m.overlayCloseButton->y = mc.edgeTop + 12;
     m.overlayCloseButton->alpha = 0;  // responds only while shown
+    m.overlayCloseButton->role = Role::Button;
+    m.overlayCloseButton->accessibleName = "Close the web site";
 }
 
 bool openWebsiteOverlay(MenusState& m) {

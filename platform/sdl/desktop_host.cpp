@@ -22,9 +22,13 @@ std::string lowerAscii(std::string s) {
     return s;
 }
 
-std::string keyName(SDL_Keycode key) {
-    if (key == SDLK_ESCAPE || key == SDLK_AC_BACK) return "back";
-    return lowerAscii(SDL_GetKeyName(key));
+// The platform's key names: Escape and the Android back key are "back", Shift+Tab is
+// "shift+tab" (the keyboard focus's way back), the rest SDL's names in lower case ("tab",
+// "return", "space", "up", "keypad enter").
+std::string keyName(const SDL_Keysym& key) {
+    if (key.sym == SDLK_ESCAPE || key.sym == SDLK_AC_BACK) return "back";
+    if (key.sym == SDLK_TAB && (key.mod & KMOD_SHIFT)) return "shift+tab";
+    return lowerAscii(SDL_GetKeyName(key.sym));
 }
 
 }  // namespace
@@ -209,7 +213,7 @@ void DesktopHost::handle(const SDL_Event& e, const std::function<void(LifecycleE
         case SDL_KEYDOWN:
         case SDL_KEYUP:
             if (e.key.repeat) break;
-            if (const std::string name = keyName(e.key.keysym.sym); !name.empty())
+            if (const std::string name = keyName(e.key.keysym); !name.empty())
                 m_runtime.key(name, e.type == SDL_KEYDOWN ? "down" : "up");
             break;
         default: break;
@@ -243,8 +247,12 @@ int DesktopHost::run(const std::function<void(LifecycleEvent)>& onLifecycle) {
         // A page shown in the browser view covers the overlay's frame; the note is for pages
         // sent to the system browser.
         const bool inView = syncBrowserView();
-        DeviceLayerState layer{m_device.activityIndicator(), m_runtime.now(), m_device.webOverlay(),
-                               inView ? "" : "Opened in your web browser", nullptr};
+        DeviceLayerState layer{m_device.activityIndicator(),
+                               m_runtime.now(),
+                               m_device.webOverlay(),
+                               inView ? "" : "Opened in your web browser",
+                               nullptr,
+                               focusRing ? focusRing() : std::nullopt};
         m_scene->draw(m_runtime.stage(), layer);
         if (g_windowShotAsked) {
             g_windowShotAsked = 0;

@@ -60,6 +60,8 @@ public:
     SDL_Window* window() { return m_window; }
     // Called after each frame is presented (start-up timing hooks in).
     std::function<void()> afterPresent;
+    // The keyboard focus's box to ring in each frame (none when nothing is focused).
+    std::function<std::optional<Box>()> focusRing;
 
 private:
     void handle(const SDL_Event& e, const std::function<void(LifecycleEvent)>& onLifecycle);

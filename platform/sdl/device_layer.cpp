@@ -78,6 +78,20 @@ void addAlertPanel(Group& g, TextMeasurer& m, const AlertRequest& alert, const C
     panel->y = metrics.midY - h / 2;
 }
 
+// Four bars around `box`: a white line on the box's edge inside a blue one, so the ring shows
+// on the chart's dark picture and on the lists' light rows alike.
+void addFocusRing(Group& g, const Box& box) {
+    constexpr Color kOuter{0, 102, 220, 255}, kInner{255, 255, 255, 255};
+    auto frame = [&g](const Box& b, double t, Color c) {
+        addRect(g, b.x - t, b.y - t, b.w + 2 * t, t, c);
+        addRect(g, b.x - t, b.y + b.h, b.w + 2 * t, t, c);
+        addRect(g, b.x - t, b.y, t, b.h, c);
+        addRect(g, b.x + b.w, b.y, t, b.h, c);
+    };
+    frame(box, 1, kInner);
+    frame(Box{box.x - 1, box.y - 1, box.w + 2, box.h + 2}, 2, kOuter);
+}
+
 void addIndicator(Group& g, double timeMs, const ContentMetrics& metrics) {
     auto spinner = std::make_shared<Group>(0);
     spinner->x = metrics.midX;
@@ -101,8 +115,9 @@ void addIndicator(Group& g, double timeMs, const ContentMetrics& metrics) {
 
 std::shared_ptr<Group> buildDeviceLayer(const DeviceLayerState& state, TextMeasurer& measurer,
                                         const ContentMetrics& metrics) {
-    if (!state.indicator && !state.web && !state.alert) return nullptr;
+    if (!state.indicator && !state.web && !state.alert && !state.focusRing) return nullptr;
     auto layer = std::make_shared<Group>(0);
+    if (state.focusRing) addFocusRing(*layer, *state.focusRing);
     if (state.web) addWebPanel(*layer, measurer, *state.web, state.webNote);
     if (state.alert) addAlertPanel(*layer, measurer, *state.alert, metrics);
     if (state.indicator) addIndicator(*layer, state.timeMs, metrics);

@@ -6,6 +6,7 @@
 //     page opened in the system browser);
 //   - an alert, when the backend has no native one (headless), as a panel with the title,
 //     the message and a row of buttons, over a dimmed screen;
+//   - the keyboard focus ring, when a control has the focus;
 //   - the activity indicator on top of everything: twelve spokes around the content centre
 //     turning once a second, the brightest one moving with the clock.
 
@@ -25,6 +26,8 @@ struct DeviceLayerState {
     std::optional<WebOverlayState> web;
     std::string webNote;  // drawn under the address; empty for none
     const AlertRequest* alert = nullptr;
+    // The keyboard focus's box in content units, ringed below everything else here.
+    std::optional<Box> focusRing = std::nullopt;
 };
 
 // Null when there is nothing to show.
