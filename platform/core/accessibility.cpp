@@ -1,6 +1,7 @@
 #include "platform/core/accessibility.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/core/hit_test.h"
 
@@ -21,35 +22,44 @@ bool isInside(const DisplayObject* inner, const DisplayObject& outer) {
     return false;
 }
 
-// The chain from the stage's child down to `o`.
-std::vector<const DisplayObject*> chainOf(const DisplayObject& o) {
-    std::vector<const DisplayObject*> chain;
-    for (const DisplayObject* p = &o; p && p->parent(); p = p->parent()) chain.push_back(p);
-    std::reverse(chain.begin(), chain.end());
-    return chain;
+// Whether a tap at `p` would be offered to `object` (or to something inside it) before any
+// other object with a tap listener: the objects offered a tap are listed in the order the
+// runtime offers them, and the first unrelated one that takes taps may keep it.
+bool firstToTakeTapAt(Runtime& runtime, const DisplayObject& object, Point p) {
+    for (DisplayObject* q : hitCandidates(runtime.stage(), p, [](const DisplayObject&) { return true; })) {
+        if (isInside(q, object)) return true;
+        if (q->hasTapListener() && !isInside(&object, *q)) return false;
+    }
+    return false;
 }
 
-std::size_t indexInParent(const DisplayObject& o) {
-    const auto& kids = o.parent()->children();
-    for (std::size_t i = 0; i < kids.size(); ++i)
-        if (kids[i].get() == &o) return i;
-    return kids.size();
+bool shownOrTakesTaps(const DisplayObject& object) {
+    bool shown = true, taps = false;
+    for (const DisplayObject* o = &object; o; o = o->parent()) {
+        shown = shown && o->alpha > 0;
+        taps = taps || o->hasTapListener();
+    }
+    return shown || taps;
 }
 
-// Whether `a` is drawn after `b`, neither inside the other.
-bool drawnAfter(const DisplayObject& a, const DisplayObject& b) {
-    const auto ca = chainOf(a), cb = chainOf(b);
-    std::size_t i = 0;
-    while (i < ca.size() && i < cb.size() && ca[i] == cb[i]) ++i;
-    if (i == ca.size() || i == cb.size()) return ca.size() > cb.size();
-    return indexInParent(*ca[i]) > indexInParent(*cb[i]);
+// The centre of `box` first, then the points of a 5 by 5 grid over it, nearest first.
+std::vector<Point> probePoints(const Box& box) {
+    std::vector<Point> points;
+    for (double fy : {0.1, 0.3, 0.5, 0.7, 0.9})
+        for (double fx : {0.1, 0.3, 0.5, 0.7, 0.9}) points.push_back({box.x + fx * box.w, box.y + fy * box.h});
+    const Point c{box.x + box.w / 2, box.y + box.h / 2};
+    std::stable_sort(points.begin(), points.end(), [&](Point a, Point b) {
+        return std::hypot(a.x - c.x, a.y - c.y) < std::hypot(b.x - c.x, b.y - c.y);
+    });
+    return points;
 }
-
-bool hasListener(const DisplayObject& o) { return o.hasTapListener() || o.hasTouchListener(); }
 
 std::optional<AccessibleObject> describe(Runtime& runtime, const Box& screen, DisplayObject& object) {
     if (object.role == Role::None || object.accessibleName.empty() || !object.onStage() || !passesHitRule(object))
         return std::nullopt;
+    // Out of sight, only a live control counts (an invisible hit area); a layer left at opacity
+    // 0 once its work is done is gone for a reader as it is for the eye.
+    if (!shownOrTakesTaps(object)) return std::nullopt;
     Box box = intersect(object.contentBounds(), screen);
     for (const Group* g = object.parent(); g && !box.empty(); g = g->parent())
         if (g->mask) {
@@ -57,11 +67,12 @@ std::optional<AccessibleObject> describe(Runtime& runtime, const Box& screen, Di
             box = intersect(box, g->contentTransform().mapBox({m.x - m.w / 2, m.y - m.h / 2, m.w, m.h}));
         }
     if (box.empty()) return std::nullopt;
-    const Point probe{box.x + box.w / 2, box.y + box.h / 2};
-    if (runtime.pointOnOverlay && runtime.pointOnOverlay(probe)) return std::nullopt;
-    for (DisplayObject* q : hitCandidates(runtime.stage(), probe, hasListener))
-        if (!isInside(q, object) && !isInside(&object, *q) && drawnAfter(*q, object)) return std::nullopt;
-    return AccessibleObject{&object, object.role, object.accessibleName, box, probe};
+    for (const Point p : probePoints(box)) {
+        if (runtime.pointOnOverlay && runtime.pointOnOverlay(p)) continue;
+        if (firstToTakeTapAt(runtime, object, p))
+            return AccessibleObject{&object, object.role, object.accessibleName, box, p};
+    }
+    return std::nullopt;
 }
 
 void collect(Runtime& runtime, const Box& screen, Group& group, std::vector<AccessibleObject>& out) {

@@ -4,15 +4,21 @@
 //
 // An object is described when a scene gave it a role (display_object.h) and a name that is not
 // empty (an empty callout says nothing). It is
-// reachable when a finger could reach it right now, by the hit-test rules themselves:
-//   - it passes the visibility and opacity rule (hit_test.h), no alert shows (the runtime's
+// reachable when a finger could tap it right now, by the hit-test rules themselves:
+//   - it passes the visibility and opacity rule (hit_test.h), it is seen (no opacity 0 on its
+//     way up) or it or a group it lies in takes taps (an invisible hit area), no alert shows (the runtime's
 //     `inputModal`), and its box, clipped to the visible screen and to the mask box of every
 //     group it lies in, is not empty;
-//   - at the centre of that clipped box (its probe point) no web overlay lies (`pointOnOverlay`)
-//     and no object with a touch or tap listener is hit that is drawn in front of it and is
-//     not inside it. So the open menu's dim layer, the tour's layer, the overlay's backdrop
-//     hide what lies beneath them exactly as they do from a finger, while what is drawn on
-//     them (the drop-down, the tour's callouts) stays reachable.
+//   - at its probe point no web overlay lies (`pointOnOverlay`) and a tap there is offered to
+//     it (or to something inside it, or to a group it lies in) before any other object with a
+//     tap listener. The probe point is the centre of the clipped box or, where something that
+//     takes taps covers the centre, the nearest point of a 5 by 5 grid over the box that is
+//     free. Whether a handler lets a tap go on is known only once it runs, so an object offered
+//     a tap after another that takes taps counts as covered.
+// So the open menu's dim layer, the tour's layer and the overlay's backdrop hide what lies
+// beneath them exactly as they do from a finger, while what is drawn on them (the drop-down,
+// the tour's callouts) stays reachable. Touch listeners alone hide nothing: handling a touch
+// never stops the tap that follows it.
 // Reading order is drawing order: a group before what it holds, earlier siblings first (scenes
 // build their screens from the top left).
 //
@@ -33,7 +39,7 @@ struct AccessibleObject {
     Role role = Role::None;
     std::string name;
     Box box;      // content space, clipped to the screen and to masks
-    Point probe;  // the centre of `box`: where activation taps
+    Point probe;  // inside `box`, where activation taps (see above)
 };
 
 // Every described, reachable object on the stage in reading order. `screen` is the visible

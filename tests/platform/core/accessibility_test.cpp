@@ -131,15 +131,26 @@ TEST_F(Accessibility, ActivationIsAFingersTapThatGoesOnToWhatLiesBeneath) {
     auto front = button(nullptr, 30, 30, 40, 40, "front", false);
     front->isHitTestable = true;
     front->alpha = 0;
-    // Whether a handler lets a tap go on is known only once it runs, so an object whose centre
-    // something with a listener covers counts as covered.
-    EXPECT_EQ(reachable(), (Names{"front"}));
     auto items = reachableAccessibleObjects(rt, screen);
-    activateAccessibleObject(rt, items[0]);
+    ASSERT_EQ(items.size(), 2u);
+    activateAccessibleObject(rt, items[1]);
     EXPECT_EQ(taps, (std::vector<std::string>{"front@50,50", "beneath@50,50"}));
 
-    front->x = 60;  // now beside the other's centre
-    EXPECT_EQ(reachable(), (Names{"beneath", "front"}));
+    // Whether a handler lets a tap go on is known only once it runs, so the one beneath is
+    // tapped where nothing covers it: the nearest free point of the grid over its box.
+    taps.clear();
+    activateAccessibleObject(rt, items[0]);
+    EXPECT_EQ(taps, (std::vector<std::string>{"beneath@50,10"}));
+
+    // Covered everywhere, it is out of reach.
+    front->x = front->y = 0;
+    front->removeSelf();
+    auto cover = button(nullptr, 0, 0, 100, 100, "cover");
+    EXPECT_EQ(reachable(), (Names{"cover"}));
+    // A listener for touches alone covers nothing: the tap after a touch is dispatched anyway.
+    cover->removeAllListeners();
+    cover->addTouchListener([](const TouchEvent&) { return true; });
+    EXPECT_EQ(reachable(), (Names{"beneath", "cover"}));
 }
 
 }  // namespace
