@@ -1,10 +1,12 @@
 #include "app/app_host.h"
 
+#include "shell/branding.h"
+
 namespace vl {
 
 namespace {
 std::unique_ptr<Directories> makeDirectories(const AppOptions& options) {
-    return std::make_unique<Directories>(options.documents);
+    return std::make_unique<Directories>(std::string(kAppFileName), options.documents);
 }
 }  // namespace
 
@@ -14,7 +16,7 @@ AppHost::AppHost(const AppOptions& options, Device& device, Console& console, Te
       m_scenes(m_runtime, console),
       m_directories(makeDirectories(options)),
       m_settings(m_directories->documents(), console),
-      m_http(http ? std::move(http) : makeHttpClient()) {
+      m_http(http ? std::move(http) : makeHttpClient({}, std::string(kAppName) + "/" + std::string(kAppVersion))) {
     m_context.reset(new AppContext{m_runtime, device, console, *m_directories, m_settings, m_scenes, *m_http,
                                    computeContentMetrics(options.screenWidth, options.screenHeight), options.feedServer,
                                    options.website});

@@ -11,6 +11,7 @@
 #include "platform/sdl/sdl_device.h"
 #include "platform/services/console.h"
 #include "platform/services/ttf_text_measurer.h"
+#include "shell/branding.h"
 
 namespace vl {
 
@@ -27,7 +28,12 @@ int runDesktopApp(const AppOptions& options) {
     };
     int w = options.screenWidth, h = options.screenHeight;
     if (w < h) std::swap(w, h);  // the app is laid out in landscape
-    DesktopHost window(w, h, "Vertaline", runtime, device, console, host.metrics());
+    DesktopHost window(w, h, std::string(kAppName), runtime, device, console, host.metrics());
+    window.appName = kAppName;
+    // Built beside the program when WebKitGTK is there (webview/); the file is looked for then.
+    window.browserViewModule = VL_BROWSER_VIEW_MODULE;
+    // The window smoke test's hook: SIGUSR1 writes the next frame to this file.
+    if (const char* shot = std::getenv("VERTALINE_WINDOW_SHOT"); shot && *shot) window.writeShotOnSignal(shot);
     // Start-up timing (scripts/measure-startup): with VERTALINE_STARTUP_MARK=FILE the app
     // writes the wall-clock time (ns since the epoch) at which the first frame showing the
     // splash was presented into FILE, and closes.

@@ -50,7 +50,7 @@ void ClinicDetail::buildName(Group& group) {
 
 void ClinicDetail::buildOverlayItems(Group& group) {
     const ContentMetrics& m = m_ctx.metrics;
-    m_dimmer = m_ctx.runtime.newRect(&group, m.edgeLeft, m.edgeTop, 600, 500);
+    m_dimmer = m_ctx.runtime.newRect(&group, m.edgeLeft, m.edgeTop, m.visibleWidth, m.visibleHeight);
     m_dimmer->fill = Color{0, 0, 0, 255};
     m_dimmer->alpha = 0;
 
@@ -106,7 +106,7 @@ void ClinicDetail::showPage(const char* action, std::optional<std::string_view> 
         m_ctx.console.log(std::string(action) + ": no " + what + " for this clinic");
         return;
     }
-    const std::string address(*page);
+    const std::string address = encodeUrlForOpening(*page);
     if (const UrlVerdict verdict = checkUrl(UrlAction::WebOverlay, address); !verdict.allowed) {
         m_ctx.console.log(std::string(action) + ": not opening \"" + printableForLog(address) +
                           "\": " + std::string(verdict.reason));
@@ -134,7 +134,7 @@ void ClinicDetail::openMap() {
         m_ctx.console.log("Map: no map address for this clinic");
         return;
     }
-    const std::string address(*map);
+    const std::string address = encodeUrlForOpening(*map);
     if (const UrlVerdict verdict = checkUrl(UrlAction::Map, address); !verdict.allowed) {
         m_ctx.console.log("Map: not opening \"" + printableForLog(address) + "\": " + std::string(verdict.reason));
         return;

@@ -132,7 +132,10 @@ public:
         auto background = rt.newImage(s->localGroup.get(), "BG.png", 610, 420);
         background->x = m.midX;
         background->y = m.midY;
-        background->xScale = -1;
+        // Mirrored, and scaled up on screens wider than the artwork so no bar shows.
+        const double cover = coverScale(m, 610, 420);
+        background->xScale = -cover;
+        background->yScale = cover;
 
         buildMenuBar(*s->menus);
 

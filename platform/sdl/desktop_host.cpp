@@ -78,10 +78,12 @@ DesktopHost::DesktopHost(int width, int height, const std::string& title, Runtim
                                               [this](const std::string& line) { m_console.log(line); });
     // Images the stage holds but does not show yet are read while the frames go on.
     m_scene->decodeInBackground(true);
-    if (const char* shot = std::getenv("VERTALINE_WINDOW_SHOT"); shot && *shot) {
-        m_shotFile = shot;
-        std::signal(SIGUSR1, askWindowShot);
-    }
+}
+
+void DesktopHost::writeShotOnSignal(const std::string& file) {
+    if (file.empty()) return;
+    m_shotFile = file;
+    std::signal(SIGUSR1, askWindowShot);
 }
 
 DesktopHost::~DesktopHost() {
@@ -130,7 +132,10 @@ bool DesktopHost::syncBrowserView() {
     m_overlayRequestsSeen = m_device.webOverlayRequests();
     if (web && !m_browserTried) {
         m_browserTried = true;
-        m_browser = openBrowserView(m_window, m_console, &m_noBrowserWhy);
+        if (browserViewModule.empty())
+            m_noBrowserWhy = "this build has no browser view";
+        else
+            m_browser = openBrowserView(m_window, m_console, browserViewModule, appName, &m_noBrowserWhy);
         if (m_browser) m_browser->onBackKey = [this](const char* phase) { m_runtime.key("back", phase); };
     }
     if (m_browser) {

@@ -22,8 +22,9 @@
 // (no WebKitGTK in the build, not on X11) the page opens in the system browser once per
 // request, with a console line saying why, and the overlay's frame is drawn in its place.
 //
-// Test hook: with VERTALINE_WINDOW_SHOT=FILE in the environment, SIGUSR1 makes the next frame
-// be written to FILE as a PNG, read back from the window's renderer just before it is shown.
+// Test hook: after writeShotOnSignal(FILE) (the app passes a file named in its environment),
+// SIGUSR1 makes the next frame be written to FILE as a PNG, read back from the window's
+// renderer just before it is shown.
 
 #include <SDL.h>
 
@@ -62,6 +63,13 @@ public:
     std::function<void()> afterPresent;
     // The keyboard focus's box to ring in each frame (none when nothing is focused).
     std::function<std::optional<Box>()> focusRing;
+    // The browser view's module, a file in the program's directory, and the app's name for
+    // its window (see browser_view.h); read when the first web overlay shows. Without a
+    // module, pages open in the system browser.
+    std::string browserViewModule;
+    std::string appName;
+    // Arms the test hook above.
+    void writeShotOnSignal(const std::string& file);
 
 private:
     void handle(const SDL_Event& e, const std::function<void(LifecycleEvent)>& onLifecycle);

@@ -117,12 +117,14 @@ size_t writeBody(char* data, size_t size, size_t count, void* userData) {
 
 class CurlHttpClient final : public HttpClient {
 public:
-    explicit CurlHttpClient(const HttpLimits& limits) : m_limits(limits) {}
+    CurlHttpClient(const HttpLimits& limits, std::string userAgent)
+        : m_limits(limits), m_userAgent(std::move(userAgent)) {}
 
     HttpResult get(std::string_view url, int fd) override;
 
 private:
     HttpLimits m_limits;
+    std::string m_userAgent;
 };
 
 HttpResult CurlHttpClient::get(std::string_view url, int fd) {
@@ -169,7 +171,7 @@ HttpResult CurlHttpClient::get(std::string_view url, int fd) {
     lib.setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     lib.setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     lib.setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    lib.setopt(curl, CURLOPT_USERAGENT, "Vertaline/1.0");
+    if (!m_userAgent.empty()) lib.setopt(curl, CURLOPT_USERAGENT, m_userAgent.c_str());
     lib.setopt(curl, CURLOPT_WRITEFUNCTION, writeBody);
     lib.setopt(curl, CURLOPT_WRITEDATA, &transfer);
     lib.setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
@@ -199,8 +201,8 @@ HttpResult CurlHttpClient::get(std::string_view url, int fd) {
 
 }  // namespace
 
-std::unique_ptr<HttpClient> makeHttpClient(const HttpLimits& limits) {
-    return std::make_unique<CurlHttpClient>(limits);
+std::unique_ptr<HttpClient> makeHttpClient(const HttpLimits& limits, std::string userAgent) {
+    return std::make_unique<CurlHttpClient>(limits, std::move(userAgent));
 }
 
 }  // namespace vl

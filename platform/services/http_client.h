@@ -56,7 +56,8 @@ public:
 };
 
 // The client the app uses (libcurl underneath, see curl_http_client.cpp): certificates are
-// verified, no signals are used, compressed bodies are not asked for.
-std::unique_ptr<HttpClient> makeHttpClient(const HttpLimits& limits = {});
+// verified, no signals are used, compressed bodies are not asked for. `userAgent` is the
+// User-Agent header the app sends ("Name/version"); empty sends none.
+std::unique_ptr<HttpClient> makeHttpClient(const HttpLimits& limits = {}, std::string userAgent = {});
 
 }  // namespace vl
