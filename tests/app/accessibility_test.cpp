@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <sstream>
 
+#include <SDL_image.h>
+
+#include "app/screenshot.h"
 #include "app/script.h"
 #include "platform/core/hit_test.h"
 #include "tests/clinics/clinic_finder_fixture.h"
@@ -335,6 +339,45 @@ TEST_F(AccessibleApp, TheKeyboardAloneTakesTheTourAndCallsAClinic) {
     press("back");
     advance(500);
     EXPECT_EQ(scene(), "Spine");
+}
+
+// The ring is drawn around the focused control, and with nothing focused the picture is what it
+// was before the keyboard was touched.
+TEST_F(AccessibleApp, TheFocusRingShowsAroundTheFocusedControlAndOnlyThen) {
+    finishTour();
+    auto shoot = [&](const std::string& name) {
+        const auto file = docs.path() / (name + ".png");
+        EXPECT_EQ(writeScreenshot(*run, file), "");
+        return file;
+    };
+    const auto before = shoot("before");
+    ASSERT_TRUE(tabTo("Clinic Finder"));
+    const Box ring = *run->host().keyboard().ringBox();
+    const auto focused = shoot("focused");
+    run->host().keyboard().clear();
+    const auto after = shoot("after");
+
+    const auto bytes = [](const std::filesystem::path& f) {
+        std::ifstream in(f, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    EXPECT_EQ(bytes(before), bytes(after));
+    EXPECT_NE(bytes(before), bytes(focused));
+
+    // At 960x640 a content unit is two pixels; the blue line lies 1 to 3 units outside the box.
+    SDL_Surface* raw = IMG_Load(focused.c_str());
+    ASSERT_NE(raw, nullptr);
+    SDL_Surface* image = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(raw);
+    ASSERT_NE(image, nullptr);
+    auto pixel = [&](double cx, double cy) {
+        const int x = int(cx * 2), y = int(cy * 2);
+        return reinterpret_cast<Uint32*>(static_cast<Uint8*>(image->pixels) + y * image->pitch)[x] & 0xffffff;
+    };
+    const double midY = ring.y + ring.h / 2, midX = ring.x + ring.w / 2;
+    for (const auto& [x, y] : {std::pair{ring.x - 2, midY}, {ring.x + ring.w + 2, midY}, {midX, ring.y + ring.h + 2}})
+        EXPECT_EQ(pixel(x, y), 0x0066dcu) << x << "," << y;
+    SDL_FreeSurface(image);
 }
 
 }  // namespace
