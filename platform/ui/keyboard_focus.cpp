@@ -31,6 +31,13 @@ bool isInside(const DisplayObject* inner, const DisplayObject* outer) {
     return false;
 }
 
+// Whether nothing of the object is cut off by the screen or its list's window.
+bool wholeInSight(const std::optional<AccessibleObject>& a) {
+    if (!a) return false;
+    const Box whole = a->object->contentBounds();
+    return a->box.h >= whole.h - 0.5 && a->box.w >= whole.w - 0.5;
+}
+
 }  // namespace
 
 KeyboardFocus::KeyboardFocus(Runtime& runtime, Box screen) : m_runtime(runtime), m_screen(screen) {
@@ -93,12 +100,13 @@ bool KeyboardFocus::scroll(double dy) {
     if (!list) return false;
     const auto hold = list->shared_from_this();
     list->accessibleScroll(dy);
-    if (!focused()) {
-        // Its row scrolled out of sight: the nearest row still in the list's window.
+    if (!wholeInSight(focused())) {
+        // Its row scrolled out of sight, or partly: the first row wholly in the list's window
+        // on the side it went (the last when scrolling up).
         const auto items = controls(m_runtime, m_screen);
         const AccessibleObject* pick = nullptr;
         for (const auto& a : items)
-            if (isInside(a.object, list) && (!pick || dy < 0)) pick = &a;
+            if (isInside(a.object, list) && wholeInSight(a) && (!pick || dy < 0)) pick = &a;
         if (pick) m_focus = pick->object->shared_from_this();
     }
     changed();

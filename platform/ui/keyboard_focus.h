@@ -10,7 +10,8 @@
 //   return, enter, space activate the focused control: a tap at its probe point through the
 //   keypad enter         runtime's normal dispatch (accessibility.h)
 //   up, down             scroll the list the focused control lies in by kScrollStep; focus
-//                        moves to a row still on screen when its own row scrolled away
+//                        moves to the first row wholly in sight (the last, scrolling up)
+//                        when its own row scrolled away or partly out of sight
 //
 // Controls are the objects with a role that takes focus (buttons, list items). The keys
 // above are taken whenever they come, their "up" phase too, so none reaches the platform's
