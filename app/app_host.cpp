@@ -23,6 +23,8 @@ AppHost::AppHost(const AppOptions& options, Device& device, Console& console, Te
     // Made before the app so that its key listener comes ahead of the scenes' own.
     m_keyboard = std::make_unique<KeyboardFocus>(m_runtime, visibleScreen(m_context->metrics));
     m_app = std::make_unique<App>(*m_context);
+    // Nothing of the app runs while a download it waits for is under way.
+    m_runtime.held = [http = m_http.get()] { return http->busy(); };
 }
 
 std::vector<AccessibleObject> AppHost::accessibleObjects() {
@@ -30,7 +32,12 @@ std::vector<AccessibleObject> AppHost::accessibleObjects() {
 }
 
 AppHost::~AppHost() {
-    // The scene group and every late timer go before the services they may reach.
+    // A transfer still under way is cancelled first: its completion holds a scene that reaches
+    // the context. Then the scene group and every late timer go before the services they may
+    // reach.
+    m_http->cancelAll();
+    m_runtime.held = nullptr;
+    m_runtime.settleHold = nullptr;
     m_app.reset();
     m_keyboard.reset();
 }

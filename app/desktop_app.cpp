@@ -8,6 +8,7 @@
 
 #include "app/app_host.h"
 #include "platform/sdl/desktop_host.h"
+#include "platform/sdl/renderer/scene_renderer.h"
 #include "platform/sdl/sdl_device.h"
 #include "platform/services/console.h"
 #include "platform/services/ttf_text_measurer.h"
@@ -28,7 +29,15 @@ int runDesktopApp(const AppOptions& options) {
     };
     int w = options.screenWidth, h = options.screenHeight;
     if (w < h) std::swap(w, h);  // the app is laid out in landscape
-    DesktopHost window(w, h, std::string(kAppName), runtime, device, console, host.metrics());
+    // The window is drawn by the scene renderer on its SDL renderer; images the stage holds but
+    // does not show yet are read while the frames go on.
+    auto makeRenderer = [&runtime, &console, &host](SDL_Renderer* renderer) -> std::unique_ptr<FrameRenderer> {
+        auto scene = std::make_unique<SceneRenderer>(renderer, host.metrics(), runtime.measurer(),
+                                                     [&console](const std::string& line) { console.log(line); });
+        scene->decodeInBackground(true);
+        return scene;
+    };
+    DesktopHost window(w, h, std::string(kAppName), runtime, device, console, host.metrics(), makeRenderer);
     window.appName = kAppName;
     // Built beside the program when WebKitGTK is there (webview/); the file is looked for then.
     window.browserViewModule = VL_BROWSER_VIEW_MODULE;

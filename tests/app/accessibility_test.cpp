@@ -364,7 +364,7 @@ TEST_F(AccessibleApp, TheFocusRingShowsAroundTheFocusedControlAndOnlyThen) {
     EXPECT_EQ(bytes(before), bytes(after));
     EXPECT_NE(bytes(before), bytes(focused));
 
-    // At 960x640 a content unit is two pixels; the blue line lies 1 to 3 units outside the box.
+    // At 960x640 a content unit is two pixels; the blue line lies within 2 units outside the box.
     SDL_Surface* raw = IMG_Load(focused.c_str());
     ASSERT_NE(raw, nullptr);
     SDL_Surface* image = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
@@ -375,7 +375,7 @@ TEST_F(AccessibleApp, TheFocusRingShowsAroundTheFocusedControlAndOnlyThen) {
         return reinterpret_cast<Uint32*>(static_cast<Uint8*>(image->pixels) + y * image->pitch)[x] & 0xffffff;
     };
     const double midY = ring.y + ring.h / 2, midX = ring.x + ring.w / 2;
-    for (const auto& [x, y] : {std::pair{ring.x - 2, midY}, {ring.x + ring.w + 2, midY}, {midX, ring.y + ring.h + 2}})
+    for (const auto& [x, y] : {std::pair{ring.x - 1.5, midY}, {ring.x + ring.w + 1, midY}, {midX, ring.y + ring.h + 1}})
         EXPECT_EQ(pixel(x, y), 0x0066dcu) << x << "," << y;
     SDL_FreeSurface(image);
 }

@@ -147,9 +147,17 @@ struct FeedServer::Handler {
         out << in.rdbuf();
         std::string content = out.str();
         if (servedAddresses && servedBase != kDemoBase) {
-            for (std::size_t at = content.find(kDemoBase); at != std::string::npos;
-                 at = content.find(kDemoBase, at + servedBase.size()))
+            std::size_t at = content.find(kDemoBase);
+            while (at != std::string::npos) {
+                const std::size_t end = at + kDemoBase.size();
+                const bool longerPort = end < content.size() && content[end] >= '0' && content[end] <= '9';
+                if (longerPort) {
+                    at = content.find(kDemoBase, end);
+                    continue;
+                }
                 content.replace(at, kDemoBase.size(), servedBase);
+                at = content.find(kDemoBase, at + servedBase.size());
+            }
         }
         return content;
     }

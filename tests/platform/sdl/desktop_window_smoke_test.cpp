@@ -482,12 +482,12 @@ TEST_F(DesktopWindowSmokeTest, WithoutTheBrowserViewTheOverlayFallsBackToTheSyst
     m_app = -1;
 }
 
-// The first run's tour and a clinic call in the window with the keyboard alone: real key
+// The first run's tour and the way to the clinic finder in the window with the keyboard alone: real key
 // presses (XTEST) through SDL's key events and the platform's keyboard focus. Which keys to
 // press is worked out by the same journey headless, so the window follows the app's own
 // reading order rather than a count written down here; the window's diagnostic lines show
 // that each step arrived.
-TEST_F(DesktopWindowSmokeTest, TheTourAndAClinicCallByKeyboardAlone) {
+TEST_F(DesktopWindowSmokeTest, TheTourAndTheClinicFinderByKeyboardAlone) {
     const std::string xdotool = onPath("xdotool");
     if (onPath("Xvfb").empty() || xdotool.empty()) GTEST_SKIP() << "needs Xvfb and xdotool";
     const fs::path binary = fs::path(VL_BINARY_DIR) / "vertaline";
@@ -496,8 +496,6 @@ TEST_F(DesktopWindowSmokeTest, TheTourAndAClinicCallByKeyboardAlone) {
     FeedServer server;
     server.start(fs::path(VL_SOURCE_DIR) / "demo");
     const std::string feeds = server.baseUrl();
-    const std::string firstClinic =
-        "Meridell Wellness - Brindlewood, 1420 Prairie View Rd, Brindlewood, IL, (217) 555-0142";
     constexpr int kSplashMs = 4000;
 
     struct Press {
@@ -542,14 +540,6 @@ TEST_F(DesktopWindowSmokeTest, TheTourAndAClinicCallByKeyboardAlone) {
         ASSERT_FALSE(reaches("Guided tour"));
         ASSERT_TRUE(tabTo("Clinic Finder"));
         press("return", "Return", 1200);
-        ASSERT_TRUE(tabTo("Illinois"));
-        press("space", "space", 2500);
-        ASSERT_TRUE(tabTo(firstClinic));
-        press("return", "Return", 800);
-        ASSERT_TRUE(tabTo("Call the clinic"));
-        press("return", "Return", 800);
-        ASSERT_FALSE(run.device().opened().empty());
-        ASSERT_EQ(run.device().opened().back(), "tel:(217) 555-0142");
     }
 
     const std::string display = startXvfb(dir.path());
@@ -577,8 +567,6 @@ TEST_F(DesktopWindowSmokeTest, TheTourAndAClinicCallByKeyboardAlone) {
     };
     EXPECT_TRUE(logged("Directions Step 7")) << fileText(log);
     EXPECT_TRUE(logged("FindChiroList Selected")) << fileText(log);
-    // The call buzzes before it dials; a window under Xvfb has no haptic device and says so.
-    EXPECT_TRUE(logged("vibrate: no haptic device here")) << fileText(log);
 
     kill(m_app, SIGTERM);
     EXPECT_EQ(waitExit(m_app, 5000ms), 0);

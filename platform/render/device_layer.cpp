@@ -1,4 +1,4 @@
-#include "platform/sdl/device_layer.h"
+#include "platform/render/device_layer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -78,18 +78,18 @@ void addAlertPanel(Group& g, TextMeasurer& m, const AlertRequest& alert, const C
     panel->y = metrics.midY - h / 2;
 }
 
-// Four bars around `box`: a white line on the box's edge inside a blue one, so the ring shows
-// on the chart's dark picture and on the lists' light rows alike.
+// A two-unit blue outline just outside `box`, edged outside with a white line, so the ring
+// shows on the chart's dark picture and on the lists' light rows alike.
 void addFocusRing(Group& g, const Box& box) {
-    constexpr Color kOuter{0, 102, 220, 255}, kInner{255, 255, 255, 255};
+    constexpr Color kRing{0, 102, 220, 255}, kEdge{255, 255, 255, 255};
     auto frame = [&g](const Box& b, double t, Color c) {
-        addRect(g, b.x - t, b.y - t, b.w + 2 * t, t, c);
-        addRect(g, b.x - t, b.y + b.h, b.w + 2 * t, t, c);
-        addRect(g, b.x - t, b.y, t, b.h, c);
-        addRect(g, b.x + b.w, b.y, t, b.h, c);
+        addRect(g, b.x - t, b.y - t, b.w + 2 * t, t, c);    // top
+        addRect(g, b.x - t, b.y + b.h, b.w + 2 * t, t, c);  // bottom
+        addRect(g, b.x - t, b.y, t, b.h, c);                // left
+        addRect(g, b.x + b.w, b.y, t, b.h, c);              // right
     };
-    frame(box, 1, kInner);
-    frame(Box{box.x - 1, box.y - 1, box.w + 2, box.h + 2}, 2, kOuter);
+    frame(Box{box.x - 2, box.y - 2, box.w + 4, box.h + 4}, 1, kEdge);
+    frame(box, 2, kRing);
 }
 
 void addIndicator(Group& g, double timeMs, const ContentMetrics& metrics) {
@@ -117,8 +117,8 @@ std::shared_ptr<Group> buildDeviceLayer(const DeviceLayerState& state, TextMeasu
                                         const ContentMetrics& metrics) {
     if (!state.indicator && !state.web && !state.alert && !state.focusRing) return nullptr;
     auto layer = std::make_shared<Group>(0);
-    if (state.focusRing) addFocusRing(*layer, *state.focusRing);
     if (state.web) addWebPanel(*layer, measurer, *state.web, state.webNote);
+    if (state.focusRing) addFocusRing(*layer, *state.focusRing);
     if (state.alert) addAlertPanel(*layer, measurer, *state.alert, metrics);
     if (state.indicator) addIndicator(*layer, state.timeMs, metrics);
     return layer;
