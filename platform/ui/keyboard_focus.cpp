@@ -59,6 +59,7 @@ std::optional<Box> KeyboardFocus::ringBox() {
 }
 
 void KeyboardFocus::changed() {
+    m_runtime.markRedraw();  // the ring is drawn beside the tree, so its digest cannot see it
     if (onChange) onChange();
 }
 

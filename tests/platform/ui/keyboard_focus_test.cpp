@@ -51,6 +51,13 @@ TEST_F(KeyboardFocusTest, TabAndShiftTabGoRoundTheControlsAndTheKeysActivate) {
 
     EXPECT_EQ(focused(), "");
     EXPECT_EQ(focus.ringBox(), std::nullopt);
+    // Moving the ring is a change of the picture, though the display tree stays as it was.
+    rt.clearRedraw();
+    ASSERT_FALSE(rt.needsRedraw());
+    press("tab");
+    EXPECT_TRUE(rt.needsRedraw());
+    rt.clearRedraw();
+    press("shift+tab");
     const struct {
         const char* key;
         const char* after;
