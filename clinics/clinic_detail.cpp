@@ -37,8 +37,8 @@ void ClinicDetail::buildHitAreas(Group& group) {
     const ContentMetrics& m = m_ctx.metrics;
     makeArea(group, m.midX + 24, m.midY - 45, "CallClinic", &ClinicDetail::callClinic, "Call the clinic");
     makeArea(group, m.midX + 126, m.midY - 45, "BookOnline", &ClinicDetail::bookOnline, "Book online");
-    makeArea(group, m.midX + 24, m.midY + 1, "VisitingWebsite", &ClinicDetail::visitWebsite, "Visit the web site");
-    makeArea(group, m.midX + 126, m.midY + 1, "Map", &ClinicDetail::openMap, "Show on a map");
+    makeArea(group, m.midX + 24, m.midY + 1, "VisitingWebsite", &ClinicDetail::visitWebsite, "Website");
+    makeArea(group, m.midX + 126, m.midY + 1, "Map", &ClinicDetail::openMap, "Map");
 }
 
 void ClinicDetail::buildName(Group& group) {

@@ -22,7 +22,7 @@ FinderScreen buildFinderScreen(AppContext& ctx, Group& group) {
     screen.backControl->y = m.edgeTop + 25;
     screen.backControl->xScale = screen.backControl->yScale = 1.2;
     screen.backControl->role = Role::Button;
-    screen.backControl->accessibleName = "Back";
+    screen.backControl->accessibleName = "Back to Spine";  // as its picture says
 
     screen.logo = rt.newImage(&group, "logo.png", 150, 67);
     screen.logo->x = m.edgeLeft + 45;

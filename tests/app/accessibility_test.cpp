@@ -148,12 +148,12 @@ TEST_F(AccessibleApp, EveryScreenNamesItsControlsAndHidesWhatAModalLayerCovers) 
              activate("Clinic Finder");
              advance(500);
          },
-         {"Back", "Pick your state to find a location near you.", "Illinois", "Kentucky", "Texas"},
+         {"Back to Spine", "Pick your state to find a location near you.", "Illinois", "Kentucky", "Texas"},
          {"Menu"}},
         {"clinic list",
          [&] { openClinicList(); },
-         {"Back", "Clinics", row1, "Cedar Hollow, 4 Oak Ave Peoria, IL, 309-555-0144", "Call the clinic", "Book online",
-          "Visit the web site", "Show on a map"},
+         {"Back to Spine", "Clinics", row1, "Cedar Hollow, 4 Oak Ave Peoria, IL, 309-555-0144", "Call the clinic",
+          "Book online", "Website", "Map"},
          {"Riverbend, 1 River Ln Alton, IL, 618-555-0177"}},  // below the list's window
         {"clinic detail",
          [&] {
@@ -165,7 +165,7 @@ TEST_F(AccessibleApp, EveryScreenNamesItsControlsAndHidesWhatAModalLayerCovers) 
         {"clinic page",
          [&] { activate("Book online"); },
          // The list's dimmer only darkens: the back control, above the page, stays a finger's.
-         {"Close the web site", "Back"},
+         {"Close the web site", "Back to Spine"},
          {"Call the clinic", row1}},
     };
     for (const auto& c : cases) {
@@ -227,7 +227,7 @@ TEST_F(AccessibleApp, EveryTappableObjectOfEveryScreenIsDescribed) {
     activate("Lakeside, 9 Shore Rd Chicago, IL, 312-555-0199");
     advance(200);
     check("clinic list");
-    activate("Visit the web site");
+    activate("Website");
     check("clinic page");
     EXPECT_GT(seen, 40u);  // the walk did meet the screens' controls
 }
