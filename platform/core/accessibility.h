@@ -25,6 +25,13 @@
 // Activating an object is a tap at its probe point through the runtime's normal dispatch
 // (touch began, ended, then the tap), so a keyboard or a screen reader does exactly what a
 // finger does there; there is no second path into the app.
+//
+// Backends read the same list: keyboard focus (platform/ui/keyboard_focus.h) moves through its
+// buttons and list items, and a browser keeps one element per entry over its canvas (the role,
+// the name, the box mapped to page pixels), rebuilt when the picture changes (the runtime's
+// needsRedraw), its activation calling activateAccessibleObject. Announcements for a live
+// region go through Device::announce. While an alert shows the list is empty: the alert is the
+// device's own (a message box, an in-page dialog) and the device describes it.
 
 #include <string>
 #include <vector>
