@@ -60,6 +60,7 @@ int runDesktopApp(const AppOptions& options) {
             window.quit();
         };
     }
+    window.focusRing = [&host] { return host.keyboard().ringBox(); };
     host.launch();
     return window.run([&host](LifecycleEvent e) {
         host.app().systemEvent(e == LifecycleEvent::Suspend  ? SystemEvent::Suspend
