@@ -148,7 +148,10 @@ for (const [label, siteOf] of [["stand-in app", () => packageFixture(tempDir("si
       await page.waitForFunction(() => document.getElementById("splash")?.complete);
       // CSS-pixel shots: quick enough for several a second, and a jump shows at any scale.
       const shots = [await page.screenshot({ scale: "css" })];
-      await page.waitForFunction(() => document.getElementById("splash").hidden, null, { timeout: 60000 });
+      await page.waitForFunction(() => {
+        const splash = document.getElementById("splash");
+        return splash.hidden || getComputedStyle(splash).display === "none";
+      }, null, { timeout: 60000 });
       const hidden = Date.now();
       while (Date.now() - hidden < 1600) shots.push(await page.screenshot({ scale: "css" }));
       await context.close();
