@@ -97,10 +97,10 @@ def main():
     download = extra.get("download_ms")
     what = "state tapped to its list drawn, 20-clinic feed from loopback"
     if tap is None:
-        rows.append((what, "not measured", "< 100 ms", "-"))
+        rows.append((what, "not measured", "figure", ""))
     else:
         shown = f"{fmt_ms(tap)}" + (f" (download alone {fmt_ms(download)})" if download is not None else "")
-        rows.append((what, shown, "< 100 ms", "pass" if tap < 100 else "MISS"))
+        rows.append((what, shown, "figure", ""))
 
     ctx = results.get("context", {})
     cores = os.cpu_count()

@@ -6,6 +6,7 @@
 #include "platform/core/hit_test.h"
 #include "platform/headless/state_dump.h"
 #include "tests/spine/spine_chart_fixture.h"
+#include "tests/support/dump_json.h"
 
 namespace vl::test {
 namespace {
@@ -127,9 +128,9 @@ TEST_F(SpineChart, BuildsEveryElementAtItsPlaceInTheLayerOrder) {
     EXPECT_FALSE(passesHitRule(*s->dimLayer));
 
     // The dump names the three scene-wide groups.
-    const std::string dump = run->dump();
-    for (const char* name : {"\"name\":\"localGroup\"", "\"name\":\"SpineGroup\"", "\"name\":\"SpineGroupTouch\""})
-        EXPECT_NE(dump.find(name), std::string::npos) << name;
+    const nlohmann::json dump = test::parseDump(run->dump());
+    for (const char* name : {"localGroup", "SpineGroup", "SpineGroupTouch"})
+        EXPECT_EQ(test::objectNamed(dump, name).value("kind", ""), "group") << name;
 }
 
 TEST_F(SpineChart, RecordsItselfAndHidesTheIndicator100msAfterTheBuild) {
