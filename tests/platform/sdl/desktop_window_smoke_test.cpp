@@ -269,8 +269,8 @@ TEST_F(DesktopWindowSmokeTest, WindowAfterAClickMatchesTheHeadlessShot) {
                        std::to_string(int(clickX * 2)) + " " + std::to_string(int(clickY * 2)) + " click 1"));
     std::this_thread::sleep_until(launched + std::chrono::milliseconds(kBeforeClickMs + kAfterClickMs));
     kill(m_app, SIGUSR1);
-    for (int i = 0; i < 150 && !fs::exists(windowShot); ++i) std::this_thread::sleep_for(20ms);
-    std::this_thread::sleep_for(200ms);  // let the file be written whole
+    // The shot is renamed into place once written, so it is whole as soon as it is there.
+    for (int i = 0; i < 250 && !fs::exists(windowShot); ++i) std::this_thread::sleep_for(20ms);
     ASSERT_TRUE(fs::exists(windowShot)) << "the window wrote no screenshot";
 
     // Closing ends the app cleanly (SIGTERM arrives as SDL's quit event).
