@@ -92,7 +92,7 @@ def main():
                            (f"  reference: expat parse, {label} clinics", "BM_ExpatParse")):
             r = m.get(f"{name}/{clinics}")
             shown = f"{fmt_speed(r['bytes_per_second'])} ({fmt_ms(r['ms'])})" if r else "not measured"
-            rows.append((what, shown, "reference", ""))
+            rows.append((what, shown, "reference" if "reference" in what else "figure", ""))
     tap = extra.get("state_to_list_ms")
     download = extra.get("download_ms")
     what = "state tapped to its list drawn, 20-clinic feed from loopback"
