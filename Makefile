@@ -20,6 +20,8 @@ build: deps
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
+	@# The browser tests run when the web build exists; their browser and packages come first.
+	if [ -f build-web/site/index.html ]; then tests/web/install; fi
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 300
 
 run: build
