@@ -2,23 +2,12 @@
 
 #include <SDL_ttf.h>
 
-#include <cstdlib>
 #include <stdexcept>
 
 namespace vl {
 
 namespace {
 constexpr int kReferencePx = 128;
-}
-
-std::string fontFileFor(const std::string& fontName) {
-    if (fontName == "Helvetica-Bold") return "LiberationSans-Bold.ttf";
-    return "LiberationSans-Regular.ttf";
-}
-
-std::string fontDirectory() {
-    if (const char* dir = std::getenv("VL_FONT_DIR"); dir && *dir) return dir;
-    return VL_DEFAULT_FONT_DIR;
 }
 
 struct TtfTextMeasurer::Fonts {

@@ -11,13 +11,9 @@
 #include <string>
 
 #include "platform/core/display_object.h"
+#include "platform/services/font_files.h"
 
 namespace vl {
-
-// The font file that serves a font name.
-std::string fontFileFor(const std::string& fontName);
-// The folder the fonts are read from: $VL_FONT_DIR, else the build's default.
-std::string fontDirectory();
 
 class TtfTextMeasurer final : public TextMeasurer {
 public:
