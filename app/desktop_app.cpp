@@ -10,14 +10,14 @@
 #include "platform/sdl/desktop_host.h"
 #include "platform/sdl/sdl_device.h"
 #include "platform/services/console.h"
-#include "platform/services/ttf_text_measurer.h"
+#include "platform/services/shaped_text_measurer.h"
 
 namespace vl {
 
 int runDesktopApp(const AppOptions& options) {
     StderrConsole console;
     SdlDevice device(console, options.os.value_or("Linux"));
-    TtfTextMeasurer measurer;
+    ShapedTextMeasurer measurer;
     AppHost host(options, device, console, measurer);
     Runtime& runtime = host.runtime();
     runtime.inputModal = [&device] { return device.alertShowing(); };

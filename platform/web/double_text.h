@@ -17,7 +17,7 @@ namespace vl::double_text {
 inline std::string shortest(double value) {
     if (std::isnan(value)) return std::signbit(value) ? "-nan" : "nan";
     if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
-    char buf[64];
+    char buf[400];  // room for all the digits of the largest double
     // The fewest significant digits that round-trip.
     int precision = 0;
     for (; precision < 17; ++precision) {

@@ -10,7 +10,7 @@
 
 #include "platform/core/runtime.h"
 #include "platform/sdl/software_shot.h"
-#include "platform/services/ttf_text_measurer.h"
+#include "platform/services/shaped_text_measurer.h"
 #include "support/scratch_dir.h"
 
 namespace vl {
@@ -25,7 +25,7 @@ struct Rgb {
 class SceneRendererTest : public ::testing::Test {
 protected:
     test::ScratchDir assets;
-    TtfTextMeasurer measurer;
+    ShapedTextMeasurer measurer;
     Runtime rt{measurer};
     std::vector<std::string> reports;
     SurfacePtr shot;

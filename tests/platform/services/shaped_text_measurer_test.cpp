@@ -1,5 +1,6 @@
-// The FreeType + HarfBuzz measurer gives the same numbers as SDL_ttf's sizing (the desktop's
-// measurer) for every text the app shows, so layout and dumps are the same in every build.
+// The FreeType + HarfBuzz measurer gives the same numbers as SDL_ttf's sizing (TTF_SizeUTF8
+// at the reference size, which the desktop measured with before) for every text the app
+// shows, so layout and dumps stay what they were and are the same in every build.
 
 #include "platform/services/shaped_text_measurer.h"
 
@@ -9,13 +10,46 @@
 #include <set>
 #include <sstream>
 
+#include <SDL_ttf.h>
 #include "app/script.h"
-#include "platform/services/ttf_text_measurer.h"
+
+#include <map>
+
+#include "platform/services/font_files.h"
 #include "support/scratch_dir.h"
 #include "tools/feedserver/feed_server.h"
 
 namespace vl {
 namespace {
+
+// SDL_ttf's sizing of a line, scaled as the measurer scales.
+class TtfTextMeasurer {
+public:
+    TtfTextMeasurer() { TTF_Init(); }
+    ~TtfTextMeasurer() {
+        for (auto& [file, font] : m_open) TTF_CloseFont(font);
+        TTF_Quit();
+    }
+    double lineWidth(const std::string& font, double size, const std::string& text) {
+        if (text.empty()) return 0;
+        int w = 0, h = 0;
+        if (TTF_SizeUTF8(get(font), text.c_str(), &w, &h) != 0) return -1;
+        return w * size / ShapedTextMeasurer::kReferencePx;
+    }
+    double lineHeight(const std::string& font, double size) {
+        return TTF_FontHeight(get(font)) * size / ShapedTextMeasurer::kReferencePx;
+    }
+
+private:
+    TTF_Font* get(const std::string& fontName) {
+        const std::string file = fontFileFor(fontName);
+        auto& font = m_open[file];
+        if (!font) font = TTF_OpenFont((fontDirectory() + "/" + file).c_str(), ShapedTextMeasurer::kReferencePx);
+        EXPECT_TRUE(font) << file;
+        return font;
+    }
+    std::map<std::string, TTF_Font*> m_open;
+};
 
 const char* const kFonts[] = {"Helvetica", "Helvetica-Bold", "native.systemFont"};
 
