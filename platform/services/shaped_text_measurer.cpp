@@ -136,4 +136,8 @@ double ShapedTextMeasurer::lineHeight(const std::string& font, double size) {
     return m_fonts->get(font).height * size / kReferencePx;
 }
 
+double ShapedTextMeasurer::ascent(const std::string& font, double size) {
+    return m_fonts->get(font).ascent * size / kReferencePx;
+}
+
 }  // namespace vl

@@ -23,6 +23,8 @@ public:
     ~ShapedTextMeasurer() override;
     double lineWidth(const std::string& font, double size, const std::string& text) override;
     double lineHeight(const std::string& font, double size) override;
+    // From a line's top to its baseline, at `size` (where a renderer puts the glyphs).
+    double ascent(const std::string& font, double size);
 
     // Width and height in whole pixels at the reference size (what the scaled results come from).
     struct PixelSize {

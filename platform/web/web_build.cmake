@@ -56,3 +56,30 @@ target_link_options(vertaline-node PRIVATE -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1
 add_custom_command(TARGET vertaline-node POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/platform/web/node_fetch_child.js
           $<TARGET_FILE_DIR:vertaline-node>/node_fetch_child.js)
+
+# The module the page loads: createVertaline({canvas}).
+add_executable(vertaline platform/web/browser_main.cpp platform/web/browser_http_client.cpp
+  ${CMAKE_SOURCE_DIR}/platform/sdl/device_layer.cpp ${CMAKE_SOURCE_DIR}/platform/sdl/view_mapping.cpp)
+target_link_libraries(vertaline PRIVATE vl_web_app)
+target_link_options(vertaline PRIVATE -sMODULARIZE=1 -sEXPORT_NAME=createVertaline -sENVIRONMENT=web
+  -sALLOW_MEMORY_GROWTH=1 -sTOTAL_STACK=1048576 --pre-js ${CMAKE_SOURCE_DIR}/platform/web/browser_glue.js
+  -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString -sEXPORTED_FUNCTIONS=_main,_malloc,_free)
+set_property(TARGET vertaline APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/platform/web/browser_glue.js)
+
+# The static site (make web copies it to build-web/site): the page, the module, the fonts and
+# the artwork's SVGs, which the browser rasterises at the size each image is drawn.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(VL_SITE_DIR ${CMAKE_BINARY_DIR}/site)
+set(VL_PAGE ${CMAKE_SOURCE_DIR}/web/index.html)
+add_custom_target(vl_site ALL
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${VL_SITE_DIR}/fonts ${VL_SITE_DIR}/assets
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/assets/generate_artwork.py
+          --images ${CMAKE_SOURCE_DIR}/assets/images.txt --branding ${CMAKE_SOURCE_DIR}/shell/branding.h
+          --out ${VL_SITE_DIR}/assets
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${VL_FONT_DIR}/LiberationSans-Regular.ttf
+          ${VL_FONT_DIR}/LiberationSans-Bold.ttf ${VL_SITE_DIR}/fonts/
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE_DIR:vertaline>/vertaline.js
+          $<TARGET_FILE_DIR:vertaline>/vertaline.wasm ${VL_SITE_DIR}/
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${VL_PAGE} ${VL_SITE_DIR}/index.html
+  DEPENDS vertaline
+  VERBATIM)
