@@ -1,10 +1,12 @@
 #include "app/app_host.h"
 
+#include "shell/branding.h"
+
 namespace vl {
 
 namespace {
 std::unique_ptr<Directories> makeDirectories(const AppOptions& options) {
-    return std::make_unique<Directories>(options.documents);
+    return std::make_unique<Directories>(std::string(kAppFileName), options.documents);
 }
 }  // namespace
 
@@ -14,15 +16,22 @@ AppHost::AppHost(const AppOptions& options, Device& device, Console& console, Te
       m_scenes(m_runtime, console),
       m_directories(makeDirectories(options)),
       m_settings(m_directories->documents(), console),
-      m_http(http ? std::move(http) : makeHttpClient()) {
+      m_http(http ? std::move(http) : makeHttpClient({}, std::string(kAppName) + "/" + std::string(kAppVersion))) {
     m_context.reset(new AppContext{m_runtime, device, console, *m_directories, m_settings, m_scenes, *m_http,
                                    computeContentMetrics(options.screenWidth, options.screenHeight), options.feedServer,
                                    options.website});
     m_app = std::make_unique<App>(*m_context);
+    // Nothing of the app runs while a download it waits for is under way.
+    m_runtime.held = [http = m_http.get()] { return http->busy(); };
 }
 
 AppHost::~AppHost() {
-    // The scene group and every late timer go before the services they may reach.
+    // A transfer still under way is cancelled first: its completion holds a scene that reaches
+    // the context. Then the scene group and every late timer go before the services they may
+    // reach.
+    m_http->cancelAll();
+    m_runtime.held = nullptr;
+    m_runtime.settleHold = nullptr;
     m_app.reset();
 }
 

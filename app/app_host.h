@@ -25,6 +25,7 @@ public:
     Settings& settings() { return m_settings; }
     Directories& directories() { return *m_directories; }
     AppContext& context() { return *m_context; }
+    HttpClient& http() { return *m_http; }
     App& app() { return *m_app; }
     const ContentMetrics& metrics() const { return m_context->metrics; }
 

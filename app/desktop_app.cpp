@@ -8,9 +8,11 @@
 
 #include "app/app_host.h"
 #include "platform/sdl/desktop_host.h"
+#include "platform/sdl/renderer/scene_renderer.h"
 #include "platform/sdl/sdl_device.h"
 #include "platform/services/console.h"
 #include "platform/services/shaped_text_measurer.h"
+#include "shell/branding.h"
 
 namespace vl {
 
@@ -27,7 +29,20 @@ int runDesktopApp(const AppOptions& options) {
     };
     int w = options.screenWidth, h = options.screenHeight;
     if (w < h) std::swap(w, h);  // the app is laid out in landscape
-    DesktopHost window(w, h, "Vertaline", runtime, device, console, host.metrics());
+    // The window is drawn by the scene renderer on its SDL renderer; images the stage holds but
+    // does not show yet are read while the frames go on.
+    auto makeRenderer = [&runtime, &console, &host](SDL_Renderer* renderer) -> std::unique_ptr<FrameRenderer> {
+        auto scene = std::make_unique<SceneRenderer>(renderer, host.metrics(), runtime.measurer(),
+                                                     [&console](const std::string& line) { console.log(line); });
+        scene->decodeInBackground(true);
+        return scene;
+    };
+    DesktopHost window(w, h, std::string(kAppName), runtime, device, console, host.metrics(), makeRenderer);
+    window.appName = kAppName;
+    // Built beside the program when WebKitGTK is there (webview/); the file is looked for then.
+    window.browserViewModule = VL_BROWSER_VIEW_MODULE;
+    // The window smoke test's hook: SIGUSR1 writes the next frame to this file.
+    if (const char* shot = std::getenv("VERTALINE_WINDOW_SHOT"); shot && *shot) window.writeShotOnSignal(shot);
     // Start-up timing (scripts/measure-startup): with VERTALINE_STARTUP_MARK=FILE the app
     // writes the wall-clock time (ns since the epoch) at which the first frame showing the
     // splash was presented into FILE, and closes.

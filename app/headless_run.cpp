@@ -14,6 +14,13 @@ HeadlessRun::HeadlessRun(const AppOptions& options, std::unique_ptr<HttpClient> 
         const auto web = m_device.webOverlay();
         return web && web->rect.contains(p);
     };
+    // Virtual time stands still while a download lasts: the runtime waits for it on the spot.
+    rt.settleHold = [this] { settle(); };
+}
+
+void HeadlessRun::touch(TouchPhase phase, double x, double y) {
+    runtime().touch(1, phase, x, y);
+    settle();
 }
 
 void HeadlessRun::tap(double x, double y) {

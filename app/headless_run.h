@@ -25,9 +25,12 @@ public:
 
     // Start-up and the application start event at time 0.
     void launch() { m_host->launch(); }
-    // One finger (id 1).
-    void touch(TouchPhase phase, double x, double y) { runtime().touch(1, phase, x, y); }
+    // One finger (id 1). A download the touch starts has ended, and its completion has run,
+    // when this returns (the virtual clock stands still meanwhile).
+    void touch(TouchPhase phase, double x, double y);
     void tap(double x, double y);
+    // Waits for a download under way and runs its completion (the clock does not move).
+    void settle() { settleTransfers(m_host->http()); }
     std::string dump();
 
 private:

@@ -9,6 +9,7 @@
 #include "app/options.h"
 #include "app/screenshot.h"
 #include "app/script.h"
+#include "platform/sdl/renderer/pixel_memory.h"
 
 namespace {
 
@@ -31,6 +32,8 @@ int runHeadless(const vl::AppOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything allocates through SDL: its allocator may be replaced only then.
+    vl::usePixelMemory();
     std::vector<std::string> args(argv + 1, argv + argc);
     auto parsed = vl::parseOptions(args, [](const char* name) { return std::getenv(name); });
     if (auto* error = std::get_if<std::string>(&parsed)) {

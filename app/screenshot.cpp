@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/sdl/software_shot.h"
+#include "platform/sdl/renderer/software_shot.h"
 
 namespace vl {
 

@@ -97,6 +97,7 @@ int runScript(const AppOptions& options, const std::vector<ScriptCommand>& comma
     HeadlessRun run(options);
     run.launch();
     for (const auto& c : commands) {
+        run.settle();
         auto fail = [&](const std::string& msg) {
             err << "script:" << c.line << ": " << msg << "\n";
             return 1;

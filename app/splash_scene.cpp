@@ -18,8 +18,10 @@ public:
         image->y = m_ctx.metrics.midY;
         image->alpha = 0;
         image->xScale = image->yScale = 0.1;
-        m_ctx.runtime.tween(image,
-                            {.duration = 400, .easing = Easing::InOutQuad, .alpha = 1.0, .xScale = 1.0, .yScale = 1.0});
+        // Grows to the size that covers the visible screen (the artwork's own size up to 16:9).
+        const double cover = coverScale(m_ctx.metrics, 610, 420);
+        m_ctx.runtime.tween(
+            image, {.duration = 400, .easing = Easing::InOutQuad, .alpha = 1.0, .xScale = cover, .yScale = cover});
         AppContext& ctx = m_ctx;
         ctx.runtime.after(2000, [&ctx] {
             // The indicator covers the chart's build; the chart hides it once built. When a

@@ -11,8 +11,8 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/sdl/png_decoder.h"
-#include "platform/sdl/png_encoder.h"
+#include "assets/png_encoder.h"
+#include "platform/sdl/renderer/png_decoder.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The benchmark program's entry: Google Benchmark's own, after the allocator settings the app
-// makes at start-up (its image cache sets them before the first scene), so that every figure,
+// makes at start-up (its main() sets them before anything else), so that every figure,
 // the references' included, is measured under the allocator the app really runs with, whatever
 // benchmark happens to run first.
 
 #include <benchmark/benchmark.h>
 
-#include "platform/sdl/pixel_memory.h"
+#include "platform/sdl/renderer/pixel_memory.h"
 
 int main(int argc, char** argv) {
     vl::usePixelMemory();

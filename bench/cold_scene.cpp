@@ -12,9 +12,11 @@
 
 #include "app/screenshot.h"
 #include "bench/chart_run.h"
-#include "platform/sdl/software_shot.h"
+#include "platform/sdl/renderer/pixel_memory.h"
+#include "platform/sdl/renderer/software_shot.h"
 
 int main() {
+    vl::usePixelMemory();  // as the app's own start-up does
     try {
         using Clock = std::chrono::steady_clock;
         auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };

@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "bench/chart_run.h"
-#include "platform/sdl/scene_renderer.h"
+#include "platform/sdl/renderer/scene_renderer.h"
 #include "spine/spine_scene.h"
 #include "spine/vertebra_catalogue.h"
 

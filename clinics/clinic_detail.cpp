@@ -2,6 +2,9 @@
 
 #include "clinics/finder_screen.h"
 #include "platform/services/url_policy.h"
+#include "platform/ui/fitted_text.h"
+
+#include <algorithm>
 
 namespace vl {
 
@@ -43,11 +46,48 @@ void ClinicDetail::buildName(Group& group) {
     m_name = m_ctx.runtime.newText(&group, "", 0, m.midY - 80, "Helvetica-Bold", 18);
     m_name->color = kFinderOrange;
     m_name->x = m.midX + 121;
+    m_nameTop = {m_name->x, m.midY - 80};
+}
+
+namespace {
+
+constexpr double kNameMargin = 6;
+constexpr double kListFrameRight = 240 - 100 + 260 * 0.9 / 2;  // Find_ListBox.png's right edge, from midX
+
+}  // namespace
+
+// The room for the name: as wide as lets it stay centred on its point between the list frame
+// and the visible right edge.
+double ClinicDetail::nameRoom() const {
+    const ContentMetrics& m = m_ctx.metrics;
+    const double left = m.midX - 240 + kListFrameRight + kNameMargin;
+    const double right = m.edgeRight - kNameMargin;
+    return 2 * std::max(0.0, std::min(m_nameTop.x - left, right - m_nameTop.x));
+}
+
+void ClinicDetail::showName(const std::string& text) {
+    Group* group = m_name->parent();
+    if (!group) return;
+    // Made anew for each clinic, at the old one's place among its siblings, so that a long
+    // name can become a two-line box.
+    std::size_t index = 0;
+    const auto& siblings = group->children();
+    while (index < siblings.size() && siblings[index].get() != m_name.get()) ++index;
+    auto name = newFittedText(m_ctx.runtime, group, text,
+                              {.font = "Helvetica-Bold", .size = 18, .minSize = 12, .width = nameRoom()});
+    name->color = m_name->color;
+    // Centred on its point as before; a second line grows downward, toward the picture.
+    name->setAnchor(0.5, 0);
+    name->x = m_nameTop.x;
+    name->y = m_nameTop.y;
+    m_name->removeSelf();
+    group->insertAt(index, name);
+    m_name = name;
 }
 
 void ClinicDetail::buildOverlayItems(Group& group) {
     const ContentMetrics& m = m_ctx.metrics;
-    m_dimmer = m_ctx.runtime.newRect(&group, m.edgeLeft, m.edgeTop, 600, 500);
+    m_dimmer = m_ctx.runtime.newRect(&group, m.edgeLeft, m.edgeTop, m.visibleWidth, m.visibleHeight);
     m_dimmer->fill = Color{0, 0, 0, 255};
     m_dimmer->alpha = 0;
 
@@ -71,7 +111,7 @@ Box ClinicDetail::overlayRect() const {
 void ClinicDetail::show(const ClinicRecord& record) {
     m_hasClinic = true;
     if (m_picture) m_picture->alpha = 1;
-    if (m_name) m_name->setText(std::string(record.title().value_or("")));
+    if (m_name) showName(std::string(record.title().value_or("")));
     m_clinic = record;
 }
 
@@ -98,7 +138,7 @@ void ClinicDetail::showPage(const char* action, std::optional<std::string_view> 
         m_ctx.console.log(std::string(action) + ": no " + what + " for this clinic");
         return;
     }
-    const std::string address(*page);
+    const std::string address = encodeUrlForOpening(*page);
     if (const UrlVerdict verdict = checkUrl(UrlAction::WebOverlay, address); !verdict.allowed) {
         m_ctx.console.log(std::string(action) + ": not opening \"" + printableForLog(address) +
                           "\": " + std::string(verdict.reason));
@@ -126,7 +166,7 @@ void ClinicDetail::openMap() {
         m_ctx.console.log("Map: no map address for this clinic");
         return;
     }
-    const std::string address(*map);
+    const std::string address = encodeUrlForOpening(*map);
     if (const UrlVerdict verdict = checkUrl(UrlAction::Map, address); !verdict.allowed) {
         m_ctx.console.log("Map: not opening \"" + printableForLog(address) + "\": " + std::string(verdict.reason));
         return;

@@ -9,6 +9,10 @@
 //   website  (midX + 24,  midY + 1)    enclosure  web overlay with the clinic's own page
 //   map      (midX + 126, midY + 1)    googlemap  the system opens the map address
 //
+// The name is shown whole between the list frame and the screen's right edge, centred on
+// midX + 121 (over the picture) with its top at midY - 80: one line at 18 when it fits,
+// shrunk down to 12, then two lines at 12 below the same top.
+//
 // The areas take taps at all times. An action whose value is absent, or whose address has a
 // scheme the action may not open (url_policy.h), does nothing visible and writes a console
 // line: addresses come from a downloaded feed, so "javascript:", "file:" and the like never
@@ -16,7 +20,7 @@
 // number that would not make a telephone link.
 //
 // The web overlay covers the visible screen less 25 on every side; behind it the dimmer (a
-// black 600 x 500 rectangle from the top-left screen corner) goes to 80 % opacity, and the
+// black rectangle over the whole visible screen) goes to 80 % opacity, and the
 // close button (CloseButton.png, just outside the overlay's top-right corner) shows. The
 // dimmer only darkens: it has no touch behaviour, so touches pass through it.
 //
@@ -69,6 +73,8 @@ public:
     std::shared_ptr<ImageObject> closeButton() const { return m_close; }
 
 private:
+    double nameRoom() const;
+    void showName(const std::string& text);
     void showPage(const char* action, std::optional<std::string_view> page, const char* what);
     std::shared_ptr<RectObject> makeArea(Group& group, double left, double top, const char* name,
                                          void (ClinicDetail::*action)());
@@ -76,6 +82,7 @@ private:
     AppContext& m_ctx;
     std::shared_ptr<ImageObject> m_picture;
     std::shared_ptr<TextObject> m_name;
+    Point m_nameTop;  // the middle of the name's top edge, where it stays
     std::shared_ptr<RectObject> m_dimmer;
     std::shared_ptr<ImageObject> m_close;
     bool m_hasClinic = false;

@@ -1,5 +1,7 @@
 #include "clinics/clinic_list_scene.h"
 
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -9,6 +11,7 @@
 #include "clinics/finder_screen.h"
 #include "platform/services/feed_file.h"
 #include "platform/services/http_client.h"
+#include "platform/ui/fitted_text.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/paragraph.h"
 
@@ -22,6 +25,25 @@ constexpr ClinicState kStates[] = {
     {"RuduZUzodo-TX", "RuduZUzodo-TX", "FindChiroList_TX.rss", "/RSS_App/FindChiroList_TX.xml"},
 };
 
+// The feed file while its download is under way. When the download is abandoned (the app
+// closes meanwhile) its completion is destroyed unrun, and with it this: the partial file is
+// closed and removed, so no half a feed is left in the temporary directory.
+struct PendingFeed {
+    PendingFeed(std::filesystem::path p, FeedFileResult f) : path(std::move(p)), file(std::move(f)) {}
+    ~PendingFeed() {
+        if (keep) return;
+        file.fd.reset();
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    }
+    std::filesystem::path path;
+    FeedFileResult file;
+    bool keep = false;  // the completion ran: the file is the reader's
+};
+
+constexpr double kTextLeft = 290;  // the heading's and the instructions' left edge
+constexpr double kTextRightMargin = 6;
+
 bool isBlankNotLineBreak(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
 // One clinic list. Display, bottom to top:
@@ -29,14 +51,16 @@ bool isBlankNotLineBreak(char c) { return c == ' ' || c == '\t' || c == '\r' || 
 //   action picture (detail)        Find_Book.png, transparent until a clinic is chosen
 //   list frame                     Find_ListBox.png 260 x 253, scaled 0.9, at (midX - 100, midY)
 //   four hit areas (detail)
-//   heading, instructions          paragraphs at 24 characters, origins (290, 60) and (290, 150)
+//   heading, instructions          paragraphs at 24 characters (fewer where a line would pass the
+//                                  visible right edge), origins (290, 60) and (290, 150)
 //   clinic name (detail)
 //   dimmer, close button (detail)
 //   list view                      left 31, top 60, 220 x 200, over the frame; only after a read
 //
 // Lifecycle:
 //   loading   (module made)   settings saved with the state's AppResumes
-//   fetching  (in create)     the synchronous download; nothing else runs meanwhile
+//   fetching  (in createThen) the download; the runtime is held, so nothing else runs
+//                             meanwhile, and the scene is handed over when it has ended
 //   listed                    rows shown; the detail may show a clinic
 //   failed                    the alert is up, no list view; "OK" leads to leaving
 //   leaving                   a request for Spine is made or pending; clean() ends the scene
@@ -47,6 +71,13 @@ public:
     }
 
     std::shared_ptr<Group> create() override {
+        // Only through createThen: the scene is ready when its download has ended.
+        std::shared_ptr<Group> group;
+        createThen([&group](std::shared_ptr<Group> g) { group = std::move(g); });
+        return group;
+    }
+
+    void createThen(Ready ready) override {
         AppContext& ctx = m_ctx;
         Runtime& rt = ctx.runtime;
         const ContentMetrics& m = ctx.metrics;
@@ -70,30 +101,37 @@ public:
 
         m_detail->buildHitAreas(group);
 
-        m_heading = newParagraph(rt, &group, "Scroll down to find the Meridell Wellness Center nearest you.", 24,
-                                 {.font = "Helvetica-Bold", .size = 16, .color = kFinderOrange});
-        m_heading->x = 290;
+        // Both wrap at 24 characters where that keeps every line on screen, at fewer where not.
+        const double textRoom = m.edgeRight - kTextLeft - kTextRightMargin;
+        const std::string headingText = "Scroll down to find the Meridell Wellness Center nearest you.";
+        const ParagraphOptions headingStyle{.font = "Helvetica-Bold", .size = 16, .color = kFinderOrange};
+        m_heading = newParagraph(rt, &group, headingText,
+                                 charsThatFit(rt.measurer(), headingText, 24, textRoom, headingStyle), headingStyle);
+        m_heading->x = kTextLeft;
         m_heading->y = 60;
-        m_instructions = newParagraph(
-            rt, &group,
-            "Tap the office location to get more information, book an appointment, and get driving directions.", 24,
-            {.font = "Helvetica", .size = 16, .color = Color{255, 255, 255, 255}});
-        m_instructions->x = 290;
+        const std::string instructionsText =
+            "Tap the office location to get more information, book an appointment, and get driving directions.";
+        const ParagraphOptions instructionsStyle{.font = "Helvetica", .size = 16, .color = Color{255, 255, 255, 255}};
+        m_instructions = newParagraph(rt, &group, instructionsText,
+                                      charsThatFit(rt.measurer(), instructionsText, 24, textRoom, instructionsStyle),
+                                      instructionsStyle);
+        m_instructions->x = kTextLeft;
         m_instructions->y = 150;
 
         m_detail->buildName(group);
         m_detail->buildOverlayItems(group);
 
-        displayFeed(m_state.feedFileName, m_state.feedPath);
-
-        ctx.device.setActivityIndicator(false);
-        m_backKey.start(rt, [weak] {
-            if (auto scene = weak.lock()) {
-                scene->m_ctx.device.cancelWebOverlay();
-                scene->leave();
-            }
+        displayFeed(m_state.feedFileName, m_state.feedPath, [self = self(), ready = std::move(ready)] {
+            self->m_ctx.device.setActivityIndicator(false);
+            std::weak_ptr<ClinicListScene> weak = self;
+            self->m_backKey.start(self->m_ctx.runtime, [weak] {
+                if (auto scene = weak.lock()) {
+                    scene->m_ctx.device.cancelWebOverlay();
+                    scene->leave();
+                }
+            });
+            ready(self->m_group);
         });
-        return m_group;
     }
 
     bool hasClean() const override { return true; }
@@ -105,32 +143,40 @@ private:
     // Downloads the feed into its file and lists what the reader makes of it. The response
     // status is not looked at: whatever body arrived is read as the feed, so an error page
     // either fails to read (the alert) or reads as a list without clinics.
-    void displayFeed(const std::string& fileName, const std::string& feedPath) {
+    // `then` runs once the list (or the alert) is up.
+    void displayFeed(const std::string& fileName, const std::string& feedPath, std::function<void()> then) {
         const auto& tempDir = m_ctx.directories.temporary();
         const std::string url = m_ctx.feedServer + feedPath;
-        {
-            FeedFileResult file = openFeedFile(tempDir, fileName);
-            if (!file.fd.valid()) {
-                // Without a file of our own there is nothing to read: whatever lies under that
-                // name (an earlier download, something planted) is never handed to the reader.
-                m_ctx.console.log("displayFeed: cannot open the feed file " + fileName + ": " + file.error);
-            } else {
-                const HttpResult result = m_ctx.http.get(url, file.fd.get());
-                if (!result.completed)
-                    m_ctx.console.log("displayFeed: download of " + printableForLog(url) +
-                                      " ended early: " + result.error);
-                if (!file.fd.reset()) m_ctx.console.log("displayFeed: closing " + fileName + " failed");
-                m_records = processRSSFeed(fileName);
-                if (!m_records)
-                    m_ctx.console.log("displayFeed: " + fileName + " holds no readable feed (status " +
-                                      std::to_string(result.status) + ", " + std::to_string(result.bytes) + " bytes)");
-            }
-        }
-        if (!m_records) {
-            failed();
+        auto feed = std::make_shared<PendingFeed>(tempDir / fileName, openFeedFile(tempDir, fileName));
+        if (!feed->file.fd.valid()) {
+            // Without a file of our own there is nothing to read: whatever lies under that
+            // name (an earlier download, something planted) is never handed to the reader.
+            m_ctx.console.log("displayFeed: cannot open the feed file " + fileName + ": " + feed->file.error);
+            feed->keep = true;
+            showFeed(then);
             return;
         }
-        makeListView();
+        const int fd = feed->file.fd.get();
+        m_ctx.http.get(url, fd, [self = self(), feed, fileName, url, then](HttpResult result) {
+            feed->keep = true;
+            Console& console = self->m_ctx.console;
+            if (!result.completed)
+                console.log("displayFeed: download of " + printableForLog(url) + " ended early: " + result.error);
+            if (!feed->file.fd.reset()) console.log("displayFeed: closing " + fileName + " failed");
+            self->m_records = self->processRSSFeed(fileName);
+            if (!self->m_records)
+                console.log("displayFeed: " + fileName + " holds no readable feed (status " +
+                            std::to_string(result.status) + ", " + std::to_string(result.bytes) + " bytes)");
+            self->showFeed(then);
+        });
+    }
+
+    void showFeed(const std::function<void()>& then) {
+        if (!m_records)
+            failed();
+        else
+            makeListView();
+        then();
     }
 
     std::optional<ClinicRecordList> processRSSFeed(const std::string& fileName) {
@@ -164,7 +210,7 @@ private:
         for (const ClinicRecord& record : *m_records) options.data.emplace_back(record.title().value_or(""));
         options.left = 31;
         options.top = 60;
-        options.width = 220;
+        options.width = kClinicRowWidth;
         options.height = 200;
         options.rowHeight = 80;
         options.rowColor = Color{255, 255, 255, 0};
@@ -257,11 +303,16 @@ std::string normaliseRowText(std::string_view text) {
 
 void drawClinicRow(Runtime& rt, Group& row, const ClinicRecord& record) {
     constexpr double kLeft = 12, kNameY = 20;
-    auto name = rt.newText(&row, firstBytes(record.title().value_or(""), 36), kLeft, 0, "Helvetica-Bold", 18);
+    // The name is shown whole: shrunk to the row's width down to the size of the address
+    // beneath it, then wrapped to a second line, set a little higher so that it clears the
+    // address.
+    constexpr double kNameRoom = kClinicRowWidth - kLeft - 8, kWrappedNameY = 16;
+    auto name = newFittedText(rt, &row, firstBytes(record.title().value_or(""), 36),
+                              {.font = "Helvetica-Bold", .size = 18, .minSize = 12, .width = kNameRoom});
     name->color = Color{255, 255, 255, 255};
     name->setAnchor(0, 0.5);
     name->x = kLeft;
-    name->y = kNameY;
+    name->y = name->isBox() ? kWrappedNameY : kNameY;
 
     auto location = rt.newTextBox(&row, normaliseRowText(firstBytes(record.description().value_or(""), 60)), kLeft, 0,
                                   200, 50, "Helvetica", 12);

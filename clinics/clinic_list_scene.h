@@ -40,9 +40,14 @@ std::string firstBytes(std::string_view text, std::size_t maxBytes);
 // run of white space (blanks, tabs, carriage returns, ...) becomes one blank.
 std::string normaliseRowText(std::string_view text);
 
+// The width of a clinic row (the list view's width).
+inline constexpr double kClinicRowWidth = 220;
+
 // Draws a clinic's three row lines into `row` (row coordinates: origin at the row's top-left),
 // all left-aligned at x 12:
-//   name        first 36 bytes of title, not normalised   Helvetica-Bold 18, white, centre y 20
+//   name        first 36 bytes of title, line breaks as    Helvetica-Bold 18, white, centre y 20;
+//               blanks, shown whole                        shrunk to the row down to 12, then
+//                                                          two lines at 12 centred on y 16
 //   location    first 60 bytes of description, normalised  Helvetica 12, orange, 200 x 50 box
 //                                                          wrapping inside it, centre y 54
 //   telephone   first 36 bytes of link, normalised         Helvetica 12, grey 200, centre y 65

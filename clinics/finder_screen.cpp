@@ -12,7 +12,10 @@ FinderScreen buildFinderScreen(AppContext& ctx, Group& group) {
     screen.background = rt.newImage(&group, "BG.png", 610, 420);
     screen.background->x = m.midX;
     screen.background->y = m.midY;
-    screen.background->xScale = -1;
+    // Mirrored, and scaled up on screens wider than the artwork so no bar shows.
+    const double cover = coverScale(m, 610, 420);
+    screen.background->xScale = -cover;
+    screen.background->yScale = cover;
 
     screen.backControl = rt.newImage(&group, "Find_Back.png", 163, 31);
     screen.backControl->x = m.edgeLeft + 105;

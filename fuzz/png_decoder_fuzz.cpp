@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/png_decoder.h"
+#include "platform/sdl/renderer/png_decoder.h"
 
 namespace {
 

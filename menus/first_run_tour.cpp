@@ -96,7 +96,7 @@ bool RunDirections(MenusState& m) {
     TourObjects tour;
     // Every tap anywhere advances the tour; touches are absorbed, so nothing beneath it
     // responds while it runs.
-    tour.layer = rt.newRect(m.tourGroup.get(), mc.edgeLeft, mc.edgeTop, 600, 500);
+    tour.layer = rt.newRect(m.tourGroup.get(), mc.edgeLeft, mc.edgeTop, mc.visibleWidth, mc.visibleHeight);
     tour.layer->fill = Color{0, 0, 0, 255};
     tour.layer->alpha = 0.5;
     tour.layer->isHitTestable = true;

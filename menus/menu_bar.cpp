@@ -130,6 +130,7 @@ bool FindChiroList(MenusState& state) {
 }
 
 bool AppHintsGo(MenusState& state) {
+    if (state.chart.panelOut && state.chart.panelOut()) return true;
     Settings& settings = state.ctx.settings;
     settings.setSetting(std::string("DirectionStep"), std::string("Step1"));
     settings.saveSettings();

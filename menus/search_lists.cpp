@@ -48,10 +48,13 @@ void choose(MenusState& state, const std::vector<SearchRow>& table, std::optiona
 
 }  // namespace
 
+// The label starts kSearchLabelStart left of the row's origin: inside the list panel and clear
+// of the drop-down's right edge (its chevrons), with room for the longest row text before the
+// row's own chevron.
 void renderSearchRow(const ListViewRowContext& row) {
     auto label = row.runtime.newText(&row.group, row.text, 0, 0, kSystemFont, 16);
     label->color = Color{255, 255, 255, 255};
-    label->x = std::floor(label->width() / 2) - 55;
+    label->x = std::floor(label->width() / 2) - kSearchLabelStart;
     label->y = 15;
 }
 

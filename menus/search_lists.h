@@ -16,6 +16,7 @@ inline constexpr double kSearchRowHeight = 30;
 inline constexpr double kSearchListLeft = 390;
 inline constexpr double kSearchListTop = 100;
 inline constexpr double kSearchListBottom = 0;
+inline constexpr double kSearchLabelStart = 38;  // a row label's left edge, left of the row's origin
 // The platform's system font (see the text measurer).
 inline constexpr const char* kSystemFont = "SystemFont";
 

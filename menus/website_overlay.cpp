@@ -29,7 +29,7 @@ bool openWebsiteOverlay(MenusState& m) {
     const ContentMetrics& mc = ctx.metrics;
 
     // A new backdrop each time; earlier ones stay hidden and take nothing.
-    m.websiteBackdrop = rt.newRect(m.localGroup.get(), mc.edgeLeft, mc.edgeTop, 600, 500);
+    m.websiteBackdrop = rt.newRect(m.localGroup.get(), mc.edgeLeft, mc.edgeTop, mc.visibleWidth, mc.visibleHeight);
     m.websiteBackdrop->fill = Color{0, 0, 0, 255};
     m.websiteBackdrop->alpha = 0.6;
     m.websiteBackdrop->addTouchListener(

@@ -19,6 +19,7 @@ constexpr char kGroupMark = ':';
 constexpr char kValueMark = '=';
 // The prefix of the temporary file a save writes beside data.txt before renaming it over.
 constexpr const char* kSaveTempPrefix = "data.txt.new-";
+constexpr const char* kUnreadableSuffix = ".unreadable";  // beside data.txt: a file the app could not read
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
@@ -329,9 +330,11 @@ bool Settings::saveSettings() {
     // identical file is left alone, which spares the event thread two disk flushes.
     std::string current;
     int readError = 0;
-    if (readWholeFile(m_filePath, kMaxFileBytes, current, readError) == ReadResult::ok && current == content) {
-        return true;
-    }
+    const ReadResult existing = readWholeFile(m_filePath, kMaxFileBytes, current, readError);
+    if (existing == ReadResult::ok && current == content) return true;
+    // A file that is there but could not be read (too big, a read error) may still hold
+    // what a user wants back; it is kept beside the new one rather than written over.
+    const bool keepOld = existing == ReadResult::tooBig || existing == ReadResult::readError;
 
     // Write a new file beside the old one and rename it over: readers and a crash at any
     // moment see either the old file or the new one, whole. mkstemp makes a unique name with
@@ -363,8 +366,20 @@ bool Settings::saveSettings() {
         const int error = errno;
         return fail("closing " + tempName + " failed", error);
     }
+    std::filesystem::path keptAs;
+    if (keepOld) {
+        keptAs = m_filePath;
+        keptAs += kUnreadableSuffix;
+        m_console.log("The saved settings file could not be read; keeping it as " + keptAs.string() +
+                      " before writing a new one.");
+        if (::rename(m_filePath.c_str(), keptAs.c_str()) != 0) {
+            const int error = errno;
+            return fail("keeping the unreadable " + m_filePath.string() + " as " + keptAs.string() + " failed", error);
+        }
+    }
     if (::rename(tempName.c_str(), m_filePath.c_str()) != 0) {
         const int error = errno;
+        if (!keptAs.empty()) ::rename(keptAs.c_str(), m_filePath.c_str());  // put the old file back
         return fail("replacing " + m_filePath.string() + " failed", error);
     }
 

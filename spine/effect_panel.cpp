@@ -1,5 +1,7 @@
 #include "spine/effect_panel.h"
 
+#include "menus/menus_state.h"
+#include "platform/core/hit_test.h"
 #include "platform/ui/paragraph.h"
 #include "spine/zoom.h"
 
@@ -8,14 +10,23 @@ namespace vl {
 namespace {
 
 constexpr Color kInitialTextColour{74, 9, 115, 255};  // the cervical region's colour
-constexpr double kInitialHeaderOffset = 10;           // seen only before the first selection
+
+// The region header starts (its bottom, as it reads upward) just above the arrow and grows
+// upward to at most kHeaderTopMargin below the box's top edge; a header longer than that room
+// is shrunk to fit. Anchored higher, a long header would leave the box, lie over the menu bar
+// and be cut by the screen's top.
+constexpr double kHeaderStartBelowCentre = 60;  // the arrow's top lies at midY + 68
+constexpr double kHeaderTopMargin = 10;
+constexpr double kBoxHeight = 237;
 
 struct PanelPose {
     double scale, x, y;
 };
 
 PanelPose collapsedPose(const ContentMetrics& m) { return {1, m.edgeLeft - 300, 0}; }
-PanelPose extendedPose(const ContentMetrics& m) { return {kExtendedPanelScale, m.midX - 460, -85}; }
+// The extended pose keeps the box's left edge as far beyond the visible left edge as on a 3:2
+// screen, so on wider screens no strip of the menu bar or logo shows beside it.
+PanelPose extendedPose(const ContentMetrics& m) { return {kExtendedPanelScale, m.midX - 460 + m.edgeLeft, -85}; }
 
 void tweenPanel(SpineState& s, const PanelPose& pose) {
     s.ctx.runtime.tween(s.effectPanel, TweenSpec{.duration = kPanelMoveMs,
@@ -51,6 +62,32 @@ std::shared_ptr<TextObject> turnedLabel(SpineState& s, const std::string& text, 
     return label;
 }
 
+// Shrinks the header uniformly (about its starting point) when its text is longer than the
+// room between its start and the box's top edge, so it is read whole inside the box.
+void fitHeader(SpineState& s) {
+    TextObject& header = *s.panel->header;
+    const double room = header.y - (s.ctx.metrics.midY - kBoxHeight / 2 + kHeaderTopMargin);
+    const double scale = header.width() > room ? room / header.width() : 1.0;
+    header.xScale = header.yScale = scale;
+}
+
+// At rest the tab's box reaches a few units over the logo's transparent top margin; a finger
+// on a control of the menu bar there reaches the control, not the tab. A touch is judged by
+// where it began, so a finger that lands on the tab and slides over the logo still toggles.
+bool tabGivesWay(const SpineState& s, Point p) {
+    if (s.panelState != "step1" || !s.menus) return false;
+    const MenusState& m = *s.menus;
+    for (const DisplayObject* control : {static_cast<const DisplayObject*>(m.menuButton.get()),
+                                         static_cast<const DisplayObject*>(m.clinicFinderItem.get()),
+                                         static_cast<const DisplayObject*>(m.logoButton.get()),
+                                         static_cast<const DisplayObject*>(m.helpButton.get())}) {
+        if (!control || !control->onStage() || !passesHitRule(*control)) continue;
+        const Box b = control->contentBounds();
+        if (p.x >= b.x && p.x <= b.x + b.w && p.y >= b.y && p.y <= b.y + b.h) return true;
+    }
+    return false;
+}
+
 // Shared by a toggle from "step3" and by collapsePanel.
 void collapseSteps(SpineState& s) {
     EffectPanelParts& p = *s.panel;
@@ -79,7 +116,7 @@ void collapseSteps(SpineState& s) {
 
 void buildDimLayer(SpineState& s) {
     const ContentMetrics& m = s.ctx.metrics;
-    s.dimLayer = s.ctx.runtime.newRect(s.localGroup.get(), m.edgeLeft, m.edgeTop, 600, 500);
+    s.dimLayer = s.ctx.runtime.newRect(s.localGroup.get(), m.edgeLeft, m.edgeTop, m.visibleWidth, m.visibleHeight);
     s.dimLayer->fill = Color{0, 0, 0, 255};
     s.dimLayer->alpha = 0;
     s.dimLayer->name = "dimLayer";
@@ -109,8 +146,9 @@ void buildEffectPanel(SpineState& s) {
 
     p.label = turnedLabel(s, "C1", m.midX + 80, m.midY, "Helvetica-Bold");
     p.label->name = "vertebraLabel";
-    p.header = turnedLabel(s, "CERVICAL SPINE", m.midX + 105, m.midY - kInitialHeaderOffset, "Helvetica");
+    p.header = turnedLabel(s, "CERVICAL SPINE", m.midX + 105, m.midY + kHeaderStartBelowCentre, "Helvetica");
     p.header->name = "regionHeader";
+    fitHeader(s);
 
     p.arrow = rt.newImage(s.effectPanel.get(), "Arrow.png", 33, 37);
     p.arrow->x = m.midX + 105;
@@ -126,13 +164,15 @@ void buildEffectPanel(SpineState& s) {
     p.paragraphHolder->yScale = 0.5;
 
     std::weak_ptr<SpineState> weak = s.weak_from_this();
-    s.effectPanel->addTouchListener([weak](const TouchEvent&) {
+    s.effectPanel->addTouchListener([weak](const TouchEvent& e) {
         auto state = weak.lock();
-        return state ? extendText(*state) : false;
+        if (!state || tabGivesWay(*state, {e.xStart, e.yStart})) return false;
+        return extendText(*state);
     });
-    s.effectPanel->addTapListener([weak](const TapEvent&) {
+    s.effectPanel->addTapListener([weak](const TapEvent& e) {
         auto state = weak.lock();
-        return state ? extendText(*state) : false;
+        if (!state || tabGivesWay(*state, {e.x, e.y})) return false;
+        return extendText(*state);
     });
 }
 
@@ -199,8 +239,9 @@ void showVertebraOnPanel(SpineState& s, const Vertebra& record) {
     const Color colour{record.regionColour.r, record.regionColour.g, record.regionColour.b, 255};
     p.header->setText(record.regionHeader);
     p.header->x = m.midX + 105;
-    p.header->y = m.midY - record.headerOffset;
+    p.header->y = m.midY + kHeaderStartBelowCentre;
     p.header->color = colour;
+    fitHeader(s);
     p.label->setText(record.vertebraLabel);
     p.label->color = colour;
 }

@@ -100,6 +100,10 @@ void publishOperations(SpineState& s) {
     };
     s.menus->chart.selectVertebra = s.selectVertebra;
     s.menus->chart.forceZoomOut = s.forceZoomOut;
+    s.menus->chart.panelOut = [weak] {
+        auto state = weak.lock();
+        return state && state->panelState != "step1";
+    };
 }
 
 class SpineScene final : public SceneModule {
@@ -129,7 +133,10 @@ public:
         auto background = rt.newImage(s->localGroup.get(), "BG.png", 610, 420);
         background->x = m.midX;
         background->y = m.midY;
-        background->xScale = -1;
+        // Mirrored, and scaled up on screens wider than the artwork so no bar shows.
+        const double cover = coverScale(m, 610, 420);
+        background->xScale = -cover;
+        background->yScale = cover;
 
         buildMenuBar(*s->menus);
 

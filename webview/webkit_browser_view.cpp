@@ -33,7 +33,7 @@ public:
     WebKitBrowserView(GdkWindow* parent, const BrowserViewContext& context)
         : m_console(*context.console), m_printable(context.printable) {
         m_popup = gtk_window_new(GTK_WINDOW_POPUP);
-        gtk_window_set_title(GTK_WINDOW(m_popup), "Vertaline web overlay");
+        gtk_window_set_title(GTK_WINDOW(m_popup), (std::string(context.appName) + " web overlay").c_str());
         gtk_window_set_decorated(GTK_WINDOW(m_popup), FALSE);
         // An ephemeral context: cookies, cache and site data live in memory for this run only;
         // nothing a page sets is written to the user's disk.
@@ -183,9 +183,9 @@ extern "C" __attribute__((visibility("default"))) vl::BrowserView* vl_open_brows
     const vl::BrowserViewContext* context, std::string* why) {
     using namespace vl;
     // GTK opens its own connection to the same X display as the app's window.
-    static const bool gtkReady = [] {
+    static const bool gtkReady = [context] {
         gdk_set_allowed_backends("x11");
-        g_set_application_name("Vertaline web overlay");
+        g_set_application_name((std::string(context->appName) + " web overlay").c_str());
         return gtk_init_check(nullptr, nullptr) != FALSE;
     }();
     if (!gtkReady) {

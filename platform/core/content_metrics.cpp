@@ -30,6 +30,11 @@ ContentMetrics computeContentMetrics(double screenWidthPx, double screenHeightPx
     return m;
 }
 
+double coverScale(const ContentMetrics& m, double width, double height) {
+    if (!(width > 0) || !(height > 0)) return 1.0;
+    return std::max({1.0, m.visibleWidth / width, m.visibleHeight / height});
+}
+
 std::string imageVariantName(std::string_view fileName, std::string_view suffix) {
     const std::size_t slash = fileName.find_last_of('/');
     const std::size_t dot = fileName.find_last_of('.');

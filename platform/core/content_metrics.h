@@ -29,6 +29,12 @@ struct ContentMetrics {
     double visibleHeight = kContentHeight;
 };
 
+// The uniform scale at which an image of `width` x `height` content units, centred on the
+// content centre, covers the whole visible screen: never below 1 (the artwork's own size
+// already covers every shape from 4:3 to 16:9), larger on wider or taller screens. The
+// visible screen is centred on the content centre, so centring keeps the cover even.
+double coverScale(const ContentMetrics& m, double width, double height);
+
 // The metrics for a screen of the given pixel size. The screen is taken in landscape: a
 // portrait size is swapped first. Throws std::invalid_argument unless both sides are finite
 // and positive.

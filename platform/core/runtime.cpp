@@ -27,6 +27,8 @@ Runtime::~Runtime() {
     onUnhandledKey = nullptr;
     inputModal = nullptr;
     pointOnOverlay = nullptr;
+    held = nullptr;
+    settleHold = nullptr;
 }
 
 // ---- clock ----
@@ -68,6 +70,11 @@ void Runtime::runFrame(double time) {
 
 void Runtime::advanceTo(double time) {
     while (true) {
+        if (isHeld()) {
+            if (!settleHold) return;
+            settleHold();
+            continue;
+        }
         if (dropLateFrames) {
             const int behind = static_cast<int>(std::floor(time * 60.0 / 1000.0)) - 1;
             if (behind > m_frame) m_frame = behind;
@@ -85,6 +92,88 @@ void Runtime::advanceTo(double time) {
     }
     m_now = std::max(m_now, time);
 }
+
+double Runtime::nextWakeTime() const {
+    double next = INFINITY;
+    for (const auto& t : m_timers) next = std::min(next, t.due);
+    if (!m_frameListeners.empty() || m_tweens.running() > 0)
+        next = std::min(next, static_cast<double>(m_frame + 1) * 1000.0 / 60.0);
+    return next;
+}
+
+namespace {
+
+// FNV-1a over the bytes of the values drawing reads.
+struct Digest {
+    std::uint64_t h = 1469598103934665603ull;
+    void bytes(const void* data, std::size_t n) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    }
+    template <class T>
+    void value(const T& v) {
+        bytes(&v, sizeof v);
+    }
+    void color(const Color& c) {
+        value(c.r);
+        value(c.g);
+        value(c.b);
+        value(c.a);
+    }
+    void text(const std::string& s) {
+        value(s.size());
+        bytes(s.data(), s.size());
+    }
+};
+
+void digestObject(Digest& d, const DisplayObject& o) {
+    d.value(o.id());
+    d.value(o.x);
+    d.value(o.y);
+    d.value(o.xScale);
+    d.value(o.yScale);
+    d.value(o.rotation);
+    d.value(o.alpha);
+    d.value(o.isVisible);
+    switch (o.kind()) {
+        case ObjectKind::Group: {
+            const auto& g = static_cast<const Group&>(o);
+            d.value(g.mask.get());
+            if (g.mask) {
+                d.text(g.mask->asset);
+                d.value(g.mask->x);
+                d.value(g.mask->y);
+                d.value(g.mask->w);
+                d.value(g.mask->h);
+            }
+            d.value(g.numChildren());
+            for (const auto& child : g.children()) digestObject(d, *child);
+            break;
+        }
+        case ObjectKind::Rect: d.color(static_cast<const RectObject&>(o).fill); break;
+        case ObjectKind::Text: {
+            const auto& t = static_cast<const TextObject&>(o);
+            d.text(t.text());
+            d.color(t.color);
+            d.value(t.anchorX());
+            d.value(t.anchorY());
+            break;
+        }
+        case ObjectKind::Image: break;  // asset and size are fixed when it is made
+    }
+}
+
+}  // namespace
+
+std::uint64_t Runtime::pictureDigest() const {
+    Digest d;
+    digestObject(d, *m_stage);
+    return d.h;
+}
+
+bool Runtime::needsRedraw() const { return m_tweens.running() > 0 || pictureDigest() != m_presentedDigest; }
+
+void Runtime::clearRedraw() { m_presentedDigest = pictureDigest(); }
 
 ListenerId Runtime::addFrameListener(FrameHandler handler) {
     m_frameListeners.emplace_back(++m_nextListener, std::make_shared<FrameHandler>(std::move(handler)));
@@ -154,6 +243,7 @@ std::size_t Runtime::liveObjects() {
 // ---- input ----
 
 void Runtime::touch(int touchId, TouchPhase phase, double x, double y) {
+    if (isHeld()) return;
     auto state = std::find_if(m_touches.begin(), m_touches.end(), [touchId](const auto& s) { return s.id == touchId; });
     if (phase == TouchPhase::Began) {
         if (state != m_touches.end()) m_touches.erase(state);  // a lost end: start over
@@ -208,6 +298,7 @@ void Runtime::removeKeyListener(ListenerId id) {
 }
 
 bool Runtime::key(const std::string& name, const std::string& phase) {
+    if (isHeld()) return true;
     if (inputModal && inputModal()) return true;
     const KeyEvent event{name, phase};
     const auto snapshot = m_keyListeners;

@@ -59,6 +59,27 @@ public:
     // frame so that virtual time is exact.
     bool dropLateFrames = false;
 
+    // ---- what a backend with a real clock asks ----
+    // When the next timer or frame is due that makes anything run: the next frame while a
+    // frame listener is registered or a tween runs (a frame with neither changes nothing),
+    // else the earliest timer; infinity when nothing is due at all. A backend may sleep until
+    // then (or until input arrives) and advance the clock on waking.
+    double nextWakeTime() const;
+    // Whether the display tree may look different from when clearRedraw() was last called: an
+    // object added, removed, reordered, moved, scaled, turned, faded, shown or hidden, a text
+    // or colour changed, a mask set, or a tween running. Found by comparing a digest of what
+    // drawing reads, so no change made anywhere (timers, touches, scene code) goes unseen.
+    bool needsRedraw() const;
+    // The picture as it is now has been presented.
+    void clearRedraw();
+    // While `held` says yes (a download the app waits for is under way) the clock stands
+    // still: advanceTo runs nothing and leaves the time as it is, and touches and keys are
+    // dropped, so nothing of the app runs until the hold ends. When `settleHold` is set (a
+    // headless run), advanceTo calls it instead to end the hold on the spot and goes on: the
+    // virtual clock does not move while the transfer lasts.
+    std::function<bool()> held;
+    std::function<void()> settleHold;
+
     // ---- tweens ----
     std::uint64_t tween(const std::shared_ptr<DisplayObject>& target, TweenSpec params);
     std::size_t runningTweens() const { return m_tweens.running(); }
@@ -120,6 +141,8 @@ private:
     void runTimerPass();
     void runFrame(double time);
     void tap(double x, double y);
+    bool isHeld() const { return held && held(); }
+    std::uint64_t pictureDigest() const;
 
     TextMeasurer& m_measurer;
     double m_now = 0;
@@ -135,6 +158,7 @@ private:
     std::weak_ptr<DisplayObject> m_focus;
     std::vector<TouchState> m_touches;
     std::vector<std::weak_ptr<DisplayObject>> m_objects;  // every object made, for shutdown
+    std::uint64_t m_presentedDigest = 0;
 };
 
 }  // namespace vl

@@ -46,7 +46,17 @@ void SceneManager::openScene(const std::string& name) {
     }
     // Steps 3 and 4.
     auto module = found->second.second();
-    std::shared_ptr<Group> group = module ? module->create() : nullptr;
+    if (!module) {
+        finishOpen(nullptr, nullptr, found->second.first);
+        return;
+    }
+    module->createThen([this, module, shownName = found->second.first](std::shared_ptr<Group> group) {
+        finishOpen(module, std::move(group), shownName);
+    });
+}
+
+void SceneManager::finishOpen(std::shared_ptr<SceneModule> module, std::shared_ptr<Group> group,
+                              const std::string& name) {
     if (!group) group = m_runtime.newGroup(nullptr);
     m_runtime.stage().insertAt(0, group);
     // Steps 5 and 6.
@@ -56,7 +66,7 @@ void SceneManager::openScene(const std::string& name) {
     if (previous && previous->hasClean()) previous->clean();
     previous.reset();
     // Step 7.
-    m_currentName = found->second.first;
+    m_currentName = name;
     ++m_opened;
     m_inOpen = false;
     m_runtime.after(1, [&rt = m_runtime] { rt.collectGarbage(); });

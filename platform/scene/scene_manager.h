@@ -13,7 +13,9 @@
 //      object in it are dropped, so no cycle object -> handler -> state -> object outlives it.
 //   3. The module of `name` is made afresh (its initialisation code runs).
 //   4. Its create() runs; the returned group goes on the screen, beneath anything placed on
-//      the stage outside the scene group.
+//      the stage outside the scene group. A scene that waits for a download builds through
+//      createThen() instead, and steps 4 (placing the group) to 7 follow when it hands over
+//      its group; the download holds the runtime meanwhile, so nothing else runs between.
 //   5. The previous scene's clean() runs (not for the start-up module, which has none).
 //   6. The previous module is released.
 //   7. `name` becomes the showing scene's name.
@@ -38,6 +40,11 @@ public:
     // Builds the scene's objects into one group and returns it. The group may already be on
     // the stage or not; the manager puts it in place.
     virtual std::shared_ptr<Group> create() = 0;
+    // Builds the scene and hands its group to `ready`, at once (by default, from create()) or
+    // later, once something the scene waits for has ended. `ready` runs at most once; a scene
+    // abandoned before (the app closed during its download) never runs it.
+    using Ready = std::function<void(std::shared_ptr<Group>)>;
+    virtual void createThen(Ready ready) { ready(create()); }
     virtual bool hasClean() const { return false; }
     virtual void clean() {}
 };
@@ -71,6 +78,7 @@ private:
     std::shared_ptr<Group> m_group;
     int m_opened = 0;
     bool m_inOpen = false;
+    void finishOpen(std::shared_ptr<SceneModule> module, std::shared_ptr<Group> group, const std::string& name);
 };
 
 // Lower-case copy (ASCII), for comparing scene names.

@@ -14,18 +14,18 @@ namespace {
 
 // The module's entry point, loaded once for the process (GTK cannot be unloaded), or null with
 // the reason in `why`.
-OpenBrowserViewFunction loadModule(std::string* why) {
+OpenBrowserViewFunction loadModule(const std::string& moduleFile, std::string* why) {
     static std::string failure;
-    static const OpenBrowserViewFunction entry = []() -> OpenBrowserViewFunction {
+    static const OpenBrowserViewFunction entry = [&moduleFile]() -> OpenBrowserViewFunction {
         std::error_code ec;
         const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
         if (ec) {
             failure = "cannot tell where the program is";
             return nullptr;
         }
-        const std::filesystem::path module = self.parent_path() / kBrowserViewModule;
+        const std::filesystem::path module = self.parent_path() / moduleFile;
         if (access(module.c_str(), R_OK) != 0) {
-            failure = "this build has no browser view (no " + std::string(kBrowserViewModule) + " beside the program)";
+            failure = "this build has no browser view (no " + moduleFile + " beside the program)";
             return nullptr;
         }
         void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -44,7 +44,8 @@ OpenBrowserViewFunction loadModule(std::string* why) {
 
 }  // namespace
 
-std::unique_ptr<BrowserView> openBrowserView(SDL_Window* window, Console& console, std::string* why) {
+std::unique_ptr<BrowserView> openBrowserView(SDL_Window* window, Console& console, const std::string& moduleFile,
+                                             const std::string& appName, std::string* why) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info)) {
@@ -55,9 +56,10 @@ std::unique_ptr<BrowserView> openBrowserView(SDL_Window* window, Console& consol
         *why = "the window is not an X11 window";
         return nullptr;
     }
-    const OpenBrowserViewFunction open = loadModule(why);
+    const OpenBrowserViewFunction open = loadModule(moduleFile, why);
     if (!open) return nullptr;
-    const BrowserViewContext context{info.info.x11.window, &console, &printableForLog, !machineHasGpu()};
+    const BrowserViewContext context{info.info.x11.window, &console, &printableForLog, !machineHasGpu(),
+                                     appName.c_str()};
     return std::unique_ptr<BrowserView>(open(&context, why));
 }
 

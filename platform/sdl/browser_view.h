@@ -1,7 +1,7 @@
 #pragma once
 // A real browser view over part of the desktop window: the web overlay as the phone shows it.
 //
-// On X11, where the program's WebKitGTK module (vertaline-webview.so, built when WebKitGTK's
+// On X11, where the program's WebKitGTK module (a file the app names, built when WebKitGTK's
 // development files are found) sits beside the program, the view is a WebKit web view in a GTK
 // window that is made a child window of the app's own window. Being a child, it moves with the
 // window and stays over the same part of it; the pointer's presses inside it go to the page
@@ -63,17 +63,19 @@ struct BrowserViewContext {
     unsigned long x11Window = 0;  // the app's window
     Console* console = nullptr;
     std::string (*printable)(std::string_view text, std::size_t maxBytes) = nullptr;  // for console lines
-    bool withoutGpu = false;  // draw in software, do not try OpenGL compositing
+    bool withoutGpu = false;   // draw in software, do not try OpenGL compositing
+    const char* appName = "";  // the app's name, for the view's window titles
 };
 
 // The module's one entry point, by this name: a new view, or null with the reason in `why`.
 using OpenBrowserViewFunction = BrowserView* (*)(const BrowserViewContext* context, std::string* why);
-inline constexpr const char* kBrowserViewModule = "vertaline-webview.so";
 inline constexpr const char* kBrowserViewEntry = "vl_open_browser_view";
 
 // Makes the view for `window`, or nothing with the reason in `why`: the window is not an X11
-// one, the module is not there or cannot be loaded (WebKitGTK missing), GTK cannot open the
-// display.
-std::unique_ptr<BrowserView> openBrowserView(SDL_Window* window, Console& console, std::string* why);
+// one, the module (`moduleFile`, a file name in the program's own directory) is not there or
+// cannot be loaded (WebKitGTK missing), GTK cannot open the display. The module is loaded once
+// for the process: the first call's `moduleFile` is the one used.
+std::unique_ptr<BrowserView> openBrowserView(SDL_Window* window, Console& console, const std::string& moduleFile,
+                                             const std::string& appName, std::string* why);
 
 }  // namespace vl

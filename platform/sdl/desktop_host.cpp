@@ -6,7 +6,6 @@
 #include <stdexcept>
 
 #include "platform/sdl/gpu_probe.h"
-#include "platform/sdl/software_shot.h"
 #include "platform/services/url_policy.h"
 
 namespace vl {
@@ -30,7 +29,7 @@ std::string keyName(SDL_Keycode key) {
 }  // namespace
 
 DesktopHost::DesktopHost(int width, int height, const std::string& title, Runtime& runtime, SdlDevice& device,
-                         Console& console, const ContentMetrics& metrics)
+                         Console& console, const ContentMetrics& metrics, const RendererFactory& makeRenderer)
     : m_runtime(runtime), m_device(device), m_console(console), m_metrics(metrics), m_clockStart(SDL_GetTicks64()) {
     // On a machine without a GPU, OpenGL is Mesa's software rasteriser (llvmpipe): setting up its
     // context costs about 90 ms at start and it draws no faster than SDL's own software
@@ -70,14 +69,19 @@ DesktopHost::DesktopHost(int width, int height, const std::string& title, Runtim
     m_console.log("window " + std::to_string(pw) + "x" + std::to_string(ph) + " pixels, drawn with " +
                   (info.name ? info.name : "?"));
     m_device.setOverlayShownByHost(true);
-    m_scene = std::make_unique<SceneRenderer>(m_renderer, m_metrics, m_runtime.measurer(),
-                                              [this](const std::string& line) { m_console.log(line); });
-    // Images the stage holds but does not show yet are read while the frames go on.
-    m_scene->decodeInBackground(true);
-    if (const char* shot = std::getenv("VERTALINE_WINDOW_SHOT"); shot && *shot) {
-        m_shotFile = shot;
-        std::signal(SIGUSR1, askWindowShot);
+    m_scene = makeRenderer(m_renderer);
+    if (!m_scene) {
+        SDL_DestroyRenderer(m_renderer);
+        SDL_DestroyWindow(m_window);
+        SDL_Quit();
+        throw std::runtime_error("cannot make a renderer: none was made for the window");
     }
+}
+
+void DesktopHost::writeShotOnSignal(const std::string& file) {
+    if (file.empty()) return;
+    m_shotFile = file;
+    std::signal(SIGUSR1, askWindowShot);
 }
 
 DesktopHost::~DesktopHost() {
@@ -126,7 +130,10 @@ bool DesktopHost::syncBrowserView() {
     m_overlayRequestsSeen = m_device.webOverlayRequests();
     if (web && !m_browserTried) {
         m_browserTried = true;
-        m_browser = openBrowserView(m_window, m_console, &m_noBrowserWhy);
+        if (browserViewModule.empty())
+            m_noBrowserWhy = "this build has no browser view";
+        else
+            m_browser = openBrowserView(m_window, m_console, browserViewModule, appName, &m_noBrowserWhy);
         if (m_browser) m_browser->onBackKey = [this](const char* phase) { m_runtime.key("back", phase); };
     }
     if (m_browser) {
@@ -196,6 +203,11 @@ void DesktopHost::handle(const SDL_Event& e, const std::function<void(LifecycleE
             break;
         }
         case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                int pw = 0, ph = 0;
+                SDL_GetRendererOutputSize(m_renderer, &pw, &ph);
+                m_scene->resize(pw, ph);
+            }
             // A touch cut off by the window losing the pointer ends as cancelled, so no object
             // is left holding a half-finished gesture.
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && m_mouseDown) {
@@ -217,15 +229,7 @@ void DesktopHost::handle(const SDL_Event& e, const std::function<void(LifecycleE
 }
 
 void DesktopHost::writeWindowShot() {
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(m_renderer, &w, &h);
-    SurfacePtr surface{SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888)};
-    if (!surface ||
-        SDL_RenderReadPixels(m_renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, surface->pixels, surface->pitch) != 0) {
-        m_console.log(std::string("window shot: cannot read the window: ") + SDL_GetError());
-        return;
-    }
-    if (auto error = savePng(surface.get(), m_shotFile); !error.empty()) m_console.log("window shot: " + error);
+    if (auto error = m_scene->saveFrame(m_shotFile); !error.empty()) m_console.log("window shot: " + error);
 }
 
 int DesktopHost::run(const std::function<void(LifecycleEvent)>& onLifecycle) {
@@ -253,7 +257,7 @@ int DesktopHost::run(const std::function<void(LifecycleEvent)>& onLifecycle) {
         SDL_RenderPresent(m_renderer);
         if (afterPresent) afterPresent();
         // The time left in this frame turns images read in the background into textures.
-        m_scene->uploadDecodedImages();
+        m_scene->betweenFrames();
         // Without vsync (or on a faster display) the present returns early; keep to about
         // the frame rate the app is made for.
         const Uint64 now = SDL_GetTicks64();

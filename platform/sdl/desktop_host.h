@@ -1,5 +1,7 @@
 #pragma once
-// The app in a desktop window: window and renderer, the event loop, input mapping.
+// The app in a desktop window: the window and its SDL renderer, the event loop, input
+// mapping. The host draws through the backend-neutral FrameRenderer (platform/render/) that the
+// app makes over the window's SDL renderer, and knows nothing of how it draws.
 //
 // The app's clock starts when the host is made, before SDL and the window are set up: that set-up
 // runs within the app's own opening wait rather than before it.
@@ -22,8 +24,9 @@
 // (no WebKitGTK in the build, not on X11) the page opens in the system browser once per
 // request, with a console line saying why, and the overlay's frame is drawn in its place.
 //
-// Test hook: with VERTALINE_WINDOW_SHOT=FILE in the environment, SIGUSR1 makes the next frame
-// be written to FILE as a PNG, read back from the window's renderer just before it is shown.
+// Test hook: after writeShotOnSignal(FILE) (the app passes a file named in its environment),
+// SIGUSR1 makes the next frame be written to FILE as a PNG, read back from the window's
+// renderer just before it is shown.
 
 #include <SDL.h>
 
@@ -33,8 +36,8 @@
 #include <string>
 
 #include "platform/core/runtime.h"
+#include "platform/render/frame_renderer.h"
 #include "platform/sdl/browser_view.h"
-#include "platform/sdl/scene_renderer.h"
 #include "platform/sdl/sdl_device.h"
 
 namespace vl {
@@ -43,11 +46,14 @@ enum class LifecycleEvent { Suspend, Resume, Exit };
 
 class DesktopHost {
 public:
+    // Makes the frame renderer over the window's SDL renderer (which outlives it).
+    using RendererFactory = std::function<std::unique_ptr<FrameRenderer>(SDL_Renderer*)>;
+
     // Opens the window: `width` x `height` in the desktop's units (the drawable may have more
     // pixels on a high-density display; the picture is drawn at the drawable's own resolution).
     // Throws std::runtime_error when SDL, the window or the renderer cannot be set up.
     DesktopHost(int width, int height, const std::string& title, Runtime& runtime, SdlDevice& device, Console& console,
-                const ContentMetrics& metrics);
+                const ContentMetrics& metrics, const RendererFactory& makeRenderer);
     ~DesktopHost();
     DesktopHost(const DesktopHost&) = delete;
     DesktopHost& operator=(const DesktopHost&) = delete;
@@ -60,6 +66,13 @@ public:
     SDL_Window* window() { return m_window; }
     // Called after each frame is presented (start-up timing hooks in).
     std::function<void()> afterPresent;
+    // The browser view's module, a file in the program's directory, and the app's name for
+    // its window (see browser_view.h); read when the first web overlay shows. Without a
+    // module, pages open in the system browser.
+    std::string browserViewModule;
+    std::string appName;
+    // Arms the test hook above.
+    void writeShotOnSignal(const std::string& file);
 
 private:
     void handle(const SDL_Event& e, const std::function<void(LifecycleEvent)>& onLifecycle);
@@ -77,7 +90,7 @@ private:
     ContentMetrics m_metrics;
     SDL_Window* m_window = nullptr;
     SDL_Renderer* m_renderer = nullptr;
-    std::unique_ptr<SceneRenderer> m_scene;
+    std::unique_ptr<FrameRenderer> m_scene;
     Uint64 m_clockStart;  // SDL ticks when the host was made: the runtime's time 0
     bool m_quit = false;
     bool m_leaveAsked = false;

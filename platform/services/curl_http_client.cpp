@@ -13,21 +13,36 @@
 //   signals            none (CURLOPT_NOSIGNAL), so a timeout never raises SIGALRM
 // No Accept-Encoding is sent, so the body that arrives is the body that is counted.
 //
+// Each transfer runs on a worker thread of its own, driven through a multi handle so that a
+// cancellation wakes it at once (curl_multi_wakeup) instead of at libcurl's next progress call,
+// which comes only about once a second while a server stalls. The worker writes into a
+// duplicate of the caller's descriptor: after a cancellation the caller may close its own
+// (and remove the file) while the worker is still finishing.
+//
 // libcurl is loaded (dlopen) by the first request, not linked: with the TLS, Kerberos and LDAP
 // libraries it brings it was a quarter of the libraries the program loads, and loading them
 // cost about 14 ms of every start before the first line of the app ran. A machine without
 // libcurl then starts all the same, and each request fails with an error that says why.
 
+#include "platform/services/feed_file.h"
 #include "platform/services/http_client.h"
+
+#include <fcntl.h>
 
 #include <curl/curl.h>
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <type_traits>
+#include <vector>
 
 namespace vl {
 
@@ -42,6 +57,14 @@ struct Curl {
     decltype(&curl_easy_getinfo) getinfo = nullptr;
     decltype(&curl_easy_cleanup) cleanup = nullptr;
     decltype(&curl_easy_strerror) strerror = nullptr;
+    decltype(&curl_multi_init) multiInit = nullptr;
+    decltype(&curl_multi_add_handle) multiAdd = nullptr;
+    decltype(&curl_multi_remove_handle) multiRemove = nullptr;
+    decltype(&curl_multi_perform) multiPerform = nullptr;
+    decltype(&curl_multi_poll) multiPoll = nullptr;
+    decltype(&curl_multi_wakeup) multiWakeup = nullptr;
+    decltype(&curl_multi_info_read) multiInfoRead = nullptr;
+    decltype(&curl_multi_cleanup) multiCleanup = nullptr;
     std::string error;  // why it could not be loaded; empty when it was
 };
 
@@ -70,6 +93,14 @@ const Curl& curl() {
         find(c.getinfo, "curl_easy_getinfo");
         find(c.cleanup, "curl_easy_cleanup");
         find(c.strerror, "curl_easy_strerror");
+        find(c.multiInit, "curl_multi_init");
+        find(c.multiAdd, "curl_multi_add_handle");
+        find(c.multiRemove, "curl_multi_remove_handle");
+        find(c.multiPerform, "curl_multi_perform");
+        find(c.multiPoll, "curl_multi_poll");
+        find(c.multiWakeup, "curl_multi_wakeup");
+        find(c.multiInfoRead, "curl_multi_info_read");
+        find(c.multiCleanup, "curl_multi_cleanup");
         if (!found) {
             c = Curl{};
             c.error = std::string(kCurlLibrary) + " lacks a function this client uses";
@@ -115,41 +146,131 @@ size_t writeBody(char* data, size_t size, size_t count, void* userData) {
     return t.overCap ? 0 : total;
 }
 
+// One GET: the event thread makes it and reads its result; its worker runs the transfer.
+struct Job {
+    HttpLimits limits;
+    std::string userAgent;
+    std::string url;
+    UniqueFd fd;
+    CURLM* multi = nullptr;  // made before the worker starts, freed after it has ended
+    std::atomic<bool> cancelled{false};
+    bool ended = false;  // under the client's mutex
+    HttpResult result;
+    HttpClient::Completion done;
+    std::thread worker;
+};
+
+HttpResult runTransfer(Job& job);
+
 class CurlHttpClient final : public HttpClient {
 public:
-    explicit CurlHttpClient(const HttpLimits& limits) : m_limits(limits) {}
+    CurlHttpClient(const HttpLimits& limits, std::string userAgent)
+        : m_limits(limits), m_userAgent(std::move(userAgent)) {}
+    ~CurlHttpClient() override { cancelAll(); }
 
-    HttpResult get(std::string_view url, int fd) override;
+    void get(std::string_view url, int fd, Completion done) override;
+    int poll() override;
+    bool busy() const override { return !m_jobs.empty(); }
+    void waitForTransfer() override;
+    void cancelAll() override;
 
 private:
     HttpLimits m_limits;
+    std::string m_userAgent;
+    std::vector<std::unique_ptr<Job>> m_jobs;  // event thread only
+    std::mutex m_mutex;
+    std::condition_variable m_ended;
 };
 
-HttpResult CurlHttpClient::get(std::string_view url, int fd) {
-    HttpResult result;
+void CurlHttpClient::get(std::string_view url, int fd, Completion done) {
+    auto job = std::make_unique<Job>();
+    job->limits = m_limits;
+    job->userAgent = m_userAgent;
+    job->url = std::string(url);
+    job->done = std::move(done);
     if (fd < 0) {
-        result.error = "no file to write into";
-        return result;
+        job->result.error = "no file to write into";
+    } else if (const Curl& lib = vl::curl(); !lib.error.empty()) {
+        job->result.error = lib.error;
+    } else if (job->fd = UniqueFd(::fcntl(fd, F_DUPFD_CLOEXEC, 0)); job->fd.get() < 0) {
+        job->result.error = "cannot share the file with the transfer";
+    } else if (job->multi = lib.multiInit(); !job->multi) {
+        job->result.error = "cannot start a transfer";
     }
+    if (!job->multi) {
+        // Refused before it began: the completion still runs later, from poll().
+        job->ended = true;
+        m_jobs.push_back(std::move(job));
+        return;
+    }
+    Job* raw = job.get();
+    m_jobs.push_back(std::move(job));
+    raw->worker = std::thread([this, raw] {
+        HttpResult result = runTransfer(*raw);
+        std::lock_guard lock(m_mutex);
+        raw->result = std::move(result);
+        raw->ended = true;
+        m_ended.notify_all();
+    });
+}
+
+int CurlHttpClient::poll() {
+    std::vector<std::unique_ptr<Job>> ended;
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto& job : m_jobs)
+            if (job->ended) ended.push_back(std::move(job));
+        std::erase(m_jobs, nullptr);
+    }
+    for (auto& job : ended) {
+        if (job->worker.joinable()) job->worker.join();
+        if (job->multi) curl().multiCleanup(job->multi);
+        job->fd.reset();
+        // A completion may start the next transfer; m_jobs is consistent by now.
+        if (job->done) job->done(std::move(job->result));
+    }
+    return static_cast<int>(ended.size());
+}
+
+void CurlHttpClient::waitForTransfer() {
+    std::unique_lock lock(m_mutex);
+    m_ended.wait(lock, [this] {
+        return m_jobs.empty() || std::any_of(m_jobs.begin(), m_jobs.end(), [](const auto& j) { return j->ended; });
+    });
+}
+
+void CurlHttpClient::cancelAll() {
+    auto jobs = std::move(m_jobs);
+    m_jobs.clear();
+    for (auto& job : jobs) {
+        job->cancelled = true;
+        if (job->multi) curl().multiWakeup(job->multi);
+    }
+    for (auto& job : jobs) {
+        if (job->worker.joinable()) job->worker.join();
+        if (job->multi) curl().multiCleanup(job->multi);
+        job->done = nullptr;  // destroyed here, never run
+    }
+}
+
+HttpResult runTransfer(Job& job) {
+    HttpResult result;
     const Curl& lib = vl::curl();
-    if (!lib.error.empty()) {
-        result.error = lib.error;
-        return result;
-    }
     CURL* curl = lib.easyInit();
     if (!curl) {
         result.error = "cannot start a transfer";
         return result;
     }
+    const int fd = job.fd.get();
+    const HttpLimits& limits = job.limits;
     // Where the body starts in the file, to take an over-long one back out (none for a pipe).
     const off_t start = ::lseek(fd, 0, SEEK_CUR);
     Transfer transfer;
     transfer.fd = fd;
-    transfer.maxBytes = m_limits.maxBodyBytes;
+    transfer.maxBytes = limits.maxBodyBytes;
     char errorBuffer[CURL_ERROR_SIZE] = {};
-    const std::string address(url);
 
-    lib.setopt(curl, CURLOPT_URL, address.c_str());
+    lib.setopt(curl, CURLOPT_URL, job.url.c_str());
     lib.setopt(curl, CURLOPT_HTTPGET, 1L);
 #if LIBCURL_VERSION_NUM >= 0x075500  // 7.85: protocols given by name
     lib.setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -159,25 +280,42 @@ HttpResult CurlHttpClient::get(std::string_view url, int fd) {
     lib.setopt(curl, CURLOPT_REDIR_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
 #endif
     lib.setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    lib.setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(m_limits.maxRedirects));
-    lib.setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_limits.connectTimeout.count()));
-    lib.setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(m_limits.totalTimeout.count()));
-    lib.setopt(curl, CURLOPT_LOW_SPEED_LIMIT, m_limits.lowSpeedBytesPerSecond);
-    lib.setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(m_limits.lowSpeedTime.count()));
+    lib.setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(limits.maxRedirects));
+    lib.setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeout.count()));
+    lib.setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.totalTimeout.count()));
+    lib.setopt(curl, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytesPerSecond);
+    lib.setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.lowSpeedTime.count()));
     // A declared length over the cap is refused before any of the body is read.
-    lib.setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_limits.maxBodyBytes));
+    lib.setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBodyBytes));
     lib.setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     lib.setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     lib.setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    lib.setopt(curl, CURLOPT_USERAGENT, "Vertaline/1.0");
+    if (!job.userAgent.empty()) lib.setopt(curl, CURLOPT_USERAGENT, job.userAgent.c_str());
     lib.setopt(curl, CURLOPT_WRITEFUNCTION, writeBody);
     lib.setopt(curl, CURLOPT_WRITEDATA, &transfer);
     lib.setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
 
-    const CURLcode code = lib.perform(curl);
+    CURLcode code = CURLE_OK;
+    lib.multiAdd(job.multi, curl);
+    int running = 1;
+    while (running > 0 && !job.cancelled) {
+        if (lib.multiPerform(job.multi, &running) != CURLM_OK) {
+            code = CURLE_FAILED_INIT;
+            break;
+        }
+        if (running > 0) lib.multiPoll(job.multi, nullptr, 0, 1000, nullptr);
+    }
+    int left = 0;
+    while (CURLMsg* msg = lib.multiInfoRead(job.multi, &left))
+        if (msg->msg == CURLMSG_DONE && msg->easy_handle == curl) code = msg->data.result;
     long status = 0;
     lib.getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    lib.multiRemove(job.multi, curl);
     lib.cleanup(curl);
+    if (job.cancelled) {
+        result.error = "cancelled";
+        return result;
+    }
 
     result.status = status;
     result.bytes = transfer.written;
@@ -185,7 +323,7 @@ HttpResult CurlHttpClient::get(std::string_view url, int fd) {
         if (start >= 0 && ::ftruncate(fd, start) == 0 && ::lseek(fd, start, SEEK_SET) == start) {
             result.bytes = 0;
         }
-        result.error = "body larger than " + std::to_string(m_limits.maxBodyBytes) + " bytes";
+        result.error = "body larger than " + std::to_string(limits.maxBodyBytes) + " bytes";
     } else if (transfer.writeFailed) {
         result.error = "cannot write the file";
     } else if (code != CURLE_OK) {
@@ -199,8 +337,8 @@ HttpResult CurlHttpClient::get(std::string_view url, int fd) {
 
 }  // namespace
 
-std::unique_ptr<HttpClient> makeHttpClient(const HttpLimits& limits) {
-    return std::make_unique<CurlHttpClient>(limits);
+std::unique_ptr<HttpClient> makeHttpClient(const HttpLimits& limits, std::string userAgent) {
+    return std::make_unique<CurlHttpClient>(limits, std::move(userAgent));
 }
 
 }  // namespace vl

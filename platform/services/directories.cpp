@@ -49,7 +49,7 @@ fs::path makeDirectory(const fs::path& path, const char* what) {
 
 }  // namespace
 
-Directories::Directories(std::optional<fs::path> documentsOverride) {
+Directories::Directories(const std::string& appDirectory, std::optional<fs::path> documentsOverride) {
     // XDG variables take precedence; HOME is looked up only when one of them is missing.
     auto dataHome = absoluteFromEnvironment("XDG_DATA_HOME");
     auto cacheHome = absoluteFromEnvironment("XDG_CACHE_HOME");
@@ -57,14 +57,14 @@ Directories::Directories(std::optional<fs::path> documentsOverride) {
         m_documents = makeDirectory(fs::absolute(*documentsOverride), "documents");
     } else {
         m_documents =
-            makeDirectory((dataHome ? *dataHome : homeDirectory() / ".local" / "share") / "vertaline", "documents");
+            makeDirectory((dataHome ? *dataHome : homeDirectory() / ".local" / "share") / appDirectory, "documents");
     }
-    m_caches = makeDirectory((cacheHome ? *cacheHome : homeDirectory() / ".cache") / "vertaline", "caches");
+    m_caches = makeDirectory((cacheHome ? *cacheHome : homeDirectory() / ".cache") / appDirectory, "caches");
 
     // mkdtemp picks a name nobody else holds and makes the directory with mode 0700, so no
     // other user can read, plant or swap files in it.
     const fs::path base = absoluteFromEnvironment("TMPDIR").value_or(fs::path("/tmp"));
-    std::string pattern = (base / "vertaline-XXXXXX").string();
+    std::string pattern = (base / (appDirectory + "-XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr) {
         const int error = errno;
         throw std::runtime_error("Cannot create the temporary directory in " + base.string() + ": " +

@@ -1,22 +1,25 @@
 #pragma once
-// The app's file directories.
-//   documents  kept between runs: $XDG_DATA_HOME/vertaline, default ~/.local/share/vertaline,
+// The app's file directories, named after the app (`appDirectory`, e.g. "vertaline"):
+//   documents  kept between runs: $XDG_DATA_HOME/<app>, default ~/.local/share/<app>,
 //              or the explicit path given (--documents DIR; tests use a fresh one)
-//   caches     $XDG_CACHE_HOME/vertaline, default ~/.cache/vertaline
-//   temporary  a private directory (mode 0700, unique name from mkdtemp) under $TMPDIR or
-//              /tmp, made at construction and removed with everything in it at destruction
+//   caches     $XDG_CACHE_HOME/<app>, default ~/.cache/<app>
+//   temporary  a private directory (mode 0700, unique name <app>-XXXXXX from mkdtemp) under
+//              $TMPDIR or /tmp, made at construction and removed with everything in it at
+//              destruction
 // Documents and caches are created with their parents. Relative XDG values are ignored, as
 // the XDG base directory rules say. Any directory that cannot be made throws
 // std::runtime_error naming the directory and the reason.
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace vl {
 
 class Directories {
 public:
-    explicit Directories(std::optional<std::filesystem::path> documentsOverride = std::nullopt);
+    explicit Directories(const std::string& appDirectory,
+                         std::optional<std::filesystem::path> documentsOverride = std::nullopt);
     ~Directories();
 
     Directories(const Directories&) = delete;

@@ -1,21 +1,29 @@
 #pragma once
 // The HTTP client service: a GET whose response body is written, as it arrives, into a file
-// the caller has already opened (see feed_file.h). The call is synchronous: it returns when
-// the transfer has ended, whatever ended it, and never takes longer than the limits allow.
+// the caller has already opened (see feed_file.h). The transfer runs while the event thread
+// goes on drawing; its completion runs later on the event thread, from poll().
 //
 // Typical use (the clinic list's download):
 //     auto file = openFeedFile(tempDir, "FindChiroList_KY.rss");
-//     HttpResult r = file.fd.valid() ? client.get(url, file.fd.get()) : HttpResult{};
-//     file.fd.reset();                       // closed before the feed reader reads it
-//     auto records = rss::feed("FindChiroList_KY.rss", tempDir);
+//     client.get(url, file.fd.get(), [&](HttpResult r) {
+//         file.fd.reset();                   // closed before the feed reader reads it
+//         auto records = rss::feed("FindChiroList_KY.rss", tempDir);
+//     });
 // The file holds exactly the body bytes that arrived, also when the transfer failed half way
 // (cut off, timed out); the caller decides what to make of them. The one exception is a body
 // over maxBodyBytes: it is taken back out of the file (truncated to where it began), because
 // its first part could still read as a whole feed and an over-long body is never to be read.
+//
+// While a transfer is under way (busy()) a backend keeps the app waiting for it: the runtime's
+// clock is held (Runtime::held), input is dropped, frames and the activity indicator go on,
+// and closing the window cancels the transfer and ends the app. A completion that is cancelled
+// is destroyed without running, on the thread that cancelled it, so what it holds (an open
+// file to remove) is let go there.
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -47,16 +55,37 @@ struct HttpResult {
 
 class HttpClient {
 public:
+    using Completion = std::function<void(HttpResult)>;
     virtual ~HttpClient() = default;
 
-    // GETs `url` and writes the body into `fd` (not closed here). Only http and https
+    // Starts a GET of `url` whose body goes into `fd` (the caller keeps fd open until the
+    // completion has run). Returns at once. `done` runs exactly once, later, on the event
+    // thread, from poll(), unless the transfer is cancelled first. Only http and https
     // addresses are fetched; redirects are followed up to the limit, and only to http or
     // https.
-    virtual HttpResult get(std::string_view url, int fd) = 0;
+    virtual void get(std::string_view url, int fd, Completion done) = 0;
+    // Event thread: runs the completions of transfers that have ended; returns how many ran.
+    virtual int poll() = 0;
+    // True from get() until its completion has run (or it was cancelled).
+    virtual bool busy() const = 0;
+    // Blocks the calling thread until a transfer under way has ended (headless runs, where
+    // the virtual clock stands still meanwhile). Not available in the browser (never called
+    // there).
+    virtual void waitForTransfer() = 0;
+    // Cancels every transfer under way; their completions never run.
+    virtual void cancelAll() = 0;
 };
 
+// Waits for every transfer under way and runs the completions, until the client is idle (a
+// headless run between two steps of its script; tools and tests that want a result at once).
+void settleTransfers(HttpClient& client);
+
+// One GET that returns its result: get(), then settleTransfers.
+HttpResult fetchNow(HttpClient& client, std::string_view url, int fd);
+
 // The client the app uses (libcurl underneath, see curl_http_client.cpp): certificates are
-// verified, no signals are used, compressed bodies are not asked for.
-std::unique_ptr<HttpClient> makeHttpClient(const HttpLimits& limits = {});
+// verified, no signals are used, compressed bodies are not asked for. `userAgent` is the
+// User-Agent header the app sends ("Name/version"); empty sends none.
+std::unique_ptr<HttpClient> makeHttpClient(const HttpLimits& limits = {}, std::string userAgent = {});
 
 }  // namespace vl

@@ -119,7 +119,66 @@ UrlVerdict checkTelephone(std::string_view url, std::string_view scheme) {
     return {true, {}};
 }
 
+// The length of the well-formed UTF-8 character (2 to 4 bytes, no overlong form, no
+// surrogate, at most U+10FFFF) that starts at `i`, or 0.
+std::size_t utf8CharacterLength(std::string_view s, std::size_t i) {
+    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char b = at(i);
+    std::size_t n = 0;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+        n = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        n = 3;
+        if (b == 0xE0) lo = 0xA0;
+        if (b == 0xED) hi = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        n = 4;
+        if (b == 0xF0) lo = 0x90;
+        if (b == 0xF4) hi = 0x8F;
+    } else {
+        return 0;
+    }
+    if (i + n > s.size()) return 0;
+    if (at(i + 1) < lo || at(i + 1) > hi) return 0;
+    for (std::size_t k = 2; k < n; ++k)
+        if (at(i + k) < 0x80 || at(i + k) > 0xBF) return 0;
+    return n;
+}
+
+void appendEscaped(std::string& out, unsigned char b) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    out.push_back('%');
+    out.push_back(kHex[b >> 4]);
+    out.push_back(kHex[b & 0xF]);
+}
+
 }  // namespace
+
+std::string encodeUrlForOpening(std::string_view url) {
+    std::string out;
+    out.reserve(url.size());
+    for (std::size_t i = 0; i < url.size();) {
+        const auto b = static_cast<unsigned char>(url[i]);
+        if (b == ' ' || b == '"' || b == '|') {
+            appendEscaped(out, b);
+            ++i;
+        } else if (b >= 0x80) {
+            const std::size_t n = utf8CharacterLength(url, i);
+            if (n == 0) {  // left as it is, for the check to refuse
+                out.push_back(url[i]);
+                ++i;
+                continue;
+            }
+            for (std::size_t k = 0; k < n; ++k) appendEscaped(out, static_cast<unsigned char>(url[i + k]));
+            i += n;
+        } else {
+            out.push_back(url[i]);
+            ++i;
+        }
+    }
+    return out;
+}
 
 UrlVerdict checkUrl(UrlAction action, std::string_view url) {
     if (url.empty()) return refuse("empty address");

@@ -19,6 +19,7 @@
 // The refusal reason is a short text for the console line the caller writes.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace vl {
@@ -37,6 +38,13 @@ struct UrlVerdict {
 };
 
 UrlVerdict checkUrl(UrlAction action, std::string_view url);
+
+// An address as a browser would send what a user typed: each blank, '"' and '|', and each
+// whole UTF-8 character outside ASCII, percent-encoded byte by byte (upper-case hex).
+// Everything else is left as it is, so what the policy refuses (control characters, broken
+// UTF-8, other schemes, credentials, over-long addresses) is still refused when the result
+// is checked. Used for web pages and map addresses; telephone links are dialled as given.
+std::string encodeUrlForOpening(std::string_view url);
 
 inline bool isUrlAllowed(UrlAction action, std::string_view url) { return checkUrl(action, url).allowed; }
 

@@ -16,4 +16,20 @@ std::shared_ptr<Group> newParagraph(Runtime& runtime, Group* parent, const std::
     return group;
 }
 
+std::size_t charsThatFit(TextMeasurer& measurer, std::string_view text, std::size_t widthInChars, double room,
+                         const ParagraphOptions& options) {
+    for (std::size_t width = widthInChars; width > 1; --width) {
+        bool fits = true;
+        for (std::string line : wrapParagraph(text, width)) {
+            while (!line.empty() && line.back() == ' ') line.pop_back();
+            if (measurer.lineWidth(options.font, options.size, line) > room) {
+                fits = false;
+                break;
+            }
+        }
+        if (fits) return width;
+    }
+    return 1;
+}
+
 }  // namespace vl

@@ -21,4 +21,10 @@ struct ParagraphOptions {
 std::shared_ptr<Group> newParagraph(Runtime& runtime, Group* parent, const std::string& text, std::size_t widthInChars,
                                     const ParagraphOptions& options = {});
 
+// The largest width in characters, at most `widthInChars`, at which every line of the
+// paragraph (its trailing blank aside) is at most `room` wide in the options' font and size;
+// 1 when none is.
+std::size_t charsThatFit(TextMeasurer& measurer, std::string_view text, std::size_t widthInChars, double room,
+                         const ParagraphOptions& options);
+
 }  // namespace vl

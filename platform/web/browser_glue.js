@@ -28,7 +28,7 @@ Module.vl = (function () {
     if (canvas.height !== h) canvas.height = h;
   }
   resize();
-  window.addEventListener('resize', resize);
+  window.addEventListener('resize', () => { resize(); if (Module._vl_wake) Module._vl_wake(); });
 
   // The artwork: the SVG the artwork build writes for each PNG name, rasterised by the
   // browser when drawn.
@@ -37,7 +37,7 @@ Module.vl = (function () {
     if (!entry) {
       const img = new Image();
       entry = {img, ready: false};
-      img.onload = () => { entry.ready = true; };
+      img.onload = () => { entry.ready = true; if (Module._vl_wake) Module._vl_wake(); };
       img.onerror = () => console.warn('image ' + name + ' could not be loaded');
       img.src = 'assets/' + name.replace(/\.png$/, '.svg');
       images.set(name, entry);
@@ -100,7 +100,56 @@ Module.vl = (function () {
   window.addEventListener('resize', orientation);
   orientation();
 
+  // Downloads for the page's HTTP client (browser_http_client.cpp).
+  const transfers = new Map();  // id -> AbortController
+  function fetchEnd(id, completed, status, overLimit, error) {
+    transfers.delete(id);
+    Module.ccall('vl_http_end', null, ['number', 'number', 'number', 'number', 'string'],
+                 [id, completed ? 1 : 0, status, overLimit ? 1 : 0, error]);
+    Module._vl_wake();
+  }
+  async function fetchRun(id, url, totalMs, maxBytes, controller) {
+    let status = 0;
+    let timedOut = false;
+    const timer = setTimeout(() => { timedOut = true; controller.abort(); }, totalMs);
+    try {
+      const res = await fetch(url, {signal: controller.signal, cache: 'no-store'});
+      status = res.status;
+      const reader = res.body.getReader();
+      let total = 0;
+      for (;;) {
+        const part = await reader.read();
+        if (part.done) break;
+        total += part.value.length;
+        if (total > maxBytes) {
+          controller.abort();
+          return fetchEnd(id, false, status, true, 'body over ' + maxBytes + ' bytes');
+        }
+        const p = Module._malloc(part.value.length);
+        HEAPU8.set(part.value, p);
+        Module._vl_http_chunk(id, p, part.value.length);
+        Module._free(p);
+      }
+      fetchEnd(id, true, status, false, '');
+    } catch (e) {
+      if (!transfers.has(id)) return;  // cancelled
+      fetchEnd(id, false, status, false, timedOut ? 'timed out after ' + totalMs + ' ms' : String(e.message || e));
+    } finally {
+      clearTimeout(timer);
+    }
+  }
+
   return {
+    fetchStart(id, url, totalMs, maxBytes) {
+      const controller = new AbortController();
+      transfers.set(id, controller);
+      fetchRun(id, url, totalMs, maxBytes, controller);
+    },
+    fetchCancel(id) {
+      const controller = transfers.get(id);
+      transfers.delete(id);
+      if (controller) controller.abort();
+    },
     pixelWidth: () => canvas.width,
     pixelHeight: () => canvas.height,
     beginFrame(w, h) {

@@ -1,23 +1,124 @@
-// The HTTP client of the page. The app's client interface returns only when a transfer has
-// ended, which the page cannot wait for (fetch answers later, and the module does not block);
-// until the asynchronous client interface is in, every download in the page fails with this
-// reason, and the app shows its download alert.
+// The HTTP client of the page: the browser's fetch, streamed into the file the caller opened.
+// The body is counted as it arrives (over maxBodyBytes: abandoned and taken back out of the
+// file), the whole transfer is bounded by totalTimeout, the browser follows redirects (only to
+// http and https). A body cut short or a failed request ends without `completed`; the
+// completion runs from the next poll() on the page's event loop.
+
+#include <emscripten.h>
+#include <unistd.h>
+
+#include <map>
 
 #include "platform/services/http_client.h"
 
-namespace vl {
-
 namespace {
-class PageHttpClient final : public HttpClient {
-public:
-    HttpResult get(std::string_view, int) override {
-        HttpResult r;
-        r.error = "downloads in the page need the asynchronous client";
-        return r;
-    }
+
+EM_JS(void, vl_js_fetch_start, (int id, const char* url, int totalMs, int maxBytes),
+      { Module.vl.fetchStart(id, UTF8ToString(url), totalMs, maxBytes); });
+EM_JS(void, vl_js_fetch_cancel, (int id), { Module.vl.fetchCancel(id); });
+
+struct Transfer {
+    int fd = -1;
+    off_t start = 0;  // where the body begins in the file
+    vl::HttpResult result;
+    vl::HttpClient::Completion done;
+    bool ended = false;
 };
+
+class PageHttpClient;
+PageHttpClient* g_client = nullptr;
+
+class PageHttpClient final : public vl::HttpClient {
+public:
+    explicit PageHttpClient(const vl::HttpLimits& limits) : m_limits(limits) { g_client = this; }
+    ~PageHttpClient() override {
+        cancelAll();
+        if (g_client == this) g_client = nullptr;
+    }
+
+    void get(std::string_view url, int fd, Completion done) override {
+        const int id = ++m_next;
+        Transfer& t = m_transfers[id];
+        t.fd = fd;
+        t.start = ::lseek(fd, 0, SEEK_CUR);
+        t.done = std::move(done);
+        const std::string address(url);
+        if (address.rfind("http://", 0) != 0 && address.rfind("https://", 0) != 0) {
+            t.result.error = "not an http or https address";
+            t.ended = true;
+            return;
+        }
+        vl_js_fetch_start(id, address.c_str(), static_cast<int>(m_limits.totalTimeout.count()),
+                          static_cast<int>(m_limits.maxBodyBytes));
+    }
+    int poll() override {
+        int ran = 0;
+        for (auto it = m_transfers.begin(); it != m_transfers.end();) {
+            if (!it->second.ended) {
+                ++it;
+                continue;
+            }
+            Transfer t = std::move(it->second);
+            it = m_transfers.erase(it);
+            if (t.done) t.done(std::move(t.result));
+            ++ran;
+        }
+        return ran;
+    }
+    bool busy() const override { return !m_transfers.empty(); }
+    void waitForTransfer() override {}  // never called in the page: its event loop cannot wait
+    void cancelAll() override {
+        for (auto& [id, t] : m_transfers)
+            if (!t.ended) vl_js_fetch_cancel(id);
+        m_transfers.clear();
+    }
+
+    void chunk(int id, const unsigned char* data, int length) {
+        auto it = m_transfers.find(id);
+        if (it == m_transfers.end() || it->second.ended) return;
+        Transfer& t = it->second;
+        std::size_t written = 0;
+        while (written < static_cast<std::size_t>(length)) {
+            const ssize_t n = ::write(t.fd, data + written, static_cast<std::size_t>(length) - written);
+            if (n <= 0) break;
+            written += static_cast<std::size_t>(n);
+        }
+        t.result.bytes += written;
+    }
+    void end(int id, int completed, int status, int overLimit, const char* error) {
+        auto it = m_transfers.find(id);
+        if (it == m_transfers.end()) return;
+        Transfer& t = it->second;
+        t.result.completed = completed != 0;
+        t.result.status = status;
+        if (!t.result.completed) t.result.error = error;
+        // An over-long body is never to be read: its first part is taken back out.
+        if (overLimit) {
+            if (::ftruncate(t.fd, t.start) == 0) ::lseek(t.fd, t.start, SEEK_SET);
+            t.result.bytes = 0;
+        }
+        t.ended = true;
+    }
+
+private:
+    vl::HttpLimits m_limits;
+    std::map<int, Transfer> m_transfers;
+    int m_next = 0;
+};
+
 }  // namespace
 
-std::unique_ptr<HttpClient> makeHttpClient(const HttpLimits&) { return std::make_unique<PageHttpClient>(); }
+extern "C" {
+EMSCRIPTEN_KEEPALIVE void vl_http_chunk(int id, const unsigned char* data, int length) {
+    if (g_client) g_client->chunk(id, data, length);
+}
+EMSCRIPTEN_KEEPALIVE void vl_http_end(int id, int completed, int status, int overLimit, const char* error) {
+    if (g_client) g_client->end(id, completed, status, overLimit, error);
+}
+}
 
+namespace vl {
+std::unique_ptr<HttpClient> makeHttpClient(const HttpLimits& limits, std::string) {
+    return std::make_unique<PageHttpClient>(limits);
+}
 }  // namespace vl

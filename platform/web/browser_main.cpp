@@ -25,8 +25,9 @@
 #include "app/script.h"
 #include "platform/core/content_metrics.h"
 #include "platform/core/runtime.h"
-#include "platform/sdl/device_layer.h"
-#include "platform/sdl/view_mapping.h"
+#include "platform/render/device_layer.h"
+#include "platform/render/frame_renderer.h"
+#include "platform/render/view_mapping.h"
 #include "platform/services/console.h"
 #include "platform/services/shaped_text_measurer.h"
 
@@ -73,7 +74,7 @@ EM_JS(void, vl_js_vibrate, (), { Module.vl.vibrate(); });
 EM_JS(int, vl_js_save, (const char* text), { return Module.vl.save(UTF8ToString(text)); });
 EM_JS(char*, vl_js_load, (), {
     const text = Module.vl.load();
-    if (text == = null) return 0;
+    if (!text) return 0;
     const n = lengthBytesUTF8(text) + 1;
     const p = _malloc(n);
     stringToUTF8(text, p, n);
@@ -170,18 +171,24 @@ private:
 
 std::uint8_t channel(double v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0)); }
 
-class CanvasRenderer {
+class CanvasRenderer final : public vl::FrameRenderer {
 public:
-    explicit CanvasRenderer(vl::ShapedTextMeasurer& measurer) : m_measurer(measurer) {}
+    CanvasRenderer(vl::ShapedTextMeasurer& measurer, const vl::ContentMetrics& metrics)
+        : m_measurer(measurer), m_metrics(metrics) {}
 
-    void draw(const vl::Group& stage, const vl::ViewMapping& mapping, const vl::DeviceLayerState& device,
-              const vl::ContentMetrics& metrics, int width, int height) {
-        vl_js_begin_frame(width, height);
-        const vl::Affine toPixels = mapping.contentToPixels();
+    void draw(const vl::Group& stage, const vl::DeviceLayerState& device) override {
+        vl_js_begin_frame(m_width, m_height);
+        const vl::Affine toPixels = m_mapping.contentToPixels();
         drawChildren(stage, toPixels * stage.localTransform(), 1.0);
-        if (auto layer = vl::buildDeviceLayer(device, m_measurer, metrics)) drawObject(*layer, toPixels, 1.0);
+        if (auto layer = vl::buildDeviceLayer(device, m_measurer, m_metrics)) drawObject(*layer, toPixels, 1.0);
         vl_js_end_frame();
     }
+    void resize(int pixelWidth, int pixelHeight) override {
+        m_width = pixelWidth;
+        m_height = pixelHeight;
+        m_mapping = vl::ViewMapping::fit(m_metrics, pixelWidth, pixelHeight);
+    }
+    vl::ViewMapping mapping() const override { return m_mapping; }
 
 private:
     void drawChildren(const vl::Group& g, const vl::Affine& m, double alpha) {
@@ -237,6 +244,9 @@ private:
     }
 
     vl::ShapedTextMeasurer& m_measurer;
+    vl::ContentMetrics m_metrics;
+    vl::ViewMapping m_mapping;
+    int m_width = 0, m_height = 0;
 };
 
 // ---- The app ----
@@ -247,9 +257,10 @@ struct BrowserApp {
     BrowserDevice device{console};
     vl::ShapedTextMeasurer measurer;
     std::unique_ptr<vl::AppHost> host;
-    CanvasRenderer renderer{measurer};
-    vl::ViewMapping mapping;
+    std::unique_ptr<CanvasRenderer> renderer;
     int width = 0, height = 0;
+    bool looping = false;
+    bool forceRedraw = true;  // an image arrived, the alert or the overlay changed
     double startMs = 0;
     bool firstFrame = true;
     std::string saved;  // the settings file as last written to storage
@@ -276,6 +287,12 @@ void saveSettings() {
     g_app->saved = *content;
 }
 
+void ensureLoop();
+
+// One animation frame: downloads' completions, the clock to real time (it stands still while a
+// download the app waits for is under way), and a drawing only when the picture may have
+// changed (or the indicator turns, or the canvas changed size). When nothing is due for a while
+// the loop stops and a timer wakes it for the next timer of the app; input wakes it at once.
 EM_BOOL frame(double timeMs, void*) {
     BrowserApp& app = *g_app;
     const int w = vl_js_canvas_width(), h = vl_js_canvas_height();
@@ -283,20 +300,37 @@ EM_BOOL frame(double timeMs, void*) {
     if (resized) {
         app.width = w;
         app.height = h;
-        app.mapping = vl::ViewMapping::fit(app.host->metrics(), w, h);
+        app.renderer->resize(w, h);
     }
     vl::Runtime& runtime = app.host->runtime();
-    const double elapsed = timeMs - app.startMs;
-    if (elapsed > runtime.now()) runtime.advanceTo(elapsed);
-    app.device.syncOverlay(app.mapping, resized);
-    vl::DeviceLayerState layer{app.device.activityIndicator(), runtime.now(), std::nullopt, "", nullptr};
-    app.renderer.draw(runtime.stage(), app.mapping, layer, app.host->metrics(), w, h);
-    if (app.firstFrame) {
-        app.firstFrame = false;
-        vl_js_first_frame_drawn();
+    if (app.host->http().poll() > 0) app.forceRedraw = true;
+    runtime.advanceTo(timeMs - app.startMs);
+    app.device.syncOverlay(app.renderer->mapping(), resized);
+    const bool indicator = app.device.activityIndicator();
+    if (resized || indicator || app.forceRedraw || runtime.needsRedraw()) {
+        vl::DeviceLayerState layer{indicator, runtime.now(), std::nullopt, "", nullptr};
+        app.renderer->draw(runtime.stage(), layer);
+        runtime.clearRedraw();
+        app.forceRedraw = false;
+        if (app.firstFrame) {
+            app.firstFrame = false;
+            vl_js_first_frame_drawn();
+        }
     }
     saveSettings();
+    const double idleFor = runtime.nextWakeTime() - runtime.now();
+    if (!indicator && !app.host->http().busy() && !runtime.needsRedraw() && idleFor > 50) {
+        app.looping = false;
+        if (std::isfinite(idleFor)) emscripten_set_timeout([](void*) { ensureLoop(); }, idleFor - 20, nullptr);
+        return EM_FALSE;
+    }
     return EM_TRUE;
+}
+
+void ensureLoop() {
+    if (!g_app || g_app->looping) return;
+    g_app->looping = true;
+    emscripten_request_animation_frame_loop(frame, nullptr);
 }
 
 }  // namespace
@@ -314,27 +348,41 @@ EMSCRIPTEN_KEEPALIVE void vl_pointer(int id, int phase, double px, double py) {
     } else if (id != app.activeTouch) {
         return;
     }
-    const vl::Point p = app.mapping.toContent({px, py});
     static constexpr vl::TouchPhase phases[] = {vl::TouchPhase::Began, vl::TouchPhase::Moved, vl::TouchPhase::Ended,
                                                 vl::TouchPhase::Cancelled};
-    app.host->runtime().touch(1, phases[std::clamp(phase, 0, 3)], p.x, p.y);
+    const vl::Point p2 = app.renderer->mapping().toContent({px, py});
+    app.host->runtime().touch(1, phases[std::clamp(phase, 0, 3)], p2.x, p2.y);
     if (phase >= 2) app.activeTouch = -1;
+    ensureLoop();
+}
+
+// Something the page shows changed outside the display tree (an image finished loading, a
+// download ended): draw again.
+EMSCRIPTEN_KEEPALIVE void vl_wake() {
+    if (!g_app) return;
+    g_app->forceRedraw = true;
+    ensureLoop();
 }
 
 // A key from the page ("back" for Escape and the history's back step); returns whether a
 // listener of the app took it.
 EMSCRIPTEN_KEEPALIVE int vl_key(const char* name, const char* phase) {
     if (!g_app) return 0;
-    return g_app->host->runtime().key(name, phase) ? 1 : 0;
+    const bool taken = g_app->host->runtime().key(name, phase);
+    ensureLoop();
+    return taken ? 1 : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE void vl_alert_closed(int button) {
-    if (g_app) g_app->device.alertClosed(button);
+    if (!g_app) return;
+    g_app->device.alertClosed(button);
+    vl_wake();
 }
 
 EMSCRIPTEN_KEEPALIVE void vl_lifecycle(int event) {
     if (!g_app) return;
     g_app->host->app().systemEvent(event == 0 ? vl::SystemEvent::Suspend : vl::SystemEvent::Resume);
+    ensureLoop();
 }
 
 // Runs a script headless in the page on the virtual clock; returns its output (the dumps),
@@ -380,7 +428,11 @@ int main() {
     if (g_app->options.screenWidth < g_app->options.screenHeight)
         std::swap(g_app->options.screenWidth, g_app->options.screenHeight);
     g_app->host = std::make_unique<vl::AppHost>(g_app->options, g_app->device, g_app->console, g_app->measurer);
+    g_app->renderer = std::make_unique<CanvasRenderer>(g_app->measurer, g_app->host->metrics());
     vl::Runtime& runtime = g_app->host->runtime();
+    // After a download the clock catches up to real time: late frames are dropped, timers
+    // are never.
+    runtime.dropLateFrames = true;
     runtime.inputModal = [] { return g_app->device.alertShowing(); };
     runtime.pointOnOverlay = [](vl::Point p) {
         const auto web = g_app->device.webOverlay();
@@ -388,6 +440,6 @@ int main() {
     };
     g_app->startMs = emscripten_performance_now();
     g_app->host->launch();
-    emscripten_request_animation_frame_loop(frame, nullptr);
+    ensureLoop();
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <deque>
 #include <string>
 
 #include "platform/services/http_client.h"
@@ -51,11 +52,31 @@ int readInt(const unsigned char* p) {
     return v;
 }
 
+// Each GET is carried out when it is asked for (the runner is headless: its clock stands still
+// meanwhile) and its completion runs from the next poll().
 class NodeHttpClient final : public vl::HttpClient {
 public:
     explicit NodeHttpClient(const vl::HttpLimits& limits) : m_limits(limits) {}
 
-    vl::HttpResult get(std::string_view url, int fd) override {
+    void get(std::string_view url, int fd, Completion done) override {
+        m_ended.push_back({transfer(url, fd), std::move(done)});
+    }
+    int poll() override {
+        int ran = 0;
+        while (!m_ended.empty()) {
+            auto ended = std::move(m_ended.front());
+            m_ended.pop_front();
+            if (ended.done) ended.done(std::move(ended.result));
+            ++ran;
+        }
+        return ran;
+    }
+    bool busy() const override { return !m_ended.empty(); }
+    void waitForTransfer() override {}  // every transfer has ended by the time get() returns
+    void cancelAll() override { m_ended.clear(); }
+
+private:
+    vl::HttpResult transfer(std::string_view url, int fd) {
         vl::HttpResult result;
         const std::string address(url);
         if (address.rfind("http://", 0) != 0 && address.rfind("https://", 0) != 0) {
@@ -83,14 +104,18 @@ public:
         return result;
     }
 
-private:
+    struct Ended {
+        vl::HttpResult result;
+        Completion done;
+    };
     vl::HttpLimits m_limits;
+    std::deque<Ended> m_ended;
 };
 
 }  // namespace
 
 namespace vl {
-std::unique_ptr<HttpClient> makeHttpClient(const HttpLimits& limits) {
+std::unique_ptr<HttpClient> makeHttpClient(const HttpLimits& limits, std::string) {
     return std::make_unique<NodeHttpClient>(limits);
 }
 }  // namespace vl

@@ -34,13 +34,12 @@ target_link_libraries(vl_web_deps INTERFACE ${VL_WEB_DEPS}/lib/libharfbuzz.a ${V
 file(GLOB_RECURSE VL_WEB_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/platform/core/*.cpp ${CMAKE_SOURCE_DIR}/platform/scene/*.cpp
   ${CMAKE_SOURCE_DIR}/platform/ui/*.cpp ${CMAKE_SOURCE_DIR}/platform/headless/*.cpp
-  ${CMAKE_SOURCE_DIR}/platform/services/*.cpp
+  ${CMAKE_SOURCE_DIR}/platform/services/*.cpp ${CMAKE_SOURCE_DIR}/platform/render/*.cpp
   ${CMAKE_SOURCE_DIR}/shell/*.cpp ${CMAKE_SOURCE_DIR}/spine/*.cpp ${CMAKE_SOURCE_DIR}/menus/*.cpp
   ${CMAKE_SOURCE_DIR}/clinics/*.cpp ${CMAKE_SOURCE_DIR}/app/*.cpp)
-# The desktop's own pieces: libcurl, SDL_ttf, the window and the software screenshot.
+# The desktop's own pieces: libcurl, the window and the software screenshot.
 list(REMOVE_ITEM VL_WEB_SOURCES
   ${CMAKE_SOURCE_DIR}/platform/services/curl_http_client.cpp
-  ${CMAKE_SOURCE_DIR}/platform/services/ttf_text_measurer.cpp
   ${CMAKE_SOURCE_DIR}/app/main.cpp ${CMAKE_SOURCE_DIR}/app/desktop_app.cpp ${CMAKE_SOURCE_DIR}/app/screenshot.cpp)
 
 add_library(vl_web_app STATIC ${VL_WEB_SOURCES})
@@ -58,8 +57,7 @@ add_custom_command(TARGET vertaline-node POST_BUILD
           $<TARGET_FILE_DIR:vertaline-node>/node_fetch_child.js)
 
 # The module the page loads: createVertaline({canvas}).
-add_executable(vertaline platform/web/browser_main.cpp platform/web/browser_http_client.cpp
-  ${CMAKE_SOURCE_DIR}/platform/sdl/device_layer.cpp ${CMAKE_SOURCE_DIR}/platform/sdl/view_mapping.cpp)
+add_executable(vertaline platform/web/browser_main.cpp platform/web/browser_http_client.cpp)
 target_link_libraries(vertaline PRIVATE vl_web_app)
 target_link_options(vertaline PRIVATE -sMODULARIZE=1 -sEXPORT_NAME=createVertaline -sENVIRONMENT=web
   -sALLOW_MEMORY_GROWTH=1 -sTOTAL_STACK=1048576 --pre-js ${CMAKE_SOURCE_DIR}/platform/web/browser_glue.js

@@ -114,7 +114,7 @@ TEST(DamagedSettingsFile, RandomBytesLoadWhatSurvivesAndKeepDefaultsForTheRest) 
     }
 }
 
-TEST(DamagedSettingsFile, HugeFileIsNotLoadedAndIsReplacedByTheDefaults) {
+TEST(DamagedSettingsFile, HugeFileIsNotLoadedAndIsKeptAsideForTheDefaults) {
     struct Case {
         const char* name;
         std::function<void(const fs::path&)> make;
@@ -139,12 +139,17 @@ TEST(DamagedSettingsFile, HugeFileIsNotLoadedAndIsReplacedByTheDefaults) {
         SCOPED_TRACE(c.name);
         vl::test::ScratchDir dir("vl-damaged");
         c.make(dir / "data.txt");
+        const auto originalSize = fs::file_size(dir / "data.txt");
         const Outcome outcome = startOn(dir.path());
         EXPECT_EQ(outcome.scene, "Spine");
         EXPECT_TRUE(outcome.said("larger than")) << outcome.consoleText();
         EXPECT_EQ(vl::parseSettingsText(outcome.settings), firstStartSettings());
         EXPECT_LT(fs::file_size(dir / "data.txt"), 200u);
         expectFileMatchesMemory(dir.path(), outcome);
+        // The file it could not read is kept beside the new one, and the console says where.
+        ASSERT_TRUE(fs::exists(dir / "data.txt.unreadable"));
+        EXPECT_EQ(fs::file_size(dir / "data.txt.unreadable"), originalSize);
+        EXPECT_TRUE(outcome.said("data.txt.unreadable")) << outcome.consoleText();
     }
 }
 

@@ -54,7 +54,11 @@ protected:
         ASSERT_EQ(scene(), "Spine");
     }
 
-    void open(const std::string& name) { run->host().scenes().openScene(name); }
+    // Opens a scene; a clinic list's download has ended and the list is up when this returns.
+    void open(const std::string& name) {
+        run->host().scenes().openScene(name);
+        run->settle();
+    }
     const std::string& scene() { return run->host().scenes().currentName(); }
     void advance(double ms) { run->runtime().advance(ms); }
     double now() { return run->runtime().now(); }

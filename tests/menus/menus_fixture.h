@@ -92,7 +92,7 @@ protected:
             auto m = weakMenus.lock();
             return m && m->chart.selectVertebra("T5");
         });
-        chart->dimLayer = rt.newRect(&root, mc.edgeLeft, mc.edgeTop, 600, 500);
+        chart->dimLayer = rt.newRect(&root, mc.edgeLeft, mc.edgeTop, mc.visibleWidth, mc.visibleHeight);
         chart->dimLayer->fill = Color{0, 0, 0, 255};
         chart->dimLayer->alpha = 0;
         menusState->chart.dimLayer = chart->dimLayer;

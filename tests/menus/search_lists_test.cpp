@@ -69,7 +69,7 @@ TEST_F(SearchListsTest, EveryRowOfBothTablesIsMadeWithTheChartInTableOrder) {
     EXPECT_EQ(label.font(), kSystemFont);
     EXPECT_EQ(label.size(), 16);
     EXPECT_EQ(label.color, (Color{255, 255, 255, 255}));
-    EXPECT_EQ(label.x, std::floor(label.width() / 2) - 55);
+    EXPECT_EQ(label.x, std::floor(label.width() / 2) - kSearchLabelStart);
     EXPECT_EQ(label.y, 15);
 }
 
@@ -90,11 +90,11 @@ TEST_F(SearchListsTest, ChoosingARowClosesTheMenusAndSelectsItsVertebra) {
     EXPECT_EQ(m.dropDown->alpha, 0);
     EXPECT_EQ(chart->dimLayer->alpha, 0);
 
-    // The first rows' labels reach under the entries; the tap that follows their touch must
-    // not bring a list back into the closing menu.
+    // A touch at the left end of the first row's label, next to the entries: the tap that
+    // follows it must not bring a list back into the closing menu.
     openBodyParts();
-    const Point underEntry{246, 19};
-    ASSERT_TRUE(m.bodyPartEntry->contentBounds().contains(underEntry));
+    const Point underEntry{253, 19};
+    ASSERT_FALSE(m.bodyPartEntry->contentBounds().contains(underEntry));
     run->touch(TouchPhase::Began, underEntry.x, underEntry.y);
     run->touch(TouchPhase::Ended, underEntry.x, underEntry.y);
     EXPECT_EQ(selections.back(), "L2");

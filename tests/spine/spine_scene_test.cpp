@@ -119,8 +119,8 @@ TEST_F(SpineChart, BuildsEveryElementAtItsPlaceInTheLayerOrder) {
     // The dim layer: black, transparent, not hit-testable at rest.
     EXPECT_EQ(s->dimLayer->x, 0);
     EXPECT_EQ(s->dimLayer->y, 0);
-    EXPECT_EQ(s->dimLayer->width(), 600);
-    EXPECT_EQ(s->dimLayer->height(), 500);
+    EXPECT_EQ(s->dimLayer->width(), 480);  // the visible screen
+    EXPECT_EQ(s->dimLayer->height(), 320);
     EXPECT_EQ(s->dimLayer->fill, (Color{0, 0, 0, 255}));
     EXPECT_EQ(s->dimLayer->alpha, 0);
     EXPECT_FALSE(s->dimLayer->isHitTestable);
@@ -149,7 +149,7 @@ TEST_F(SpineChart, FirstRunShowsTheInitialTextsAndNoGlow) {
     EXPECT_EQ(litGlows(), 0);
     EXPECT_EQ(panel().label->text(), "C1");
     EXPECT_EQ(panel().header->text(), "CERVICAL SPINE");
-    EXPECT_EQ(panel().header->y, 150);  // 10 above the centre line, only before any selection
+    EXPECT_EQ(panel().header->y, 220);  // starts just above the arrow, as after every selection
     EXPECT_EQ(panel().header->color, (Color{74, 9, 115, 255}));
     EXPECT_EQ(s->symptomImage->asset(), "Symptom_C1.png");
     // The image made at the build takes taps at once.
@@ -161,7 +161,7 @@ TEST_F(SpineChart, LaterRunsSelectC1AtStartUp) {
     EXPECT_EQ(s->currentSelection, "C1");
     EXPECT_EQ(glowAlpha("C1"), 0.8);
     EXPECT_EQ(litGlows(), 1);
-    EXPECT_EQ(panel().header->y, 160 - 19);
+    EXPECT_EQ(panel().header->y, 220);
     EXPECT_EQ(s->symptomImage->asset(), "Symptom_C1.png");
     EXPECT_TRUE(s->symptomImage->hasTapListener());
 }
@@ -184,7 +184,7 @@ TEST_F(SpineChart, TappingEachVertebraSelectsItAndShowsIt) {
         EXPECT_EQ(panel().header->color, colour);
         EXPECT_EQ(panel().label->color, colour);
         EXPECT_EQ(panel().header->x, 345);
-        EXPECT_EQ(panel().header->y, 160 - (v.region == Region::thoracic ? 18 : 19));
+        EXPECT_EQ(panel().header->y, 220);  // the same start for every region
         EXPECT_EQ(panel().label->x, 320);
         EXPECT_EQ(panel().label->y, 160);
         EXPECT_EQ(s->symptomImage->asset(), "Symptom_" + v.identifier + ".png");

@@ -76,6 +76,32 @@ TEST(FeedServer, ServesTheDemoSiteAndOnlyWhatIsBelowItsRoot) {
     EXPECT_GE(server.requestCount(), 9u);
 }
 
+// Served beside the app on some other port, the demo's own addresses name the port served, so
+// the booking and web pages of a feed open; by default the files go out byte for byte.
+TEST(FeedServer, GivesTheDemoAddressesThePortServedWhenAsked) {
+    vl::test::ScratchDir root("vl-feedserver-root");
+    const std::string feed =
+        "<guid>http://127.0.0.1:8642/book/a.html</guid><enclosure>http://127.0.0.1:8642/</enclosure>"
+        "<link>http://127.0.0.1:86420/x</link>";
+    root.write("feed.xml", feed);
+    for (const bool served : {false, true}) {
+        SCOPED_TRACE(served);
+        vl::FeedServer server;
+        vl::FeedServerOptions options;
+        options.servedAddresses = served;
+        server.setOptions(options);
+        const int port = server.start(root.path());
+        ASSERT_NE(port, 8642);
+        const std::string reply = get(port, "/feed.xml");
+        const std::string body = reply.substr(reply.find("\r\n\r\n") + 4);
+        const std::string base = "http://127.0.0.1:" + std::to_string(port);
+        // Another port that merely begins with 8642 stays as it is.
+        EXPECT_EQ(body, served ? "<guid>" + base + "/book/a.html</guid><enclosure>" + base +
+                                     "/</enclosure><link>http://127.0.0.1:86420/x</link>"
+                               : feed);
+    }
+}
+
 TEST(FeedServer, StopEndsTransfersInProgress) {
     vl::test::ScratchDir root("vl-feedserver-root");
     root.write("feed.xml", "<rss><channel/></rss>");

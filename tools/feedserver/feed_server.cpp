@@ -35,6 +35,7 @@ constexpr FaultName kFaultNames[] = {
 };
 
 constexpr std::string_view kRedirectPrefix = "/__redirect/";
+constexpr std::string_view kDemoBase = "http://127.0.0.1:8642";
 // A stalled transfer is given up after this long even if the server is never stopped.
 constexpr auto kLongestStall = std::chrono::minutes(5);
 
@@ -93,6 +94,7 @@ struct FeedServer::Handler {
     FeedServerOptions options;
     std::atomic<bool> stopping{false};
     std::atomic<std::size_t>* requests = nullptr;
+    std::string servedBase = std::string(kDemoBase);  // "http://127.0.0.1:PORT", set before listening
 
     FeedServerOptions currentOptions() const {
         std::lock_guard<std::mutex> lock(mutex);
@@ -137,12 +139,27 @@ struct FeedServer::Handler {
         return real;
     }
 
-    static std::optional<std::string> readWhole(const std::filesystem::path& file) {
+    // The file's bytes; with servedAddresses, every kDemoBase in them names the port served.
+    std::optional<std::string> readWhole(const std::filesystem::path& file, bool servedAddresses) const {
         std::ifstream in(file, std::ios::binary);
         if (!in) return std::nullopt;
         std::ostringstream out;
         out << in.rdbuf();
-        return out.str();
+        std::string content = out.str();
+        if (servedAddresses && servedBase != kDemoBase) {
+            std::size_t at = content.find(kDemoBase);
+            while (at != std::string::npos) {
+                const std::size_t end = at + kDemoBase.size();
+                const bool longerPort = end < content.size() && content[end] >= '0' && content[end] <= '9';
+                if (longerPort) {
+                    at = content.find(kDemoBase, end);
+                    continue;
+                }
+                content.replace(at, kDemoBase.size(), servedBase);
+                at = content.find(kDemoBase, at + servedBase.size());
+            }
+        }
+        return content;
     }
 
     void handle(const httplib::Request& req, httplib::Response& res) const {
@@ -195,18 +212,18 @@ struct FeedServer::Handler {
             case FeedFault::Endless:
                 res.status = 200;
                 // A feed first (when the path names one), then blanks without end.
-                res.set_chunked_content_provider("application/rss+xml",
-                                                 [this, path = req.path](std::size_t, httplib::DataSink& sink) {
-                                                     const auto file = resolve(path);
-                                                     const auto content = file ? readWhole(*file) : std::nullopt;
-                                                     if (content && !sink.write(content->data(), content->size()))
-                                                         return false;
-                                                     const std::string filler(64 * 1024, ' ');
-                                                     while (!stopping.load()) {
-                                                         if (!sink.write(filler.data(), filler.size())) return false;
-                                                     }
-                                                     return false;
-                                                 });
+                res.set_chunked_content_provider(
+                    "application/rss+xml",
+                    [this, path = req.path, served = opt.servedAddresses](std::size_t, httplib::DataSink& sink) {
+                        const auto file = resolve(path);
+                        const auto content = file ? readWhole(*file, served) : std::nullopt;
+                        if (content && !sink.write(content->data(), content->size())) return false;
+                        const std::string filler(64 * 1024, ' ');
+                        while (!stopping.load()) {
+                            if (!sink.write(filler.data(), filler.size())) return false;
+                        }
+                        return false;
+                    });
                 return;
             default: return serveFile(req.path, opt, res, true);
         }
@@ -222,7 +239,7 @@ struct FeedServer::Handler {
     void serveFile(const std::string& urlPath, const FeedServerOptions& opt, httplib::Response& res,
                    bool withFault) const {
         const auto file = resolve(urlPath);
-        const auto content = file ? readWhole(*file) : std::nullopt;
+        const auto content = file ? readWhole(*file, opt.servedAddresses) : std::nullopt;
         if (!content) return notFound(res);
         auto body = std::make_shared<const std::string>(*content);
         const FeedFault fault = withFault ? opt.fault : FeedFault::None;
@@ -309,6 +326,7 @@ int FeedServer::start(const std::filesystem::path& root, int port) {
     } else if (!server->bind_to_port("127.0.0.1", port)) {
         throw std::runtime_error("feed server: cannot bind 127.0.0.1:" + std::to_string(port));
     }
+    handler->servedBase = "http://127.0.0.1:" + std::to_string(bound);
     m_handler = handler;
     m_server = std::move(server);
     m_port = bound;

@@ -65,6 +65,10 @@ struct FeedServerOptions {
     std::string foreignLocation = "file:///etc/passwd";
     std::chrono::milliseconds dripInterval{500};
     std::size_t hugeBytes = 5u * 1024u * 1024u;
+    // The demo's feeds and pages name the server as http://127.0.0.1:8642. Set, every such
+    // address in a file served is given the port actually served (`make run DEMO_PORT=...`),
+    // so the booking and web pages a feed points to open; the bytes then differ from the file.
+    bool servedAddresses = false;
 };
 
 class FeedServer {

@@ -40,6 +40,8 @@ int main(int argc, char** argv) {
     std::string root;
     int port = kDefaultPort;
     vl::FeedServerOptions options;
+    // Run beside the app: the demo's addresses name the port served, whatever it is.
+    options.servedAddresses = true;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (i + 1 >= argc) return usage("missing value");

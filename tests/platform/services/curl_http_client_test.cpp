@@ -55,7 +55,7 @@ protected:
         auto file = vl::openFeedFile(m_dir.path(), kFileName);
         EXPECT_TRUE(file.fd.valid()) << file.error;
         const auto began = std::chrono::steady_clock::now();
-        o.result = vl::makeHttpClient(limits)->get(url, file.fd.get());
+        o.result = vl::fetchNow(*vl::makeHttpClient(limits), url, file.fd.get());
         o.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
         EXPECT_TRUE(file.fd.reset());
         o.fileSize = fs::file_size(m_dir / kFileName);
@@ -207,8 +207,8 @@ TEST(HttpClient, NothingListeningFailsAtOnceAndLeavesTheFileEmpty) {
     auto file = vl::openFeedFile(dir.path(), kFileName);
     ASSERT_TRUE(file.fd.valid());
     const auto result =
-        vl::makeHttpClient(testLimits())
-            ->get("http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + kFeedPath, file.fd.get());
+        vl::fetchNow(*vl::makeHttpClient(testLimits()),
+                     "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + kFeedPath, file.fd.get());
     file.fd.reset();
     EXPECT_FALSE(result.completed);
     EXPECT_EQ(result.status, 0);
@@ -217,7 +217,7 @@ TEST(HttpClient, NothingListeningFailsAtOnceAndLeavesTheFileEmpty) {
     EXPECT_EQ(fs::file_size(dir / kFileName), 0u);
     EXPECT_FALSE(vl::rss::feed(kFileName, dir.path()));
 
-    EXPECT_FALSE(vl::makeHttpClient()->get("http://127.0.0.1/", -1).completed);
+    EXPECT_FALSE(vl::fetchNow(*vl::makeHttpClient(), "http://127.0.0.1/", -1).completed);
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ protected:
 TEST_F(DirectoriesEnv, DefaultsUnderHomeAndPrivateTemporary) {
     fs::path temporary;
     {
-        vl::Directories dirs;
+        vl::Directories dirs("vertaline");
         EXPECT_EQ(dirs.documents(), m_root / "home/.local/share/vertaline");
         EXPECT_EQ(dirs.caches(), m_root / "home/.cache/vertaline");
         EXPECT_TRUE(fs::is_directory(dirs.documents()));
@@ -63,7 +63,7 @@ TEST_F(DirectoriesEnv, DefaultsUnderHomeAndPrivateTemporary) {
         EXPECT_EQ(info.st_mode & 07777, 0700u);
 
         // Each run gets its own directory.
-        vl::Directories other;
+        vl::Directories other("vertaline");
         EXPECT_NE(other.temporary(), temporary);
 
         fs::create_directory(temporary / "sub");
@@ -80,19 +80,26 @@ TEST_F(DirectoriesEnv, XdgVariablesAndExplicitDocuments) {
     set("XDG_DATA_HOME", m_root / "data");
     set("XDG_CACHE_HOME", m_root / "cache");
     {
-        vl::Directories dirs;
+        vl::Directories dirs("vertaline");
         EXPECT_EQ(dirs.documents(), m_root / "data/vertaline");
         EXPECT_EQ(dirs.caches(), m_root / "cache/vertaline");
         EXPECT_TRUE(fs::is_directory(dirs.documents()));
     }
     {
-        vl::Directories dirs(m_root / "given/deeper");
+        // The folders are named after the app that runs, not fixed by the platform.
+        vl::Directories dirs("otherapp");
+        EXPECT_EQ(dirs.documents(), m_root / "data/otherapp");
+        EXPECT_EQ(dirs.caches(), m_root / "cache/otherapp");
+        EXPECT_EQ(dirs.temporary().filename().string().rfind("otherapp-", 0), 0u);
+    }
+    {
+        vl::Directories dirs("vertaline", m_root / "given/deeper");
         EXPECT_EQ(dirs.documents(), m_root / "given/deeper");
         EXPECT_TRUE(fs::is_directory(dirs.documents()));
     }
     // Relative XDG values are ignored.
     ::setenv("XDG_DATA_HOME", "relative/data", 1);
-    vl::Directories dirs;
+    vl::Directories dirs("vertaline");
     EXPECT_EQ(dirs.documents(), m_root / "home/.local/share/vertaline");
 }
 
@@ -100,7 +107,7 @@ TEST_F(DirectoriesEnv, DirectoryThatCannotBeMadeIsAClearError) {
     std::ofstream(m_root / "afile") << "x";
     set("XDG_DATA_HOME", m_root / "afile");
     try {
-        vl::Directories dirs;
+        vl::Directories dirs("vertaline");
         FAIL() << "no error";
     } catch (const std::runtime_error& error) {
         EXPECT_NE(std::string(error.what()).find((m_root / "afile").string()), std::string::npos) << error.what();
@@ -108,7 +115,7 @@ TEST_F(DirectoriesEnv, DirectoryThatCannotBeMadeIsAClearError) {
     }
     ::unsetenv("XDG_DATA_HOME");
     set("TMPDIR", m_root / "no-such-dir");
-    EXPECT_THROW(vl::Directories dirs, std::runtime_error);
+    EXPECT_THROW(vl::Directories dirs("vertaline"), std::runtime_error);
 }
 
 }  // namespace

@@ -92,4 +92,43 @@ TEST(UrlPolicy, LengthLimitAndReasons) {
     EXPECT_TRUE(vl::checkUrl(UrlAction::Call, "tel:5550156").reason.empty());
 }
 
+// What a browser does with a typed address: blanks, '"', '|' and whole UTF-8 characters are
+// percent-encoded and the result opens; what is unsafe stays refused after encoding.
+TEST(UrlPolicy, AddressesAreEncodedAsABrowserWouldAndStillChecked) {
+    struct EncodeCase {
+        std::string given;
+        std::string encoded;
+        bool web, map;
+    };
+    const EncodeCase cases[] = {
+        {"https://maps.example.org/?q=1420 Prairie View Rd", "https://maps.example.org/?q=1420%20Prairie%20View%20Rd",
+         true, true},
+        {"https://example.org/caf\xC3\xA9/\xE2\x82\xAC?x=\xF0\x9F\x98\x80",
+         "https://example.org/caf%C3%A9/%E2%82%AC?x=%F0%9F%98%80", true, true},
+        {"https://example.org/a|b?\"q\"", "https://example.org/a%7Cb?%22q%22", true, true},
+        {"geo:38.2,-84.5?q=Ashford Bend", "geo:38.2,-84.5?q=Ashford%20Bend", false, true},
+        {"https://example.org/already%20encoded", "https://example.org/already%20encoded", true, true},
+        // Still refused: other schemes, credentials, control characters, broken UTF-8, a
+        // leading blank (no scheme then), angle brackets.
+        {"javascript:alert('a b')", "javascript:alert('a%20b')", false, false},
+        {"https://user:pw@example.org/a b", "https://user:pw@example.org/a%20b", false, false},
+        {"https://example.org/a\nb c", "https://example.org/a\nb%20c", false, false},
+        {"https://example.org/\xC3(", "https://example.org/\xC3(", false, false},
+        {"https://example.org/\xED\xA0\x80", "https://example.org/\xED\xA0\x80", false, false},
+        {" https://example.org/", "%20https://example.org/", false, false},
+        {"https://example.org/<script>", "https://example.org/<script>", false, false},
+    };
+    for (const EncodeCase& c : cases) {
+        SCOPED_TRACE(c.given);
+        const std::string encoded = vl::encodeUrlForOpening(c.given);
+        EXPECT_EQ(encoded, c.encoded);
+        EXPECT_EQ(vl::isUrlAllowed(UrlAction::WebOverlay, encoded), c.web);
+        EXPECT_EQ(vl::isUrlAllowed(UrlAction::Map, encoded), c.map);
+    }
+    // Encoding can push an address past the limit; it is refused then.
+    const std::string base = "https://www.example.org/";
+    EXPECT_FALSE(vl::isUrlAllowed(UrlAction::WebOverlay,
+                                  vl::encodeUrlForOpening(base + std::string(vl::kMaxUrlBytes / 3, ' '))));
+}
+
 }  // namespace

@@ -1,6 +1,6 @@
-#include "platform/sdl/png_decoder.h"
+#include "platform/sdl/renderer/png_decoder.h"
 
-#include "platform/sdl/pixel_memory.h"
+#include "platform/sdl/renderer/pixel_memory.h"
 
 #include <libdeflate.h>
 #include <zlib.h>

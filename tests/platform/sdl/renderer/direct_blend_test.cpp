@@ -14,9 +14,9 @@
 #include <string>
 
 #include "platform/core/runtime.h"
-#include "platform/sdl/direct_blend.h"
-#include "platform/sdl/scaled_copies.h"
-#include "platform/sdl/software_shot.h"
+#include "platform/sdl/renderer/direct_blend.h"
+#include "platform/sdl/renderer/scaled_copies.h"
+#include "platform/sdl/renderer/software_shot.h"
 #include "platform/services/shaped_text_measurer.h"
 #include "support/scratch_dir.h"
 

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "platform/core/runtime.h"
-#include "platform/sdl/scene_renderer.h"
+#include "platform/sdl/renderer/scene_renderer.h"
 #include "platform/services/shaped_text_measurer.h"
 #include "support/scratch_dir.h"
 

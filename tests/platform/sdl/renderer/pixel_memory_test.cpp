@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/sdl/pixel_memory.h"
+#include "platform/sdl/renderer/pixel_memory.h"
 
 namespace vl {
 namespace {

@@ -1,9 +1,9 @@
-#include "platform/sdl/image_cache.h"
+#include "platform/sdl/renderer/image_cache.h"
 
-#include "platform/sdl/direct_blend.h"
-#include "platform/sdl/pixel_memory.h"
-#include "platform/sdl/png_decoder.h"
-#include "platform/sdl/texture_sweep.h"
+#include "platform/sdl/renderer/direct_blend.h"
+#include "platform/sdl/renderer/pixel_memory.h"
+#include "platform/sdl/renderer/png_decoder.h"
+#include "platform/sdl/renderer/texture_sweep.h"
 
 #include <SDL_image.h>
 #include <malloc.h>
@@ -73,7 +73,6 @@ ImageCache::ImageCache(SDL_Renderer* renderer, std::filesystem::path assetDir, d
     // SDL_image sets up its readers on first use; done here, on this thread, before any worker
     // reads with it.
     IMG_Init(IMG_INIT_PNG);
-    usePixelMemory();
 }
 
 ImageCache::Pixels::Pixels(int width, int height) : w(width), h(height) {

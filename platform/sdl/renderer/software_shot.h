@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/sdl/scene_renderer.h"
+#include "platform/sdl/renderer/scene_renderer.h"
 
 namespace vl {
 

@@ -1,7 +1,7 @@
-#include "platform/sdl/scaled_copies.h"
+#include "platform/sdl/renderer/scaled_copies.h"
 
-#include "platform/sdl/direct_blend.h"
-#include "platform/sdl/texture_sweep.h"
+#include "platform/sdl/renderer/direct_blend.h"
+#include "platform/sdl/renderer/texture_sweep.h"
 
 #include <algorithm>
 #include <climits>

@@ -11,8 +11,10 @@
 // pages, so no block takes more memory than its size rounded up to 4 KiB.
 //
 // usePixelMemory() makes SDL (its surfaces, and so the software renderer's textures) and the
-// C library's allocator follow the same rule; it is safe to call at any time and any number
-// of times: blocks made before it are freed the way they were made.
+// C library's allocator follow the same rule. A program calls it once at start-up, before SDL
+// is initialised or anything is allocated through SDL: SDL_SetMemoryFunctions is documented as
+// unsafe once SDL has allocated. (Called later, it still works for this allocator, whose free
+// tells blocks made before the switch from its own, and more calls change nothing.)
 
 #include <cstddef>
 

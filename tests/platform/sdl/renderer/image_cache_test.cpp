@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "platform/core/runtime.h"
-#include "platform/sdl/software_shot.h"
+#include "platform/sdl/renderer/software_shot.h"
 #include "platform/services/shaped_text_measurer.h"
 #include "support/scratch_dir.h"
 
@@ -52,7 +52,7 @@ protected:
     static void settle(SceneRenderer& scene) {
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (scene.images()->backgroundPending() && std::chrono::steady_clock::now() < giveUp) {
-            scene.uploadDecodedImages();
+            scene.betweenFrames();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }

@@ -9,7 +9,8 @@
 #include <functional>
 
 #include "platform/core/runtime.h"
-#include "platform/sdl/software_shot.h"
+#include "platform/sdl/renderer/scene_renderer.h"
+#include "platform/sdl/renderer/software_shot.h"
 #include "platform/services/shaped_text_measurer.h"
 #include "support/scratch_dir.h"
 
@@ -447,6 +448,68 @@ TEST_F(SceneRendererTest, ActivityIndicatorIsOnTopAndAnimated) {
     EXPECT_GT(differing, 20);
     render(480, 320);
     EXPECT_RGB(at(240, 160), 255, 255, 255, 0);  // and nothing once it is off
+}
+
+// The focus ring: a two-unit outline just outside the focused box, over the scene, leaving the
+// box itself and what lies further out as they are.
+TEST_F(SceneRendererTest, FocusRingOutlinesTheFocusedBox) {
+    auto cover = rt.newRect(nullptr, 0, 0, 480, 320);
+    cover->fill = kWhite;
+    render(480, 320, DeviceLayerState{.focusRing = Box{100, 100, 50, 30}});
+    const struct {
+        const char* where;
+        int x, y;
+        bool ring;
+    } cases[] = {{"left", 98, 115, true},          {"right", 151, 115, true},  {"top", 125, 99, true},
+                 {"bottom", 125, 131, true},       {"corner", 98, 98, true},   {"inside", 125, 115, false},
+                 {"inside edge", 100, 100, false}, {"beyond", 95, 115, false}, {"below", 125, 134, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        const Rgb p = at(c.x, c.y);
+        if (c.ring) {
+            EXPECT_LT(p.r, 100);
+            EXPECT_GT(p.b, 200);
+        } else {
+            EXPECT_RGB(p, 255, 255, 255, 0);
+        }
+    }
+}
+
+// What the desktop host uses of the renderer, through the backend-neutral interface: a frame
+// drawn, then written out before it is presented; a resize moves the input mapping at once,
+// and the next frame follows the output's real size.
+TEST_F(SceneRendererTest, FrameRendererDrawsSavesAndFollowsTheOutput) {
+    SurfacePtr output{SDL_CreateRGBSurfaceWithFormat(0, 480, 320, 32, SDL_PIXELFORMAT_ARGB8888)};
+    ASSERT_TRUE(output);
+    SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(output.get());
+    ASSERT_NE(sdl, nullptr);
+    const ContentMetrics metrics = computeContentMetrics(480, 320);
+    {
+        SceneRenderer scene(
+            sdl, metrics, measurer, [this](const std::string& l) { reports.push_back(l); }, assets.path());
+        FrameRenderer& renderer = scene;
+        auto left = rt.newRect(nullptr, 0, 0, 240, 320);
+        left->fill = kRed;
+        auto right = rt.newRect(nullptr, 240, 0, 240, 320);
+        right->fill = kGreen;
+        renderer.draw(rt.stage(), DeviceLayerState{});
+        const auto file = assets.path() / "saved" / "frame.png";
+        EXPECT_EQ(renderer.saveFrame(file), "");
+        shot.reset(IMG_Load(file.string().c_str()));
+        ASSERT_TRUE(shot) << IMG_GetError();
+        shot.reset(SDL_ConvertSurfaceFormat(shot.get(), SDL_PIXELFORMAT_ARGB8888, 0));
+        ASSERT_TRUE(shot);
+        EXPECT_EQ(shot->w, 480);
+        EXPECT_RGB(at(100, 160), 255, 0, 0, 0);
+        EXPECT_RGB(at(380, 160), 0, 255, 0, 0);
+
+        renderer.resize(960, 640);
+        EXPECT_DOUBLE_EQ(renderer.mapping().pixelsPerUnit, 2);
+        EXPECT_EQ(renderer.mapping().toContent({480, 320}).x, 240);
+        renderer.draw(rt.stage(), DeviceLayerState{});  // the output is still 480 x 320
+        EXPECT_DOUBLE_EQ(renderer.mapping().pixelsPerUnit, 1);
+    }
+    SDL_DestroyRenderer(sdl);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-#include "platform/sdl/scene_renderer.h"
+#include "platform/sdl/renderer/scene_renderer.h"
+#include "platform/sdl/renderer/software_shot.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,6 +55,21 @@ void SceneRenderer::blendOnto(SDL_Surface* output) {
 SceneRenderer::~SceneRenderer() { releaseTargets(); }
 
 ViewMapping SceneRenderer::mapping() const { return m_mapping; }
+
+void SceneRenderer::resize(int pixelWidth, int pixelHeight) {
+    if (pixelWidth > 0 && pixelHeight > 0) m_mapping = ViewMapping::fit(m_metrics, pixelWidth, pixelHeight);
+}
+
+std::string SceneRenderer::saveFrame(const std::filesystem::path& file) {
+    int w = 0, h = 0;
+    SDL_SetRenderTarget(m_renderer, nullptr);
+    SDL_GetRendererOutputSize(m_renderer, &w, &h);
+    SurfacePtr surface{SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888)};
+    if (!surface ||
+        SDL_RenderReadPixels(m_renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, surface->pixels, surface->pitch) != 0)
+        return std::string("cannot read the output: ") + SDL_GetError();
+    return savePng(surface.get(), file);
+}
 
 void SceneRenderer::releaseTargets() {
     if (m_frame) SDL_DestroyTexture(m_frame);

@@ -1,11 +1,14 @@
 #pragma once
 // What the device shows above every scene, built as a small display tree each frame so it is
-// drawn by the same code as the scenes (and never appears in the stage or its dump):
+// drawn by the same code as the scenes (and never appears in the stage or its dump). Every
+// backend's renderer draws it (see frame_renderer.h); the state says what shows:
 //   - the web overlay, when the backend has no browser view of its own, as a framed white
 //     panel over the overlay rectangle with the page's address (and a note, e.g. that the
 //     page opened in the system browser);
 //   - an alert, when the backend has no native one (headless), as a panel with the title,
 //     the message and a row of buttons, over a dimmed screen;
+//   - the focus ring around the object that has the keyboard's focus, when one has it: a
+//     two-unit outline just outside its content-space box;
 //   - the activity indicator on top of everything: twelve spokes around the content centre
 //     turning once a second, the brightest one moving with the clock.
 
@@ -25,6 +28,7 @@ struct DeviceLayerState {
     std::optional<WebOverlayState> web;
     std::string webNote;  // drawn under the address; empty for none
     const AlertRequest* alert = nullptr;
+    std::optional<Box> focusRing;  // content-space box of the focused object
 };
 
 // Null when there is nothing to show.

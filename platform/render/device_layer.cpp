@@ -1,4 +1,4 @@
-#include "platform/sdl/device_layer.h"
+#include "platform/render/device_layer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -78,6 +78,15 @@ void addAlertPanel(Group& g, TextMeasurer& m, const AlertRequest& alert, const C
     panel->y = metrics.midY - h / 2;
 }
 
+void addFocusRing(Group& g, const Box& box) {
+    constexpr double w = 2;
+    constexpr Color kRing{40, 120, 255, 255};
+    addRect(g, box.x - w, box.y - w, box.w + 2 * w, w, kRing);      // top
+    addRect(g, box.x - w, box.y + box.h, box.w + 2 * w, w, kRing);  // bottom
+    addRect(g, box.x - w, box.y, w, box.h, kRing);                  // left
+    addRect(g, box.x + box.w, box.y, w, box.h, kRing);              // right
+}
+
 void addIndicator(Group& g, double timeMs, const ContentMetrics& metrics) {
     auto spinner = std::make_shared<Group>(0);
     spinner->x = metrics.midX;
@@ -101,9 +110,10 @@ void addIndicator(Group& g, double timeMs, const ContentMetrics& metrics) {
 
 std::shared_ptr<Group> buildDeviceLayer(const DeviceLayerState& state, TextMeasurer& measurer,
                                         const ContentMetrics& metrics) {
-    if (!state.indicator && !state.web && !state.alert) return nullptr;
+    if (!state.indicator && !state.web && !state.alert && !state.focusRing) return nullptr;
     auto layer = std::make_shared<Group>(0);
     if (state.web) addWebPanel(*layer, measurer, *state.web, state.webNote);
+    if (state.focusRing) addFocusRing(*layer, *state.focusRing);
     if (state.alert) addAlertPanel(*layer, measurer, *state.alert, metrics);
     if (state.indicator) addIndicator(*layer, state.timeMs, metrics);
     return layer;

@@ -1,8 +1,6 @@
-#include "platform/sdl/software_shot.h"
+#include "platform/sdl/renderer/software_shot.h"
 
 #include <SDL_image.h>
-
-#include "platform/sdl/pixel_memory.h"
 
 #include <system_error>
 
@@ -14,7 +12,6 @@ SurfacePtr renderSoftwareFrame(const SoftwareFrame& frame, std::string* error) {
         return SurfacePtr{};
     };
     if (frame.width <= 0 || frame.height <= 0) return fail("the screen has no pixels");
-    usePixelMemory();  // the output's pixels too
     SurfacePtr surface{SDL_CreateRGBSurfaceWithFormat(0, frame.width, frame.height, 32, SDL_PIXELFORMAT_ARGB8888)};
     if (!surface) return fail(std::string("cannot make a surface: ") + SDL_GetError());
     SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface.get());

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/png_decoder.h"
-#include "platform/sdl/png_encoder.h"
+#include "assets/png_encoder.h"
+#include "platform/sdl/renderer/png_decoder.h"
 #include "support/scratch_dir.h"
 
 namespace vl {

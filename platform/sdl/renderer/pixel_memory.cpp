@@ -1,4 +1,4 @@
-#include "platform/sdl/pixel_memory.h"
+#include "platform/sdl/renderer/pixel_memory.h"
 
 #include <SDL.h>
 #include <malloc.h>

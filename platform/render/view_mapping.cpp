@@ -1,4 +1,4 @@
-#include "platform/sdl/view_mapping.h"
+#include "platform/render/view_mapping.h"
 
 #include <algorithm>
 

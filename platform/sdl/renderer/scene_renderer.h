@@ -1,6 +1,6 @@
 #pragma once
 // Draws the display tree onto an SDL renderer: the one renderer behind the window and the
-// headless screenshots.
+// headless screenshots, the desktop's FrameRenderer (platform/render/frame_renderer.h).
 //
 // Every object is drawn as triangles (SDL_RenderGeometry) through its full affine transform
 // to pixels, so mirroring, rotation and non-uniform scale in nested groups come out as the
@@ -33,28 +33,35 @@
 
 #include "platform/core/content_metrics.h"
 #include "platform/core/display_object.h"
-#include "platform/sdl/device_layer.h"
-#include "platform/sdl/direct_blend.h"
-#include "platform/sdl/image_cache.h"
-#include "platform/sdl/scaled_copies.h"
-#include "platform/sdl/text_rasterizer.h"
-#include "platform/sdl/view_mapping.h"
+#include "platform/render/device_layer.h"
+#include "platform/render/frame_renderer.h"
+#include "platform/render/view_mapping.h"
+#include "platform/sdl/renderer/direct_blend.h"
+#include "platform/sdl/renderer/image_cache.h"
+#include "platform/sdl/renderer/scaled_copies.h"
+#include "platform/sdl/renderer/text_rasterizer.h"
 
 namespace vl {
 
-class SceneRenderer {
+class SceneRenderer final : public FrameRenderer {
 public:
     using Reporter = ImageCache::Reporter;
 
     // `report` receives the diagnostic lines (a missing image, once per file).
     SceneRenderer(SDL_Renderer* renderer, const ContentMetrics& metrics, TextMeasurer& measurer, Reporter report,
                   std::filesystem::path assetDir = assetDirectory());
-    ~SceneRenderer();
+    ~SceneRenderer() override;
     SceneRenderer(const SceneRenderer&) = delete;
     SceneRenderer& operator=(const SceneRenderer&) = delete;
 
     // Draws the stage and the device layer above it onto the renderer's output.
-    void draw(const Group& stage, const DeviceLayerState& device = {});
+    void draw(const Group& stage, const DeviceLayerState& device) override;
+    void draw(const Group& stage) { draw(stage, DeviceLayerState{}); }
+    // The output's size is read from the SDL renderer at each frame; this fixes the mapping
+    // for the new size until then.
+    void resize(int pixelWidth, int pixelHeight) override;
+    // Reads the output back (before it is presented) and writes it as a PNG.
+    std::string saveFrame(const std::filesystem::path& file) override;
 
     // The surface the software renderer `renderer` draws on, for drawing frames straight onto
     // it (null: drawn by SDL alone). Ignored on any other renderer.
@@ -66,12 +73,12 @@ public:
     void drawOneFrameOnly(bool on);
 
     // Images on the stage that a frame does not draw are read by worker threads, and made
-    // textures by uploadDecodedImages between frames.
+    // textures between frames (betweenFrames returns how many).
     void decodeInBackground(bool on) { m_background = on; }
-    std::size_t uploadDecodedImages() { return m_images ? m_images->upload() : 0; }
+    std::size_t betweenFrames() override { return m_images ? m_images->upload() : 0; }
 
     // The mapping of the last frame (or of the output's current size before any).
-    ViewMapping mapping() const;
+    ViewMapping mapping() const override;
     ImageCache* images() { return m_images.get(); }
     TextRasterizer& texts() { return m_texts; }
     // The kept scaled copies (software renderer only; null otherwise).

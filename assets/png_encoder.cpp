@@ -1,4 +1,4 @@
-#include "platform/sdl/png_encoder.h"
+#include "assets/png_encoder.h"
 
 #include <libdeflate.h>
 

@@ -1,4 +1,4 @@
-#include "platform/sdl/direct_blend.h"
+#include "platform/sdl/renderer/direct_blend.h"
 
 #include <cstddef>
 #include <cstring>

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/png_decoder.h"
+#include "platform/sdl/renderer/png_decoder.h"
 #include "support/scratch_dir.h"
 
 namespace vl {

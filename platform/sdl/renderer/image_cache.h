@@ -43,7 +43,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/sdl/png_decoder.h"
+#include "platform/sdl/renderer/png_decoder.h"
 
 namespace vl {
 
