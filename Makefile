@@ -20,6 +20,8 @@ build: deps
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
+	@# The browser tests run when the web build exists; their browser and packages come first.
+	if [ -f build-web/site/index.html ]; then tests/web/install; fi
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 300
 
 run: build
@@ -45,8 +47,7 @@ web: deps
 	scripts/build-web-deps build-web/deps
 	emcmake cmake -S . -B build-web/wasm -G Ninja -DCMAKE_BUILD_TYPE=Release -DVL_WEB_DEPS=$(CURDIR)/build-web/deps >/dev/null
 	cmake --build build-web/wasm -j $(JOBS)
-	rm -rf build-web/site
-	cp -r build-web/wasm/site build-web/site
+	scripts/package-web --app build-web/wasm/app --out build-web/site
 
 clean:
 	rm -rf build build-asan build-bench build-fuzz build-web/wasm build-web/site

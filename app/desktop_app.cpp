@@ -41,6 +41,10 @@ int runDesktopApp(const AppOptions& options) {
     window.appName = kAppName;
     // Built beside the program when WebKitGTK is there (webview/); the file is looked for then.
     window.browserViewModule = VL_BROWSER_VIEW_MODULE;
+    window.waitForTransfersOf(host.http());
+    // Idle and drag measuring (scripts/measure-idle): the time of every present, written into
+    // this file when the window closes.
+    if (const char* log = std::getenv("VERTALINE_PRESENT_LOG"); log && *log) window.logPresents(log);
     // The window smoke test's hook: SIGUSR1 writes the next frame to this file.
     if (const char* shot = std::getenv("VERTALINE_WINDOW_SHOT"); shot && *shot) window.writeShotOnSignal(shot);
     // Start-up timing (scripts/measure-startup): with VERTALINE_STARTUP_MARK=FILE the app

@@ -1,18 +1,15 @@
 // The feed reader against the two parsers a reader could be built on, over the same buffer in
 // the same run: pugixml's own parse (default options, and the structure-only options our XML
 // reader asks for) and expat's (no handlers, so it only tokenises and checks). The reader's
-// figure (BM_FeedReader) includes everything `feed` does after the file is read: the checks
-// of the document, the one pass over its markup, and the record list with every field
-// decoded into the list's text. A generated feed is plain markup, so it is read by the
-// one-pass reader; BM_FeedReaderTree is the same list through the XmlReader's element tree
-// (pugixml's parse, our tree of views into it), the way documents the one pass leaves
-// undecided are read.
+// figure (BM_FeedReader) includes everything `feed` does after the file is read: pugixml's
+// parse, our element tree of views into it, and the record list with every field decoded
+// into the list's text. 20 clinics is a real state's feed (about 4 KB); 1,000 shows how the
+// time grows with the document. The references are parsers alone, nothing decoded or kept.
 
 #include <benchmark/benchmark.h>
 #include <expat.h>
 #include <pugixml.hpp>
 
-#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -29,26 +26,16 @@ const std::string& feedOf(std::size_t clinics) {
     return it->second;
 }
 
-// The app's reader refuses documents over the 4 MiB download cap; the 100,000-clinic feed
-// (about 110 MB) is read by the same reader with the size and node limits lifted.
-const vl::XmlReader& readerFor(const std::string& document) {
+// The reader the app uses, with its limits (both feeds are well within them).
+const vl::XmlReader& readerFor(const std::string&) {
     static const std::unique_ptr<vl::XmlReader> app = vl::makeXmlReader();
-    static const std::unique_ptr<vl::XmlReader> unlimited =
-        vl::makeXmlReader(vl::XmlLimits{.maxDocumentBytes = std::numeric_limits<std::size_t>::max(),
-                                        .maxDepth = 256,
-                                        .maxNodes = std::numeric_limits<std::size_t>::max()});
-    return document.size() <= app->limits().maxDocumentBytes ? *app : *unlimited;
+    return *app;
 }
 
 void BM_FeedReader(benchmark::State& state) {
     const auto clinics = static_cast<std::size_t>(state.range(0));
     const std::string& doc = feedOf(clinics);
     const vl::XmlReader& reader = readerFor(doc);
-    // Untimed: what is measured gives the records the element tree gives.
-    if (vl::rss::feedFromDocument(reader, doc) != vl::rss::feedFromTree(reader, doc)) {
-        state.SkipWithError("the one-pass reader and the element tree disagree");
-        return;
-    }
     for (auto _ : state) {
         auto records = vl::rss::feedFromDocument(reader, doc);
         if (!records || records->size() != clinics) {
@@ -58,22 +45,7 @@ void BM_FeedReader(benchmark::State& state) {
         benchmark::DoNotOptimize(records);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.size()));
-    state.counters["MB"] = static_cast<double>(doc.size()) / 1e6;
-}
-
-void BM_FeedReaderTree(benchmark::State& state) {
-    const auto clinics = static_cast<std::size_t>(state.range(0));
-    const std::string& doc = feedOf(clinics);
-    const vl::XmlReader& reader = readerFor(doc);
-    for (auto _ : state) {
-        auto records = vl::rss::feedFromTree(reader, doc);
-        if (!records || records->size() != clinics) {
-            state.SkipWithError("the reader did not read every clinic");
-            break;
-        }
-        benchmark::DoNotOptimize(records);
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.size()));
+    state.counters["KB"] = static_cast<double>(doc.size()) / 1e3;
 }
 
 // The element tree alone, nothing decoded, without the record list: where the tree's time goes.
@@ -127,9 +99,8 @@ void BM_ExpatParse(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_FeedReader)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FeedReaderTree)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_XmlReaderTree)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PugixmlParse)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PugixmlMinimalParse)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ExpatParse)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FeedReader)->Arg(20)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_XmlReaderTree)->Arg(20)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PugixmlParse)->Arg(20)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PugixmlMinimalParse)->Arg(20)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ExpatParse)->Arg(20)->Arg(1000)->Unit(benchmark::kMicrosecond);

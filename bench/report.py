@@ -5,7 +5,7 @@
 
 RESULTS.json is Google Benchmark's JSON output run with repetitions (its median aggregates are
 read). --extra adds measurements made outside Google Benchmark, each a median already:
-cold_build_ms, startup_ms, peak_rss_mb. A budget whose measurement is absent shows as
+cold_build_ms, startup_ms, peak_rss_mb, state_to_list_ms, download_ms. A budget whose measurement is absent shows as
 "not measured" and counts as neither pass nor miss. Exits 1 when any budget is missed.
 """
 
@@ -82,27 +82,25 @@ def main():
     extra_row("start-up to the first splash frame (Xvfb, whole process)", "startup_ms", 150, "ms")
     extra_row("peak RSS, scripted run through every scene at 2048x1536", "peak_rss_mb", 150, "MB")
 
-    for clinics in (1000, 100000):
+    # The feed reader has no budget of its own: it is shown beside two parsers as references,
+    # and what a user waits for is the last row, a state tapped to its list drawn.
+    for clinics in (20, 1000):
         label = f"{clinics:,}"
-        reader = m.get(f"BM_FeedReader/{clinics}")
-        pugi = m.get(f"BM_PugixmlParse/{clinics}")
-        pugi_min = m.get(f"BM_PugixmlMinimalParse/{clinics}")
-        expat = m.get(f"BM_ExpatParse/{clinics}")
-        for what, r in ((f"  reference: pugixml parse, {label} clinics", pugi),
-                        (f"  reference: pugixml structure-only parse, {label} clinics", pugi_min),
-                        (f"  reference: expat parse, {label} clinics", expat)):
-            if r:
-                rows.append((what, f"{fmt_speed(r['bytes_per_second'])} ({fmt_ms(r['ms'])})", "reference", ""))
-        what = f"feed reader, {label} clinics"
-        if not (reader and pugi and expat):
-            rows.append((what, "not measured", ">= 0.75x pugixml, > expat", "-"))
-            continue
-        ratio = reader["bytes_per_second"] / pugi["bytes_per_second"]
-        vs_expat = reader["bytes_per_second"] / expat["bytes_per_second"]
-        ok = ratio >= 0.75 and vs_expat > 1.0
-        rows.append((what, f"{fmt_speed(reader['bytes_per_second'])} ({fmt_ms(reader['ms'])}): "
-                           f"{ratio:.2f}x pugixml, {vs_expat:.2f}x expat",
-                     ">= 0.75x pugixml, > 1x expat", "pass" if ok else "MISS"))
+        for what, name in ((f"feed reader (element tree, records decoded), {label} clinics", "BM_FeedReader"),
+                           (f"  reference: pugixml parse, {label} clinics", "BM_PugixmlParse"),
+                           (f"  reference: pugixml structure-only parse, {label} clinics", "BM_PugixmlMinimalParse"),
+                           (f"  reference: expat parse, {label} clinics", "BM_ExpatParse")):
+            r = m.get(f"{name}/{clinics}")
+            shown = f"{fmt_speed(r['bytes_per_second'])} ({fmt_ms(r['ms'])})" if r else "not measured"
+            rows.append((what, shown, "reference", ""))
+    tap = extra.get("state_to_list_ms")
+    download = extra.get("download_ms")
+    what = "state tapped to its list drawn, 20-clinic feed from loopback"
+    if tap is None:
+        rows.append((what, "not measured", "< 100 ms", "-"))
+    else:
+        shown = f"{fmt_ms(tap)}" + (f" (download alone {fmt_ms(download)})" if download is not None else "")
+        rows.append((what, shown, "< 100 ms", "pass" if tap < 100 else "MISS"))
 
     ctx = results.get("context", {})
     cores = os.cpu_count()

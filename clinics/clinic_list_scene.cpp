@@ -277,7 +277,17 @@ SceneFactory clinicListSceneFactory(AppContext& context, const ClinicState& stat
 }
 
 std::string firstBytes(std::string_view text, std::size_t maxBytes) {
-    return std::string(text.substr(0, std::min(text.size(), maxBytes)));
+    if (text.size() <= maxBytes) return std::string(text);
+    const auto continuation = [&text](std::size_t i) { return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80; };
+    // The first byte left out may continue a character begun before the limit: back up to
+    // that character's first byte (at most three bytes back) and cut before it when the
+    // character would not fit whole. Stray continuation bytes of broken text are cut as bytes.
+    std::size_t start = maxBytes;
+    while (start > 0 && maxBytes - start < 3 && continuation(start)) --start;
+    if (start == maxBytes || continuation(start)) return std::string(text.substr(0, maxBytes));
+    const auto lead = static_cast<unsigned char>(text[start]);
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    return std::string(text.substr(0, start + length > maxBytes ? start : maxBytes));
 }
 
 std::string normaliseRowText(std::string_view text) {

@@ -34,7 +34,8 @@ std::span<const ClinicState> clinicStates();
 SceneFactory clinicListSceneFactory(AppContext& context, const ClinicState& state);
 
 // Row text rules, exposed for tests.
-// The first `maxBytes` bytes of `text` (a byte cut, as the feed's texts are bytes).
+// At most the first `maxBytes` bytes of `text`, cut at the last whole UTF-8 character at or
+// before the limit, so a cut never leaves half a character to be drawn as a box.
 std::string firstBytes(std::string_view text, std::size_t maxBytes);
 // Every line break stays; white space directly after a line break is removed; every other
 // run of white space (blanks, tabs, carriage returns, ...) becomes one blank.

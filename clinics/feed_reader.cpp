@@ -1,7 +1,5 @@
 #include "clinics/feed_reader.h"
 
-#include "clinics/feed_scanner.h"
-
 #include <memory>
 #include <string>
 #include <utility>
@@ -15,7 +13,8 @@ const XmlReader& sharedReader() {
     return *reader;
 }
 
-// The text fields by element name. "media:thumbnail" is handled on its own: it gives a map.
+// The recognised element names of an item and the field each one fills: the one table of them.
+// "media:thumbnail" is handled on its own: it gives a map.
 struct FieldName {
     std::string_view element;
     ClinicField field;
@@ -83,8 +82,6 @@ std::optional<ClinicRecordList> records(const XmlElement& root) {
 
 }  // namespace
 
-std::optional<ClinicRecordList> recordsFromTree(const XmlElement& root) { return records(root); }
-
 std::optional<ClinicRecordList> feed(const XmlReader& reader, std::string_view fileName,
                                      const std::filesystem::path& directory) {
     const std::optional<std::string> document = readDocumentFile(directory, fileName, reader.limits().maxDocumentBytes);
@@ -96,21 +93,11 @@ std::optional<ClinicRecordList> feed(std::string_view fileName, const std::files
     return feed(sharedReader(), fileName, directory);
 }
 
-std::optional<ClinicRecordList> feedFromTree(const XmlReader& reader, std::string_view document) {
+std::optional<ClinicRecordList> feedFromDocument(const XmlReader& reader, std::string_view document) {
     if (document.size() >= kMaxDocumentBytes) return std::nullopt;
     const std::optional<XmlDocument> doc = reader.parse(document);
     if (!doc) return std::nullopt;
     return records(doc->root());
-}
-
-std::optional<ClinicRecordList> feedFromDocument(const XmlReader& reader, std::string_view document) {
-    FeedScan scan = scanFeed(document, reader.limits());
-    switch (scan.outcome) {
-        case FeedScan::Outcome::Records: return std::move(scan.records);
-        case FeedScan::Outcome::NoList: return std::nullopt;
-        case FeedScan::Outcome::Undecided: break;
-    }
-    return feedFromTree(reader, document);
 }
 
 std::optional<ClinicRecordList> feedFromDocument(std::string_view document) {

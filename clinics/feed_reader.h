@@ -18,9 +18,9 @@
 //   reader's limits, a document of 4 GiB or more gives none: the record list's text is
 //   indexed with 32 bits.
 //
-// How it is read: a document in the plain markup feeds are written in is read in one pass
-// straight into the record list (feed_scanner.h); any other document goes to the XmlReader's
-// element tree. Both give the same result for every document.
+// How it is read: the XmlReader parses the document into its element tree and the record
+// list is filled from that tree. Feeds are a few kilobytes with 5 to 20 clinics, read in
+// microseconds (bench/feed_reader_bench.cpp), so there is no second way of reading them.
 //
 // The reader keeps nothing between calls; the caller owns the list it gets.
 
@@ -50,16 +50,8 @@ std::optional<ClinicRecordList> feed(std::string_view fileName, const std::files
 std::optional<ClinicRecordList> feed(const XmlReader& reader, std::string_view fileName,
                                      const std::filesystem::path& directory);
 
-// Reads a document held in memory, within `reader`'s limits (the one-pass reader applies them
-// too; `reader` parses what that one leaves undecided).
+// Reads a document held in memory, within `reader`'s limits.
 std::optional<ClinicRecordList> feedFromDocument(std::string_view document);
 std::optional<ClinicRecordList> feedFromDocument(const XmlReader& reader, std::string_view document);
-
-// The same through `reader`'s element tree alone, whatever the document.
-std::optional<ClinicRecordList> feedFromTree(const XmlReader& reader, std::string_view document);
-
-// The record list of an already parsed document (none when the root has no child element);
-// the document must be smaller than kMaxDocumentBytes.
-std::optional<ClinicRecordList> recordsFromTree(const XmlElement& root);
 
 }  // namespace vl::rss

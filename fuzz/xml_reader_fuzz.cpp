@@ -1,8 +1,7 @@
 // Any bytes into the XML reader and the text decoding. Besides the sanitizers, it checks the
 // properties the rest of the app relies on: decoding never makes a text longer and never
-// yields a NUL byte that was not written as one, the one-pass decoding gives what the steps
-// one after the other give whenever it takes a text (and leaves its output alone when it
-// does not), and every tree stays within the limits.
+// yields a NUL byte that was not written as one, keeps valid UTF-8 valid (every reference
+// gives a whole character), and every tree stays within the limits.
 
 #include "platform/services/xml_reader.h"
 
@@ -15,6 +14,38 @@
 #include <vector>
 
 namespace {
+
+// Whether `s` is well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
+bool isUtf8(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        std::size_t n = 0;
+        std::uint32_t c = 0;
+        if (b < 0x80) {
+            ++i;
+            continue;
+        } else if (b >= 0xC2 && b <= 0xDF) {
+            n = 1, c = b & 0x1Fu;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            n = 2, c = b & 0x0Fu;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            n = 3, c = b & 0x07u;
+        } else {
+            return false;
+        }
+        if (s.size() - i <= n) return false;
+        for (std::size_t k = 1; k <= n; ++k) {
+            const auto t = static_cast<unsigned char>(s[i + k]);
+            if ((t & 0xC0) != 0x80) return false;
+            c = (c << 6) | (t & 0x3Fu);
+        }
+        if ((n == 2 && c < 0x800) || (n == 3 && (c < 0x10000 || c > 0x10FFFF)) || (c >= 0xD800 && c <= 0xDFFF))
+            return false;
+        i += n + 1;
+    }
+    return true;
+}
 
 void checkTree(const vl::XmlDocument& doc, const vl::XmlLimits& limits) {
     struct Frame {
@@ -48,15 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto nulsIn = std::count(input.begin(), input.end(), '\0');
     if (std::count(decoded.begin(), decoded.end(), '\0') > nulsIn) std::abort();
 
-    std::string steps(input);
-    steps.resize(vl::decodeXmlTextInPlace(steps.data(), steps.size()));
-    std::string onePass = "before";  // appended to, never replaced
-    if (vl::appendDecodedXmlText(input, onePass)) {
-        if (std::string_view(onePass).substr(6) != steps) std::abort();
-    } else if (onePass != "before") {
-        std::abort();
-    }
-    if (decoded != steps) std::abort();
+    if (isUtf8(input) && !isUtf8(decoded)) std::abort();
 
     static const auto reader = vl::makeXmlReader();
     if (const auto doc = reader->parse(input)) checkTree(*doc, reader->limits());

@@ -171,7 +171,7 @@ std::uint64_t Runtime::pictureDigest() const {
     return d.h;
 }
 
-bool Runtime::needsRedraw() const { return m_tweens.running() > 0 || pictureDigest() != m_presentedDigest; }
+bool Runtime::needsRedraw() const { return pictureDigest() != m_presentedDigest; }
 
 void Runtime::clearRedraw() { m_presentedDigest = pictureDigest(); }
 

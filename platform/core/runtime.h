@@ -67,7 +67,7 @@ public:
     double nextWakeTime() const;
     // Whether the display tree may look different from when clearRedraw() was last called: an
     // object added, removed, reordered, moved, scaled, turned, faded, shown or hidden, a text
-    // or colour changed, a mask set, or a tween running. Found by comparing a digest of what
+    // or colour changed, a mask set (by a tween, a timer, a touch...). Found by comparing a digest of what
     // drawing reads, so no change made anywhere (timers, touches, scene code) goes unseen.
     bool needsRedraw() const;
     // The picture as it is now has been presented.
@@ -79,6 +79,7 @@ public:
     // virtual clock does not move while the transfer lasts.
     std::function<bool()> held;
     std::function<void()> settleHold;
+    bool isHeld() const { return held && held(); }
 
     // ---- tweens ----
     std::uint64_t tween(const std::shared_ptr<DisplayObject>& target, TweenSpec params);
@@ -141,7 +142,6 @@ private:
     void runTimerPass();
     void runFrame(double time);
     void tap(double x, double y);
-    bool isHeld() const { return held && held(); }
     std::uint64_t pictureDigest() const;
 
     TextMeasurer& m_measurer;

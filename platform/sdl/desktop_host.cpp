@@ -1,10 +1,12 @@
 #include "platform/sdl/desktop_host.h"
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <stdexcept>
 
+#include "platform/core/frame_loop.h"
 #include "platform/sdl/gpu_probe.h"
 #include "platform/services/url_policy.h"
 
@@ -157,7 +159,16 @@ void DesktopHost::leave(const std::function<void(LifecycleEvent)>& onLifecycle) 
 
 void DesktopHost::handle(const SDL_Event& e, const std::function<void(LifecycleEvent)>& onLifecycle) {
     switch (e.type) {
-        case SDL_QUIT: leave(onLifecycle); break;
+        case SDL_QUIT:
+            if (m_http && m_http->busy()) {
+                // Nothing of the app runs while it waits for a download: the transfer is
+                // cancelled (its file removed with its completion) and the loop ends at once.
+                m_http->cancelAll();
+                quit();
+            } else {
+                leave(onLifecycle);
+            }
+            break;
         case SDL_APP_WILLENTERBACKGROUND:
             if (onLifecycle) onLifecycle(LifecycleEvent::Suspend);
             break;
@@ -208,6 +219,10 @@ void DesktopHost::handle(const SDL_Event& e, const std::function<void(LifecycleE
                 SDL_GetRendererOutputSize(m_renderer, &pw, &ph);
                 m_scene->resize(pw, ph);
             }
+            if (m_frames &&
+                (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                 e.window.event == SDL_WINDOWEVENT_SHOWN || e.window.event == SDL_WINDOWEVENT_RESTORED))
+                m_frames->invalidate();
             // A touch cut off by the window losing the pointer ends as cancelled, so no object
             // is left holding a half-finished gesture.
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && m_mouseDown) {
@@ -238,34 +253,73 @@ int DesktopHost::run(const std::function<void(LifecycleEvent)>& onLifecycle) {
         if (e.keyName == "back" && e.phase == "up") leave(onLifecycle);
     };
     const Uint64 start = m_clockStart;
-    Uint64 lastIteration = SDL_GetTicks64();
+    auto clock = [start] { return static_cast<double>(SDL_GetTicks64() - start); };
+    FrameLoop frames(m_runtime);
+    m_frames = &frames;
+    std::string shownLayer;  // what the device layer showed in the last frame presented
     while (!m_quit) {
+        const bool waiting = m_http && m_http->busy();
+        // The layer above the stage moves on its own while the indicator turns; the browser
+        // view and an alert's thread are looked after once a frame.
+        const bool animating = waiting || m_device.activityIndicator();
+        const bool tending = (m_browser && m_browser->shown()) || m_device.alertShowing();
+        double wake = frames.wakeTime(animating);
+        if (tending) wake = std::min(wake, clock() + Runtime::kFrameMs);
+        // The shot hook's signal may not interrupt the wait: look for it now and then.
+        if (!m_shotFile.empty()) wake = std::min(wake, clock() + 50);
+        const double left = wake - clock();
         SDL_Event e;
-        while (SDL_PollEvent(&e)) handle(e, onLifecycle);
+        const bool got = std::isinf(left)
+                             ? SDL_WaitEvent(&e) == 1
+                             : SDL_WaitEventTimeout(&e, left > 0 ? static_cast<int>(std::ceil(left)) : 0) == 1;
+        if (got) {
+            handle(e, onLifecycle);
+            while (!m_quit && SDL_PollEvent(&e)) handle(e, onLifecycle);
+        }
+        if (m_quit) break;
+        if (m_http) m_http->poll();
         m_device.poll();
-        m_runtime.advanceTo(static_cast<double>(SDL_GetTicks64() - start));
+        const double now = clock();
+        if (g_windowShotAsked) frames.invalidate();
+        bool present = frames.turn(now, animating);
         // A page shown in the browser view covers the overlay's frame; the note is for pages
         // sent to the system browser.
         const bool inView = syncBrowserView();
-        DeviceLayerState layer{m_device.activityIndicator(), m_runtime.now(), m_device.webOverlay(),
-                               inView ? "" : "Opened in your web browser", nullptr};
-        m_scene->draw(m_runtime.stage(), layer);
-        if (g_windowShotAsked) {
-            g_windowShotAsked = 0;
-            writeWindowShot();
+        const bool indicator = m_device.activityIndicator() || (m_http && m_http->busy());
+        const DeviceLayerState layer{indicator, now, m_device.webOverlay(), inView ? "" : "Opened in your web browser",
+                                     nullptr};
+        std::string layerKey = std::string(indicator ? "i" : "-") + layer.webNote;
+        if (layer.web)
+            layerKey += layer.web->url + "@" + std::to_string(layer.web->rect.x) + "," +
+                        std::to_string(layer.web->rect.y) + "," + std::to_string(layer.web->rect.w) + "," +
+                        std::to_string(layer.web->rect.h);
+        if (layerKey != shownLayer && !present) {
+            frames.invalidate();
+            present = frames.turn(now, animating);
         }
-        SDL_RenderPresent(m_renderer);
-        if (afterPresent) afterPresent();
-        // The time left in this frame turns images read in the background into textures.
+        if (present) {
+            m_scene->draw(m_runtime.stage(), layer);
+            if (g_windowShotAsked) {
+                g_windowShotAsked = 0;
+                writeWindowShot();
+            }
+            SDL_RenderPresent(m_renderer);
+            frames.presented(now);
+            shownLayer = layerKey;
+            if (m_presentLog) m_presentLog->push_back(now);
+            if (afterPresent) afterPresent();
+        }
+        // Between frames, images read in the background become textures.
         m_scene->betweenFrames();
-        // Without vsync (or on a faster display) the present returns early; keep to about
-        // the frame rate the app is made for.
-        const Uint64 now = SDL_GetTicks64();
-        const Uint64 frame = 16;
-        if (now - lastIteration < frame) SDL_Delay(static_cast<Uint32>(frame - (now - lastIteration)));
-        lastIteration = SDL_GetTicks64();
     }
+    m_frames = nullptr;
     m_runtime.onUnhandledKey = nullptr;
+    if (m_presentLog) {
+        if (std::FILE* f = std::fopen(m_presentLogFile.c_str(), "w")) {
+            for (double t : *m_presentLog) std::fprintf(f, "%.1f\n", t);
+            std::fclose(f);
+        }
+    }
     return 0;
 }
 

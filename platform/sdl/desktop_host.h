@@ -6,9 +6,12 @@
 // The app's clock starts when the host is made, before SDL and the window are set up: that set-up
 // runs within the app's own opening wait rather than before it.
 //
-// Each iteration: SDL events are turned into the app's input, a closed alert's completion
-// runs, the runtime advances to the real time since start (late frames dropped, timers never),
-// one frame is drawn and presented (vsync; without vsync the loop sleeps to about 60 Hz).
+// The loop sleeps (SDL_WaitEventTimeout) until input arrives or the runtime's next timer or
+// frame is due (see frame_loop.h); on waking, SDL events are turned into the app's input, a
+// finished download's and a closed alert's completions run, the runtime advances to the real
+// time since start (late frames dropped, timers never), and a frame is drawn and presented
+// only when the picture may have changed, at most one a frame period. Resting on a still
+// scene the app draws nothing and uses no processor time.
 //
 // Input:
 //   mouse (left button)   one finger: down -> began, motion while down -> moved, up -> ended
@@ -34,11 +37,14 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/core/frame_loop.h"
 #include "platform/core/runtime.h"
 #include "platform/render/frame_renderer.h"
 #include "platform/sdl/browser_view.h"
 #include "platform/sdl/sdl_device.h"
+#include "platform/services/http_client.h"
 
 namespace vl {
 
@@ -73,6 +79,16 @@ public:
     std::string appName;
     // Arms the test hook above.
     void writeShotOnSignal(const std::string& file);
+    // Measuring hook (scripts/measure-idle): the time of every present, in ms of the app's
+    // clock, one a line, written into `file` when the loop ends.
+    void logPresents(const std::string& file) {
+        m_presentLogFile = file;
+        m_presentLog = std::make_unique<std::vector<double>>();
+        m_presentLog->reserve(1 << 16);
+    }
+    // The downloads the app waits for: while one is under way the runtime is held (see
+    // http_client.h), frames and the indicator go on, and closing the window cancels it.
+    void waitForTransfersOf(HttpClient& http) { m_http = &http; }
 
 private:
     void handle(const SDL_Event& e, const std::function<void(LifecycleEvent)>& onLifecycle);
@@ -102,6 +118,10 @@ private:
     bool m_browserTried = false;
     std::string m_noBrowserWhy;
     std::uint64_t m_overlayRequestsSeen = 0;
+    HttpClient* m_http = nullptr;
+    FrameLoop* m_frames = nullptr;  // the running loop's, for window events that need a frame
+    std::string m_presentLogFile;
+    std::unique_ptr<std::vector<double>> m_presentLog;
 };
 
 }  // namespace vl

@@ -89,12 +89,35 @@ bool holdsReferenceStart(std::string_view in, std::string_view text) {
     return false;
 }
 
-// The byte of a reference's value when it is one valid byte (1 to 255); any other value
-// gives nothing (see decodeXmlText in the header for why). `byte` holds it.
-std::string_view byteReplacement(unsigned long value, bool overflowed, char& byte) {
-    if (overflowed || value < 1 || value > 0xFF) return {};
-    byte = static_cast<char>(value);
-    return {&byte, 1};
+// What a reference's value becomes: values below 128 the one byte of that value, higher ones
+// the UTF-8 encoding of that character (the feeds' texts are UTF-8, so "&#233;" must read as
+// "\xC3\xA9", not as a lone byte the font cannot draw). A value that is no character gives
+// nothing (see decodeXmlText in the header for why): 0, a UTF-16 surrogate, anything above
+// U+10FFFF. `bytes` holds the result; it is never longer than the shortest reference to that
+// value ("&#128;" is six bytes for two, "&#x10000;" nine for four), so decoding stays in place.
+std::string_view characterReplacement(unsigned long value, bool overflowed, char (&bytes)[4]) {
+    if (overflowed || value < 1 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return {};
+    const auto byte = [](unsigned long v) { return static_cast<char>(static_cast<unsigned char>(v)); };
+    if (value < 0x80) {
+        bytes[0] = byte(value);
+        return {bytes, 1};
+    }
+    if (value < 0x800) {
+        bytes[0] = byte(0xC0 | (value >> 6));
+        bytes[1] = byte(0x80 | (value & 0x3F));
+        return {bytes, 2};
+    }
+    if (value < 0x10000) {
+        bytes[0] = byte(0xE0 | (value >> 12));
+        bytes[1] = byte(0x80 | ((value >> 6) & 0x3F));
+        bytes[2] = byte(0x80 | (value & 0x3F));
+        return {bytes, 3};
+    }
+    bytes[0] = byte(0xF0 | (value >> 18));
+    bytes[1] = byte(0x80 | ((value >> 12) & 0x3F));
+    bytes[2] = byte(0x80 | ((value >> 6) & 0x3F));
+    bytes[3] = byte(0x80 | (value & 0x3F));
+    return {bytes, 4};
 }
 
 // A numeric reference: `prefix` digits ";".
@@ -128,9 +151,9 @@ bool numericReferenceAt(std::string_view in, std::size_t at, std::string_view pr
     return true;
 }
 
-// Step 1's references: "&#x" hex digits ";". Anything above 0xFF is out of reach anyway.
+// Step 1's references: "&#x" hex digits ";". Anything above U+10FFFF is no character anyway.
 bool hexReferenceAt(std::string_view in, std::size_t at, NumericReference* ref) {
-    return numericReferenceAt(in, at, "&#x", isHexDigit, hexValue, 16, 0xFFFF, ref);
+    return numericReferenceAt(in, at, "&#x", isHexDigit, hexValue, 16, 0x10FFFF, ref);
 }
 
 // Step 2's references: "&#" decimal digits ";".
@@ -161,10 +184,11 @@ std::optional<std::string_view> listedDecimalReference(std::string_view digits, 
 }
 
 // What step 2 puts for a reference: the listed text; else, for 1000 and more, nothing (the
-// table's rule); below 256 the byte; the gap from 256 to 999 has no byte and gives nothing.
-std::string_view decimalReplacement(const NumericReference& ref, char& byte) {
+// table's rule); below 1000 its character.
+std::string_view decimalReplacement(const NumericReference& ref, char (&bytes)[4]) {
     if (auto listed = listedDecimalReference(ref.digits, ref.value)) return *listed;
-    return byteReplacement(ref.value, ref.overflowed, byte);
+    if (ref.overflowed || ref.value >= 1000) return {};
+    return characterReplacement(ref.value, false, bytes);
 }
 
 // Rewrites `s`, replacing every reference `at` finds by what `replacement` gives for it. Text
@@ -186,8 +210,8 @@ void replaceNumericReferences(char* data, std::size_t& size, At at, Replacement 
         i = amp;
         NumericReference ref;
         if (at(in, i, &ref)) {
-            char byte = 0;
-            out.put(replacement(ref, byte));
+            char bytes[4];
+            out.put(replacement(ref, bytes));
             i = ref.end;
             continue;
         }
@@ -198,8 +222,8 @@ void replaceNumericReferences(char* data, std::size_t& size, At at, Replacement 
 }
 
 void decodeHexReferences(char* data, std::size_t& size) {
-    replaceNumericReferences(data, size, hexReferenceAt, [](const NumericReference& ref, char& byte) {
-        return byteReplacement(ref.value, ref.overflowed, byte);
+    replaceNumericReferences(data, size, hexReferenceAt, [](const NumericReference& ref, char(&bytes)[4]) {
+        return characterReplacement(ref.value, ref.overflowed, bytes);
     });
 }
 
@@ -249,15 +273,6 @@ void decodeNamedEntities(char* data, std::size_t& size) {
     out.finish();
 }
 
-bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-// Whether a byte that step 1 puts in the text could make or complete a reference of a later
-// step with the text around it: the characters of "&#" digits ";" and of named entities.
-bool mayJoinAfterStep1(char c) { return c == '&' || c == '#' || c == ';' || isDecimalDigit(c) || isAsciiLetter(c); }
-
-// The same for a byte step 2 puts: only named entities come after it.
-bool mayJoinAfterStep2(char c) { return c == '&' || c == ';' || isAsciiLetter(c); }
-
 }  // namespace
 
 std::size_t decodeXmlTextInPlace(char* text, std::size_t size) {
@@ -274,64 +289,7 @@ std::size_t decodeXmlTextInPlace(char* text, std::size_t size) {
     return amp + n;
 }
 
-bool appendDecodedXmlText(std::string_view in, std::string& out) {
-    // Written through a pointer into room made for the whole text (the decoded text is never
-    // longer), then cut to what was written.
-    const std::size_t start = out.size();
-    out.resize(start + in.size());
-    char* const first = out.data() + start;
-    char* w = first;
-    auto put = [&w](std::string_view text) {
-        if (text.empty()) return;
-        std::memcpy(w, text.data(), text.size());
-        w += text.size();
-    };
-    auto undecided = [&] {
-        out.resize(start);
-        return false;
-    };
-    std::size_t i = 0;
-    for (;;) {
-        const std::size_t amp = nextAmpersand(in, i);
-        if (amp == std::string_view::npos) {
-            put(in.substr(i));
-            out.resize(start + static_cast<std::size_t>(w - first));
-            return true;
-        }
-        put(in.substr(i, amp - i));
-        i = amp;
-        NumericReference ref;
-        char byte = 0;
-        if (hexReferenceAt(in, i, &ref)) {
-            // Nothing (its neighbours join), or a byte that a later step might read as part of a
-            // reference: only the steps one after the other give the right text.
-            if (byteReplacement(ref.value, ref.overflowed, byte).empty() || mayJoinAfterStep1(byte)) return undecided();
-            *w++ = byte;
-            i = ref.end;
-        } else if (decimalReferenceAt(in, i, &ref)) {
-            // A listed text holds no '&' or ';' and starts and ends with no letter, so it is never
-            // part of a named entity; a byte may be, and nothing joins its neighbours.
-            if (const auto listed = listedDecimalReference(ref.digits, ref.value)) {
-                put(*listed);
-            } else {
-                if (byteReplacement(ref.value, ref.overflowed, byte).empty() || mayJoinAfterStep2(byte))
-                    return undecided();
-                *w++ = byte;
-            }
-            i = ref.end;
-        } else if (const std::size_t n = namedEntityAt(in, i, &byte)) {
-            *w++ = byte;
-            i += n;
-        } else {
-            *w++ = '&';
-            ++i;
-        }
-    }
-}
-
 std::string decodeXmlText(std::string_view text) {
-    std::string decoded;
-    if (appendDecodedXmlText(text, decoded)) return decoded;
     std::string s(text);
     s.resize(decodeXmlTextInPlace(s.data(), s.size()));
     return s;

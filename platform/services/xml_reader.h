@@ -174,34 +174,29 @@ std::unique_ptr<XmlReader> makeXmlReader(const XmlLimits& limits = {});
 // The text decoding applied to character data outside CDATA and to attribute values. Seven
 // steps in this order, each one pass from left to right over the output of the step before,
 // so that a reference produced by an earlier step is decoded again by a later one:
-//   1. "&#x" hex digits ";"  -> the one byte of that value.
+//   1. "&#x" hex digits ";"  -> that character: the one byte of a value below 0x80, the UTF-8
+//      encoding of any higher one ("&#xE9;" -> "\xC3\xA9").
 //   2. "&#" decimal digits ";" looked up by its digits exactly as written:
 //        8216 8217 8218 -> "'"        8211 -> "-"         8212 -> "--"     8230 -> "..."
 //        8220 8221 8222 -> '"'        8482 -> "(tm)"      8226 -> "."
-//        any other value of 1000 or more -> removed; a value below 256 -> the one byte of it.
+//        any other value of 1000 or more -> removed; a value below 1000 -> that character
+//        as in step 1 ("Caf&#233;" -> "Caf\xC3\xA9", "&#345;" -> "\xC5\x99").
 //      (A listed value written with a leading zero, "08217", is not listed and is removed.)
 //   3. "&quot;" -> '"'   4. "&apos;" -> "'"   5. "&gt;" -> ">"   6. "&lt;" -> "<"
 //   7. "&amp;" -> "&"    (last, so "&amp;#8217;" shows as the literal reference text)
-// Other named entities stay as written. References that would give no valid single byte are
-// removed rather than failing or passing an unsafe byte on:
-//   - decimal 256 to 999 and hexadecimal above 0xFF (no one-byte value; removing them matches
-//     what the table does with every other value out of its reach);
+// Other named entities stay as written. The feeds are UTF-8 and their texts reach the screen,
+// so a reference gives its character in UTF-8, never a lone byte above 0x7F. References that
+// name no character are removed rather than failing or passing an unsafe byte on:
+//   - hexadecimal above 0x10FFFF and the UTF-16 surrogates 0xD800 to 0xDFFF, in either base;
 //   - the value 0, decimal or hexadecimal (XML never allows it, and a NUL byte would silently
 //     cut the text short in every C-string API it later reaches: the font renderer, the
 //     system's URL opener).
 // A reference without digits ("&#;", "&#x;") or with an upper-case "X" is not a reference
-// and stays as written.
+// and stays as written. A character never needs more bytes than its shortest reference, so
+// the decoded text is never longer than the text.
 std::string decodeXmlText(std::string_view text);
 
-// The same decoding done in place on `size` bytes at `text`: the decoded text is never longer,
-// and its length is returned.
+// The same decoding done in place on `size` bytes at `text`; the decoded length is returned.
 std::size_t decodeXmlTextInPlace(char* text, std::size_t size);
-
-// The same decoding in one pass, appended to `out`, when one pass gives what the seven steps
-// give: when no numeric reference gives nothing (its neighbours would join) or a byte that a
-// later step could read as part of a reference ('&', '#', ';', a digit or a letter after step
-// 1; '&', ';' or a letter after step 2). Otherwise false, with `out` as it was; feeds nearly
-// always take the one pass ("&#8217;", "&amp;", "&#39;").
-bool appendDecodedXmlText(std::string_view text, std::string& out);
 
 }  // namespace vl

@@ -64,12 +64,12 @@ target_link_options(vertaline PRIVATE -sMODULARIZE=1 -sEXPORT_NAME=createVertali
   -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString -sEXPORTED_FUNCTIONS=_main,_malloc,_free)
 set_property(TARGET vertaline APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/platform/web/browser_glue.js)
 
-# The static site (make web copies it to build-web/site): the page, the module, the fonts and
-# the artwork's SVGs, which the browser rasterises at the size each image is drawn.
+# What the site is made from (scripts/package-web turns it into build-web/site with the page):
+# the module, the fonts and the artwork's SVGs, which the browser rasterises at the size each
+# image is drawn.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
-set(VL_SITE_DIR ${CMAKE_BINARY_DIR}/site)
-set(VL_PAGE ${CMAKE_SOURCE_DIR}/web/index.html)
-add_custom_target(vl_site ALL
+set(VL_SITE_DIR ${CMAKE_BINARY_DIR}/app)
+add_custom_target(vl_web_app_files ALL
   COMMAND ${CMAKE_COMMAND} -E make_directory ${VL_SITE_DIR}/fonts ${VL_SITE_DIR}/assets
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/assets/generate_artwork.py
           --images ${CMAKE_SOURCE_DIR}/assets/images.txt --branding ${CMAKE_SOURCE_DIR}/shell/branding.h
@@ -78,6 +78,5 @@ add_custom_target(vl_site ALL
           ${VL_FONT_DIR}/LiberationSans-Bold.ttf ${VL_SITE_DIR}/fonts/
   COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE_DIR:vertaline>/vertaline.js
           $<TARGET_FILE_DIR:vertaline>/vertaline.wasm ${VL_SITE_DIR}/
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${VL_PAGE} ${VL_SITE_DIR}/index.html
   DEPENDS vertaline
   VERBATIM)

@@ -112,6 +112,32 @@ INSTANTIATE_TEST_SUITE_P(Faults, ClinicListServerFault,
                              return name;
                          });
 
+// The state picker opens the KY list from a timer, in the middle of advancing the clock; the
+// download against a slow server then takes real time, but the virtual clock stands still
+// meanwhile: the list is built at the timer's time, and the frames that follow are only those
+// of the time asked for.
+TEST_F(ClinicListFailure, VirtualTimeStandsStillWhileTheDownloadLasts) {
+    writeFeed("KY", kThreeClinics);
+    FeedServerOptions options;
+    options.fault = FeedFault::Slow;
+    options.dripInterval = 50ms;
+    server.setOptions(options);
+    start(std::nullopt, makeHttpClient(shortLimits()));
+    open("RuduZUzodo_PickLocation");
+    const double tapped = now();
+    const int framesBefore = run->runtime().frameCount();
+    double builtAt = -1;
+    tapImage("Find_KY.png");
+    run->runtime().after(100, [&] { builtAt = now(); });  // made after the picker's own timer
+    const auto before = std::chrono::steady_clock::now();
+    advance(200);
+    ASSERT_GT(std::chrono::steady_clock::now() - before, 300ms) << "the slow server was not slow";
+    EXPECT_EQ(scene(), "RuduZUzodo-KY");
+    EXPECT_DOUBLE_EQ(builtAt, tapped + 100);
+    EXPECT_DOUBLE_EQ(now(), tapped + 200);
+    EXPECT_NEAR(run->runtime().frameCount() - framesBefore, 12, 1);
+}
+
 TEST_F(ClinicListFailure, AFeedMissingOnTheServerIsAnEmptyListNotAnAlert) {
     // The server's 404 page is well-formed and has no items: it reads as an empty feed.
     start();

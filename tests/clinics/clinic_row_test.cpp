@@ -29,10 +29,29 @@ TEST(ClinicRowText, NormalisesWhiteSpaceButKeepsLineBreaks) {
     for (const Case& c : cases) EXPECT_EQ(normaliseRowText(c.in), c.out) << c.in;
 }
 
-TEST(ClinicRowText, CutsByBytes) {
-    EXPECT_EQ(firstBytes("short", 36), "short");
-    EXPECT_EQ(firstBytes(std::string(40, 'n'), 36), std::string(36, 'n'));
-    EXPECT_EQ(firstBytes("", 36), "");
+TEST(ClinicRowText, CutsAtTheLastWholeCharacterWithinTheByteLimit) {
+    const std::string n35(35, 'n');
+    const std::string n34(34, 'n');
+    struct Case {
+        std::string in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"short", "short"},
+        {"", ""},
+        {std::string(40, 'n'), std::string(36, 'n')},
+        {n35 + "\u00F1", n35},                   // two bytes, the second beyond: cut before
+        {n34 + "\u00F1" + "x", n34 + "\u00F1"},  // ends exactly at the limit: kept whole
+        {n34 + "\u20AC", n34},                   // three bytes over the limit
+        {n35 + "\U0001F600", n35},               // four bytes, one inside
+        {"Meridell Wellness - San Jose, CA Pe\u00F1asco", "Meridell Wellness - San Jose, CA Pe"},  // 'ñ' at 35, 36
+        {"Meridell Wellness - Jos\u00E9, Pe\u00F1asco NM", "Meridell Wellness - Jos\u00E9, Pe\u00F1asco "},
+        // Broken text is cut as bytes: a stray continuation byte or a lone lead byte.
+        {n35 + "\x80\x80\x80\x80", n35 + "\x80"},
+        {n35 + "\xC3\xC3\xA9", n35 + "\xC3"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(firstBytes(c.in, 36), c.out) << c.in;
+    EXPECT_EQ(firstBytes(std::string(58, 'n') + "\u00E9\u00E9", 60), std::string(58, 'n') + "\u00E9");
 }
 
 class ClinicRowDrawing : public ::testing::Test {

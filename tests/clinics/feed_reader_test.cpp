@@ -19,6 +19,87 @@ std::string feedOf(const std::string& items, const std::string& channelHead = "<
            channelHead + "\n" + items + "\n</channel>\n</rss>\n";
 }
 
+// Every field of every record as one line, for comparing whole lists in a table.
+std::string describe(const std::optional<ClinicRecordList>& list) {
+    if (!list) return "none";
+    std::string out;
+    for (const ClinicRecord& r : *list) {
+        out += "[";
+        for (std::size_t f = 0; f < vl::kClinicFieldCount; ++f) {
+            if (auto v = r.field(static_cast<ClinicField>(f))) out += std::to_string(f) + "=" + std::string(*v) + " ";
+        }
+        for (const vl::ClinicThumbnail::Entry e : r.thumbnail())
+            out += "thumb:" + std::string(e.name) + "=" + std::string(e.value) + " ";
+        out += "]";
+    }
+    return out;
+}
+
+std::string plain(const std::string& items) { return "<rss><channel>" + items + "</channel></rss>"; }
+
+// The markup corners where a feed's bytes could be misread: comments, processing instructions,
+// CDATA, white space inside tags, odd names, and markup that is not well-formed. Field numbers
+// are those of ClinicField: 0 title, 1 description, 2 link, 3 guid, 8 comments, 9 dc_creator.
+TEST(FeedReader, MarkupCorners) {
+    struct Case {
+        const char* what;
+        std::string doc;
+        const char* records;
+    };
+    const Case cases[] = {
+        {"prolog, comments, PIs everywhere",
+         "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- feed -->\n<rss><channel><?pi x?><item><!-- c --><title>T<?x?>"
+         "U</title></item></channel></rss>\n<!-- end --><?end?>\n",
+         "[0=TU ]"},
+        {"text of nested elements is not the field's", plain("<item><title>A<b>B<title>x</title></b>C</title></item>"),
+         "[0=AC ]"},
+        {"empty and blank CDATA are values, blank text is not",
+         plain("<item><title><![CDATA[]]></title><link><![CDATA[  ]]></link><guid>  \r\n\t</guid>"
+               "<comments>  <![CDATA[x]]>  y </comments></item>"),
+         "[0= 2=   8=x  y  ]"},
+        {"references decoded run by run, CDATA left alone",
+         plain("<item><title>&#x41;&#65;&#0;&#256;&#8212;&amp;#8217;&quot;&lt;&gt;&apos;&#x;&#X41;&am<!---->p;"
+               "</title><description><![CDATA[&amp;]]>&amp;</description></item>"),
+         "[0=AA\u0100--&#8217;\"<>\'&#x;&#X41;&amp; 1=&amp;& ]"},
+        {"last occurrence wins, also without text",
+         plain("<item><title>1</title><title>2</title><link>3</link><link/><guid>4</guid><guid></guid></item>"),
+         "[0=2 ]"},
+        {"thumbnail: last one, last value per name, decoded, any quotes and spacing",
+         plain("<item><media:thumbnail url=\"a\" h=\"1\"/><media:thumbnail\n url\t=\r\n'b&amp;c' w = \"<>\" url=\"d\" "
+               "z=\"&#8217;\"></media:thumbnail></item><item><media:thumbnail url=\"x\"/><media:thumbnail/></item>"),
+         "[thumb:url=d thumb:w=<> thumb:z=' ][]"},
+        {"tags with white space, carriage returns kept",
+         "<rss\n a='1'\n><channel ><item\t><title\r\n>a\r\nb</title\n></item ></channel\t></rss >", "[0=a\r\nb ]"},
+        {"names with digits, dots, dashes, colons",
+         plain("<item><a.b-c:d_1>x</a.b-c:d_1><dc:creator>c</dc:creator></item>"), "[9=c ]"},
+        {"vertical tab and form feed are text, not white space", plain("<item><title>\v\f</title></item>"),
+         "[0=\v\f ]"},
+        {"'<' and '>' inside an attribute value", plain("<item><media:thumbnail url=\"<a>\"/></item>"),
+         "[thumb:url=<a> ]"},
+        {"non-ASCII names", plain("<item><t\xC3\xA9>x</t\xC3\xA9><title>t</title></item>"), "[0=t ]"},
+        {"DOCTYPE", "<!DOCTYPE rss>" + plain("<item><title>t</title></item>"), "[0=t ]"},
+        {"a root without a child element", "<rss>text<![CDATA[x]]><!--c--></rss>", "none"},
+        {"text before the root", "x" + plain("<item/>"), "none"},
+        {"text after the root", plain("<item/>") + "xy", "none"},
+        {"a second root", plain("") + "<rss/>", "none"},
+        {"a NUL byte after the root", plain("<item/>") + std::string(1, '\0') + "<x", "none"},
+        {"mismatched end tag", plain("<item><title>x</titl></item>"), "none"},
+        {"end tag longer than the open one", plain("<item><title>x</titles></item>"), "none"},
+        {"end tag with nothing open", plain("") + "</rss>", "none"},
+        {"unclosed element", "<rss><channel><item>", "none"},
+        {"unquoted attribute", plain("<item><media:thumbnail url=a/></item>"), "none"},
+        {"attribute without value", plain("<item><media:thumbnail url/></item>"), "none"},
+        {"attribute right after a quote", plain("<item><media:thumbnail a=\"1\"b=\"2\"/></item>"), "none"},
+        {"broken empty tag", plain("<item/ >"), "none"},
+        {"form feed inside a tag", plain("<item\f/>"), "none"},
+        {"unterminated comment", plain("<!-- x"), "none"},
+        {"unterminated CDATA", plain("<item><title><![CDATA[x</title></item>"), "none"},
+        {"'<' at the end", plain("") + "<", "none"},
+        {"'<!' of nothing known", plain("<!x>"), "none"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(describe(feedFromDocument(c.doc)), c.records) << c.what;
+}
+
 TEST(FeedReader, ReadsAllTwelveFieldsOfEachItemInOrder) {
     const std::string doc = feedOf(
         "<item>\n"

@@ -482,5 +482,72 @@ TEST_F(DesktopWindowSmokeTest, WithoutTheBrowserViewTheOverlayFallsBackToTheSyst
     m_app = -1;
 }
 
+// Asks the window for a screenshot into `shotFile` (the test hook) and moves it to `to`.
+bool windowShot(pid_t app, const fs::path& shotFile, const fs::path& to) {
+    fs::remove(shotFile);
+    kill(app, SIGUSR1);
+    for (int i = 0; i < 150 && !fs::exists(shotFile); ++i) std::this_thread::sleep_for(20ms);
+    std::this_thread::sleep_for(200ms);  // let the file be written whole
+    if (!fs::exists(shotFile)) return false;
+    fs::rename(shotFile, to);
+    return true;
+}
+
+// A clinic list whose server stalls after the headers: while the app waits for the feed the
+// window goes on drawing (the indicator turns from one screenshot to the next), and closing the
+// window ends the app at once, the partial feed file gone with it.
+TEST_F(DesktopWindowSmokeTest, AStalledDownloadKeepsTheIndicatorTurningAndClosesAtOnce) {
+    if (onPath("Xvfb").empty() || onPath("xdotool").empty()) GTEST_SKIP() << "needs Xvfb and xdotool";
+    const fs::path binary = fs::path(VL_BINARY_DIR) / "vertaline";
+    if (!fs::exists(binary)) GTEST_SKIP() << "the vertaline binary is not built";
+    test::ScratchDir dir;
+    const fs::path site = dir.path() / "site", tmp = dir.path() / "tmp", shot = dir.path() / "shot.png";
+    fs::create_directories(site / "RSS_App");
+    fs::create_directories(tmp);
+    std::ofstream(site / "RSS_App" / "FindChiroList_IL.xml") << "<rss><channel><title>x</title></channel></rss>";
+    FeedServer server;
+    const int port = server.start(site);
+    FeedServerOptions options;
+    options.fault = FeedFault::Stall;
+    server.setOptions(options);
+
+    const std::string id = openOnTheChart(binary, dir.path(), "127.0.0.1:9",
+                                          {"VERTALINE_FEED_SERVER=127.0.0.1:" + std::to_string(port),
+                                           "VERTALINE_WINDOW_SHOT=" + shot.string(), "TMPDIR=" + tmp.string()});
+    ASSERT_FALSE(id.empty());
+    // The menu bar's clinic finder (content (150, 18)), then Illinois (content (100, 160)),
+    // until the feed is asked for.
+    std::this_thread::sleep_for(3000ms);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            click(300, 36);
+            std::this_thread::sleep_for(700ms);
+            click(200, 320);
+            return waitFor([&] { return server.requestCount() > 0; }, 2s);
+        },
+        30s))
+        << fileText(m_log);
+    std::this_thread::sleep_for(300ms);
+    const fs::path first = dir.path() / "first.png", second = dir.path() / "second.png";
+    ASSERT_TRUE(windowShot(m_app, shot, first)) << "no frame while the download waits\n" << fileText(m_log);
+    std::this_thread::sleep_for(250ms);
+    ASSERT_TRUE(windowShot(m_app, shot, second)) << "no frame while the download waits\n" << fileText(m_log);
+    std::string error;
+    const Difference moved = compareImages(first, second, &error);
+    ASSERT_EQ(error, "");
+    // Nothing of the app runs meanwhile: what changes is the indicator, a small part.
+    EXPECT_GT(moved.meanAbs, 0.0) << "the indicator did not turn";
+    EXPECT_LT(moved.farFraction, 0.05);
+    EXPECT_EQ(server.requestCount(), 1u);
+
+    // Closing (SIGTERM arrives as SDL's quit event, as the window's close button does).
+    kill(m_app, SIGTERM);
+    EXPECT_EQ(waitExit(m_app, 1000ms), 0) << "the app did not end within a second\n" << fileText(m_log);
+    m_app = -1;
+    std::size_t left = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(tmp)) left += entry.is_regular_file();
+    EXPECT_EQ(left, 0u) << "a feed file was left behind";
+}
+
 }  // namespace
 }  // namespace vl

@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -176,6 +177,65 @@ TEST_F(HttpClientAgainstFeedServer, SlowAndStalledServersAreAbandonedOnTime) {
     EXPECT_FALSE(timedOut.result.completed);
     EXPECT_GE(timedOut.elapsed, 1400ms);
     EXPECT_LT(timedOut.elapsed, 3500ms);
+}
+
+// The asynchronous contract: get() returns at once, the completion runs once, on the thread
+// that polls, only from poll(); busy() holds from get() until then. A cancelled transfer's
+// completion never runs but is destroyed (letting go of what it holds) by cancelAll, which
+// returns without waiting out a stalled server.
+TEST_F(HttpClientAgainstFeedServer, CompletionsRunFromPollAndCancelledOnesNever) {
+    auto client = vl::makeHttpClient(testLimits());
+    auto file = vl::openFeedFile(m_dir.path(), kFileName);
+    ASSERT_TRUE(file.fd.valid());
+    int ran = 0;
+    std::thread::id ranOn;
+    client->get(m_server.baseUrl() + kFeedPath, file.fd.get(), [&](vl::HttpResult r) {
+        ++ran;
+        ranOn = std::this_thread::get_id();
+        EXPECT_TRUE(r.ok()) << r.error;
+        EXPECT_EQ(r.bytes, demoFeedSize());
+    });
+    EXPECT_TRUE(client->busy());
+    // However long the transfer takes, nothing runs until the event thread polls.
+    client->waitForTransfer();
+    EXPECT_EQ(ran, 0);
+    EXPECT_TRUE(client->busy());
+    EXPECT_EQ(client->poll(), 1);
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+    EXPECT_FALSE(client->busy());
+    EXPECT_EQ(client->poll(), 0);
+    EXPECT_EQ(ran, 1);
+
+    // Stalled after the headers, cancelled while it waits: the completion is dropped unrun.
+    m_server.setOptions(withFault(FeedFault::Stall));
+    vl::HttpLimits patient = testLimits();
+    patient.lowSpeedTime = 30s;
+    patient.totalTimeout = 30s;
+    client = vl::makeHttpClient(patient);
+    auto held = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = held;
+    client->get(m_server.baseUrl() + kFeedPath, file.fd.get(), [&ran, held](vl::HttpResult) { ++ran; });
+    held.reset();
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(client->poll(), 0);
+    EXPECT_TRUE(client->busy());
+    const auto began = std::chrono::steady_clock::now();
+    client->cancelAll();
+    // Far inside the 30 s limits: the cancel did not wait for the server.
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 5s);
+    EXPECT_FALSE(client->busy());
+    EXPECT_TRUE(watch.expired()) << "the cancelled completion was kept";
+    EXPECT_EQ(client->poll(), 0);
+    EXPECT_EQ(ran, 1);
+
+    // A refused request (no file) still completes later, from poll(), with a reason.
+    vl::HttpResult refused;
+    client->get(m_server.baseUrl() + kFeedPath, -1, [&](vl::HttpResult r) { refused = r; });
+    EXPECT_TRUE(client->busy());
+    EXPECT_EQ(client->poll(), 1);
+    EXPECT_FALSE(refused.completed);
+    EXPECT_FALSE(refused.error.empty());
 }
 
 TEST_F(HttpClientAgainstFeedServer, OnlyHttpAndHttpsAreFetched) {

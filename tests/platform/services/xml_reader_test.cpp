@@ -37,10 +37,9 @@ TEST(XmlTextDecoding, ReferenceTableAndNamedEntities) {
         {"x&#1000;y&#9731;z", "xyz"},
         {"it&#08217;s", "its"},
         {"a&#99999999999999999999;b", "ab"},
-        // Below 256: the one byte of the value (leading zeros are fine there).
+        // Below 128: the one byte of the value (leading zeros are fine there).
         {"&#65;&#066;&#x43;&#x4a;&#x4A;", "ABCJJ"},
-        {"caf&#233;", "caf\xE9"},
-        {"&#xff;", "\xFF"},
+        {"&#127;&#x7F;", "\x7F\x7F"},
         // Named entities, and the ones that are not decoded.
         {"&quot;&apos;&gt;&lt;&amp;", "\"'><&"},
         {"&nbsp;&copy;&eacute;", "&nbsp;&copy;&eacute;"},
@@ -71,49 +70,53 @@ TEST(XmlTextDecoding, StepsRunInOrderEachOnTheOutputOfTheLast) {
     for (const auto& c : cases) EXPECT_EQ(decodeXmlText(c.in), c.out) << c.in;
 }
 
-TEST(XmlTextDecoding, ReferencesWithoutAValidByteAreRemoved) {
-    // Decimal 256..999 and hex above 0xFF have no one-byte value; 0 would be a NUL byte.
+TEST(XmlTextDecoding, ReferencesAboveAsciiBecomeTheirCharacterInUtf8) {
     const DecodeCase cases[] = {
-        {"a&#256;b&#999;c", "abc"},
-        {"a&#x100;b&#x2019;c&#xFFFFFFFFFFFFFFFFFFFF;d", "abcd"},
-        {"a&#0;b&#x0;c&#0000;d", "abcd"},
-        {"&#255;&#x00ff;", "\xFF\xFF"},
+        // Latin-1 letters, decimal and hexadecimal, either case of hex digit, leading zeros.
+        {"Caf&#233;", "Caf\u00E9"},
+        {"Caf&#xE9; &#xe9; &#x00e9; &#0233;", "Caf\u00E9 \u00E9 \u00E9 \u00E9"},
+        {"&#128;&#x80;", "\u0080\u0080"},  // the first two-byte character
+        {"&#255;&#x00ff;", "\u00FF\u00FF"},
+        // Decimal 256 to 999: the letters that used to be lost.
+        {"Dvo&#345;&#225;k", "Dvo\u0159\u00E1k"},
+        {"&#256;&#999;", "\u0100\u03E7"},
+        // Hexadecimal above FF, up to the last character; the listed decimal table does not
+        // apply to hexadecimal references, which give their own character.
+        {"&#x159;&#x7FF;&#x800;", "\u0159\u07FF\u0800"},
+        {"it&#x2019;s &#x2014;", "it\u2019s \u2014"},
+        {"&#xFFFF;&#x10000;&#x1F600;&#x10FFFF;", "\uFFFF\U00010000\U0001F600\U0010FFFF"},
     };
     for (const auto& c : cases) EXPECT_EQ(decodeXmlText(c.in), c.out) << c.in;
 }
 
-// The one pass takes a text only when it gives what the steps give; where a numeric reference
-// leaves nothing or a byte that a later step could read as part of a reference, it declines and
-// leaves its output as it was (the steps then decode the text, as the cases above show).
-TEST(XmlTextDecoding, OnePassDeclinesWhereTheStepsWouldReadTheirOwnOutput) {
-    struct Case {
-        const char* in;
-        bool onePass;
+TEST(XmlTextDecoding, ReferencesToNoCharacterAreRemoved) {
+    // 0 would be a NUL byte; surrogates and values above U+10FFFF are no characters; decimal
+    // 1000 and more stays the table's (removed unless listed).
+    const DecodeCase cases[] = {
+        {"a&#0;b&#x0;c&#0000;d", "abcd"},
+        {"a&#xD800;b&#xDFFF;c&#x110000;d&#xFFFFFFFFFFFFFFFFFFFF;e", "abcde"},
+        {"a&#1000;b&#55296;c", "abc"},
+        // Just outside the surrogates both sides are characters.
+        {"&#xD7FF;&#xE000;", "\uD7FF\uE000"},
     };
-    const Case cases[] = {
-        {"Meridell Wellness &#8211; Ashford &amp; Partners", true},
-        {"the doctor&#8217;s &#39;first&#39; visit &lt;1 h&gt; caf&#233;", true},
-        {"AT&T &nbsp; &#; &#x; &#65", true},
-        {"&#x26;#8217;", false},  // hex gives '&'
-        {"&#x23;", false},        // '#'
-        {"&#x3B;", false},        // ';'
-        {"&#x35;", false},        // a digit
-        {"&#x61;", false},        // a letter
-        {"&#&#x0;65;", false},    // nothing: "&#" and "65;" join
-        {"&#38;amp;", false},     // decimal gives '&'
-        {"&#97;", false},         // a letter
-        {"&am&#300;p;", false},   // nothing: "&am" and "p;" join
-        {"&#48;&#35;", true},     // a digit and '#' after step 2 start nothing
-        {"&#8482;&#x2D;", true},  // "(tm)" and '-'
+    for (const auto& c : cases) EXPECT_EQ(decodeXmlText(c.in), c.out) << c.in;
+}
+
+// What a numeric reference gives is read again by the later steps, together with the text
+// around it; a removed reference lets its neighbours join, a character above ASCII never does.
+TEST(XmlTextDecoding, ReferenceResultsJoinTheTextAroundThem) {
+    const DecodeCase cases[] = {
+        {"&#x23;&#x3B;&#x35;&#x61;", "#;5a"},  // step 1's bytes, read by no later step here
+        {"&#&#x0;65;", "A"},                   // the removed reference joins "&#" and "65;"
+        {"&am&#1234;p;", "&"},                 // removed by step 2: "&amp;" for step 7
+        {"&am&#300;p;", "&am\u012Cp;"},        // a character stands between them
+        {"&#38;amp;", "&"},
+        {"&#97;", "a"},
+        {"&#48;&#35;", "0#"},
+        {"&#8482;&#x2D;", "(tm)-"},
+        {"Meridell Wellness &#8211; Ashford &amp; Partners", "Meridell Wellness - Ashford & Partners"},
     };
-    for (const Case& c : cases) {
-        std::string out = "kept ";
-        EXPECT_EQ(vl::appendDecodedXmlText(c.in, out), c.onePass) << c.in;
-        std::string steps(c.in);
-        steps.resize(vl::decodeXmlTextInPlace(steps.data(), steps.size()));
-        EXPECT_EQ(out, c.onePass ? "kept " + steps : "kept ") << c.in;
-        EXPECT_EQ(decodeXmlText(c.in), steps) << c.in;
-    }
+    for (const auto& c : cases) EXPECT_EQ(decodeXmlText(c.in), c.out) << c.in;
 }
 
 // Parses with the app's reader; the tests below look at one element's value and attributes.

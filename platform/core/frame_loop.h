@@ -1,0 +1,48 @@
+#pragma once
+// When a backend with a real clock wakes, advances the runtime and presents a frame.
+//
+// The runtime runs its timers and frames at their exact times whenever the backend advances
+// it; the picture, though, is presented only when it may have changed: the display tree looks
+// different (Runtime::needsRedraw), a tween runs, the backend's own layer animates (the
+// activity indicator, a transfer being waited for) or the backend says its surface needs
+// drawing again (exposed, resized). Presents are kept at least a frame apart, so a burst of
+// input (a drag's mouse motion) is drawn at the frame rate, not once per event.
+//
+// A backend's loop (the desktop's, the browser's) goes:
+//     sleep until wakeTime(animating), or until input arrives; deliver the input;
+//     if (turn(now, animating)) { draw; present; presented(now); }
+// With nothing moving, no frame listener and no timer, wakeTime is infinity: the backend
+// sleeps until input arrives.
+
+#include "platform/core/runtime.h"
+
+namespace vl {
+
+class FrameLoop {
+public:
+    explicit FrameLoop(Runtime& runtime) : m_runtime(runtime) {}
+
+    // The surface has to be drawn again whatever the tree says (exposed, resized, the layer
+    // above the stage changed).
+    void invalidate() { m_invalid = true; }
+
+    // Advances the runtime to `nowMs` (unless it is held) and says whether a frame is to be
+    // presented now. `animating`: the backend's layer moves on its own (indicator, waiting).
+    bool turn(double nowMs, bool animating);
+    // The frame has been presented at `nowMs`.
+    void presented(double nowMs);
+
+    // The time the backend is to wake at, at the latest, when no input arrives: the runtime's
+    // next timer or frame, or the next frame slot while a frame is wanted but not yet due.
+    double wakeTime(bool animating) const;
+
+private:
+    double nextSlot() const { return m_lastPresent + Runtime::kFrameMs; }
+
+    Runtime& m_runtime;
+    bool m_invalid = true;  // the first frame is always drawn
+    bool m_pending = false;
+    double m_lastPresent = -Runtime::kFrameMs;
+};
+
+}  // namespace vl

@@ -1,0 +1,185 @@
+// The installable, offline app: manifest and installability, the offline start after a first
+// visit, feeds never kept, and a new build taking over from an old cache. Runs on the stand-in
+// app packaged by the real packaging step, and on the real web build where it exists.
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { launch, launchPersistent, phones, waitForWorker } from "./lib/browser.mjs";
+import { haveRealSite, packageFixture, realSite, serverKind, startSite, tempDir } from "./lib/site.mjs";
+
+// Polls fn in the page until it returns a true value, across the page's own reloads.
+async function pollPage(page, fn, arg, timeout = 30000) {
+  const end = Date.now() + timeout;
+  let last;
+  while (Date.now() < end) {
+    try {
+      last = await page.evaluate(fn, arg);
+      if (last) return last;
+    } catch (error) {
+      last = error.message; // the page navigated meanwhile
+    }
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error(`timed out waiting for ${fn}; last: ${last}`);
+}
+
+const started = {
+  fixture: () => window.fixtureApp !== undefined,
+  // The real module hides the splash once it has drawn its first frame.
+  real: () => document.getElementById("splash").hidden || getComputedStyle(document.getElementById("splash")).display === "none",
+};
+
+function siteFiles(root) {
+  const files = [];
+  const walk = (dir) => {
+    for (const entry of fs.readdirSync(dir, { withFileTypes: true })) {
+      const full = path.join(dir, entry.name);
+      if (entry.isDirectory()) walk(full);
+      else files.push("/" + path.relative(root, full));
+    }
+  };
+  walk(root);
+  // Compressed copies are the server's business; launcher icons are fetched by the installer.
+  return files.filter((f) => !/\.(gz|br)$/.test(f) && f !== "/sw.js" && (!f.startsWith("/icons/") || f === "/icons/icon-32.png"));
+}
+
+async function checkInstallable(url) {
+  const context = await launchPersistent(tempDir("profile"), phones.dpr3);
+  try {
+    const page = context.pages()[0] || (await context.newPage());
+    await page.goto(url);
+    await waitForWorker(page);
+    const cdp = await context.newCDPSession(page);
+    const { installabilityErrors } = await cdp.send("Page.getInstallabilityErrors");
+    assert.deepEqual(installabilityErrors, []);
+    const manifest = await cdp.send("Page.getAppManifest");
+    assert.deepEqual(manifest.errors, []);
+    assert.equal(manifest.url, new URL("manifest.webmanifest", url).href);
+    const data = JSON.parse(manifest.data);
+    assert.equal(data.display, "standalone");
+    assert.equal(data.orientation, "landscape");
+    assert.match(data.theme_color, /^#[0-9a-f]{6}$/);
+    // Each icon is served as the size it claims.
+    for (const icon of data.icons) {
+      const size = await page.evaluate(async (src) => {
+        const image = new Image();
+        image.src = src;
+        await image.decode();
+        return `${image.naturalWidth}x${image.naturalHeight}`;
+      }, icon.src);
+      assert.equal(size, icon.sizes, icon.src);
+    }
+  } finally {
+    await context.close();
+  }
+}
+
+async function checkOffline(browser, url, root, kind) {
+  const context = await browser.newContext(phones.dpr3);
+  try {
+    const page = await context.newPage();
+    await page.goto(url);
+    await pollPage(page, started[kind]);
+    const { names, cached } = await waitForWorker(page);
+    assert.equal(names.length, 1, `one cache, got ${names}`);
+    for (const file of siteFiles(root)) assert.ok(cached.includes(file), `${file} is not cached`);
+
+    const feedOnline = await page.evaluate(async () => {
+      const response = await fetch("RSS_App/FindChiroList_KY.xml");
+      return { status: response.status, items: (await response.text()).split("<item>").length - 1 };
+    });
+    assert.equal(feedOnline.status, 200);
+    assert.ok(feedOnline.items > 0);
+    const after = await waitForWorker(page);
+    assert.deepEqual(after.cached.filter((p) => p.includes("RSS_App")), [], "a feed was cached");
+
+    await context.setOffline(true);
+    await page.reload();
+    await pollPage(page, started[kind], undefined, 15000);
+    if (kind === "fixture") assert.equal(await page.evaluate(() => window.fixtureApp.answer), 42);
+    const feedOffline = await page.evaluate(async () => {
+      try {
+        await fetch("RSS_App/FindChiroList_KY.xml");
+        return "fetched";
+      } catch {
+        return "failed";
+      }
+    });
+    assert.equal(feedOffline, "failed", "offline, the feed must fail rather than come from a cache");
+    // The canvas shows the app's picture (not an empty page).
+    const shot = await page.locator("canvas").screenshot();
+    assert.ok(shot.length > 5000, `canvas screenshot of ${shot.length} bytes looks empty`);
+  } finally {
+    await context.close();
+  }
+}
+
+describe(`stand-in app on the ${serverKind} server`, () => {
+  let browser, site, root;
+  before(async () => {
+    root = packageFixture(tempDir("site"), "A");
+    site = await startSite(root);
+    browser = await launch();
+  });
+  after(async () => {
+    await browser?.close();
+    await site?.close();
+  });
+
+  test("installable with no errors; the manifest parses with its icons", () => checkInstallable(site.url));
+
+  test("starts offline after a first visit; the feed is fetched online and never cached", () =>
+    checkOffline(browser, site.url, root, "fixture"));
+
+  test("a new build served over an old cache takes over the page and replaces the cache", async () => {
+    const updateRoot = packageFixture(tempDir("update"), "A");
+    const updateSite = await startSite(updateRoot);
+    const context = await browser.newContext(phones.dpr2);
+    try {
+      const page = await context.newPage();
+      await page.goto(updateSite.url);
+      await pollPage(page, started.fixture);
+      const first = await waitForWorker(page);
+      const oldBuild = await page.evaluate(() => window.vertalineBuild);
+
+      // Publish build B over A, as a host would: the old files go, the new ones come.
+      const next = packageFixture(tempDir("next"), "B");
+      for (const name of fs.readdirSync(updateRoot)) fs.rmSync(path.join(updateRoot, name), { recursive: true });
+      fs.cpSync(next, updateRoot, { recursive: true });
+      updateSite.refresh();
+
+      await page.reload();
+      await pollPage(page, () => window.fixtureApp && window.fixtureApp.variant === "B");
+      const newBuild = await page.evaluate(() => window.vertalineBuild);
+      assert.notEqual(newBuild, oldBuild);
+      const second = await waitForWorker(page);
+      assert.deepEqual(second.names, [`vertaline-${newBuild}`]);
+      assert.notDeepEqual(second.names, first.names);
+      // The new build also starts offline, from its own cache.
+      await context.setOffline(true);
+      await page.reload();
+      await pollPage(page, () => window.fixtureApp && window.fixtureApp.variant === "B", undefined, 15000);
+    } finally {
+      await context.close();
+      await updateSite.close();
+    }
+  });
+});
+
+describe(`the web build on the ${serverKind} server`, { skip: !haveRealSite() && `no web build at ${realSite}` }, () => {
+  let browser, site;
+  before(async () => {
+    site = await startSite(realSite);
+    browser = await launch();
+  });
+  after(async () => {
+    await browser?.close();
+    await site?.close();
+  });
+
+  test("installable with no errors; the manifest parses with its icons", () => checkInstallable(site.url));
+
+  test("starts offline after a first visit; the feed is fetched online and never cached", () =>
+    checkOffline(browser, site.url, realSite, "real"));
+});
