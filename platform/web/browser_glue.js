@@ -300,7 +300,7 @@ Module.vl = (function () {
     },
     firstFrameDrawn() {
       const splash = document.getElementById('splash');
-      if (splash) splash.style.display = 'none';
+      if (splash) splash.hidden = true;
     },
   };
 })();

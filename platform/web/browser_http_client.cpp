@@ -7,7 +7,9 @@
 #include <emscripten.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <map>
+#include <vector>
 
 #include "platform/services/http_client.h"
 
@@ -106,7 +108,97 @@ private:
     int m_next = 0;
 };
 
+// The scripted runs' client: a synchronous request (the page's script run is headless, its
+// clock stands still, and each step must see the transfer ended). Bytes come through as
+// x-user-defined text, the one way a synchronous request on the page's thread gives them.
+EM_JS(unsigned char*, vl_js_fetch_now, (const char* url, int maxBytes), {
+    let status = 0;
+    let body = new Uint8Array(0);
+    let error = String();
+    let completed = 0;
+    try {
+        const xhr = new XMLHttpRequest();
+        xhr.open('GET', UTF8ToString(url), false);
+        xhr.overrideMimeType('text/plain; charset=x-user-defined');
+        xhr.send(null);
+        status = xhr.status;
+        const text = xhr.responseText;
+        if (text.length > maxBytes) {
+            error = 'body over ' + maxBytes + ' bytes';
+        } else {
+            body = new Uint8Array(text.length);
+            for (let i = 0; i < text.length; ++i) body[i] = text.charCodeAt(i) & 255;
+            completed = 1;
+        }
+    } catch (e) {
+        error = String(e.message || e);
+    }
+    const errorBytes = new TextEncoder().encode(error);
+    const size = 16 + errorBytes.length + body.length;
+    const block = _malloc(size);
+    const view = new DataView(HEAPU8.buffer, block, size);
+    view.setInt32(0, status, true);
+    view.setInt32(4, completed, true);
+    view.setInt32(8, errorBytes.length, true);
+    HEAPU8.set(errorBytes, block + 12);
+    view.setInt32(12 + errorBytes.length, body.length, true);
+    HEAPU8.set(body, block + 16 + errorBytes.length);
+    return block;
+});
+
+int readInt(const unsigned char* p) {
+    int v;
+    __builtin_memcpy(&v, p, 4);
+    return v;
+}
+
+class ScriptedHttpClient final : public vl::HttpClient {
+public:
+    void get(std::string_view url, int fd, Completion done) override {
+        vl::HttpResult r;
+        const std::string address(url);
+        if (address.rfind("http://", 0) != 0 && address.rfind("https://", 0) != 0) {
+            r.error = "not an http or https address";
+        } else {
+            unsigned char* block = vl_js_fetch_now(address.c_str(), static_cast<int>(vl::HttpLimits{}.maxBodyBytes));
+            r.status = readInt(block);
+            r.completed = readInt(block + 4) != 0;
+            const int errorLength = readInt(block + 8);
+            r.error.assign(reinterpret_cast<const char*>(block + 12), static_cast<std::size_t>(errorLength));
+            const int length = readInt(block + 12 + errorLength);
+            const unsigned char* body = block + 16 + errorLength;
+            int written = 0;
+            while (written < length) {
+                const ssize_t n = ::write(fd, body + written, static_cast<std::size_t>(length - written));
+                if (n <= 0) break;
+                written += static_cast<int>(n);
+            }
+            std::free(block);
+            r.bytes = static_cast<std::uint64_t>(written);
+        }
+        m_ended.push_back({std::move(r), std::move(done)});
+    }
+    int poll() override {
+        int ran = 0;
+        while (!m_ended.empty()) {
+            auto e = std::move(m_ended.front());
+            m_ended.erase(m_ended.begin());
+            if (e.second) e.second(std::move(e.first));
+            ++ran;
+        }
+        return ran;
+    }
+    bool busy() const override { return !m_ended.empty(); }
+    void waitForTransfer() override {}
+    void cancelAll() override { m_ended.clear(); }
+
+private:
+    std::vector<std::pair<vl::HttpResult, Completion>> m_ended;
+};
+
 }  // namespace
+
+std::unique_ptr<vl::HttpClient> makeScriptedHttpClient() { return std::make_unique<ScriptedHttpClient>(); }
 
 extern "C" {
 EMSCRIPTEN_KEEPALIVE void vl_http_chunk(int id, const unsigned char* data, int length) {

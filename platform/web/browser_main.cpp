@@ -31,6 +31,9 @@
 #include "platform/services/console.h"
 #include "platform/services/shaped_text_measurer.h"
 
+// The client of scripted runs in the page (browser_http_client.cpp).
+std::unique_ptr<vl::HttpClient> makeScriptedHttpClient();
+
 namespace {
 
 // ---- The page's side (browser_glue.js) ----
@@ -404,7 +407,7 @@ EMSCRIPTEN_KEEPALIVE char* vl_run_script(const char* text, int width, int height
         options.feedServer = g_app ? g_app->options.feedServer : "";
         options.website = options.feedServer;
         std::ostringstream out, err;
-        const int status = vl::runScript(options, std::get<0>(parsed), out, err, nullptr);
+        const int status = vl::runScript(options, std::get<0>(parsed), out, err, nullptr, makeScriptedHttpClient());
         result = status == 0 ? out.str() : "error: " + err.str();
     }
     char* copy = static_cast<char*>(std::malloc(result.size() + 1));
