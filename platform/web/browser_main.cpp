@@ -30,6 +30,7 @@
 #include "platform/render/view_mapping.h"
 #include "platform/services/console.h"
 #include "platform/services/shaped_text_measurer.h"
+#include "platform/web/semantics.h"
 
 // The client of scripted runs in the page (browser_http_client.cpp).
 std::unique_ptr<vl::HttpClient> makeScriptedHttpClient();
@@ -123,6 +124,7 @@ public:
         for (std::size_t i = 0; i < alert.buttons.size(); ++i) buttons += (i ? "," : "") + jsonString(alert.buttons[i]);
         buttons += "]";
         vl_js_show_alert(alert.title.c_str(), alert.message.c_str(), buttons.c_str());
+        vl::web::Semantics::alertShown(alert.title, alert.message);
         m_alert = std::move(alert);
     }
     bool alertShowing() const override { return m_alert.has_value(); }
@@ -160,6 +162,7 @@ public:
     bool openURL(const std::string& url) override { return vl_js_open_url(url.c_str()) != 0; }
     void vibrate() override { vl_js_vibrate(); }
     void setStatusBarHidden(bool) override {}
+    void announce(const std::string& text) override { vl::web::Semantics::announce(text); }
     std::string osName() const override { return "Web"; }
 
 private:
@@ -261,6 +264,7 @@ struct BrowserApp {
     vl::ShapedTextMeasurer measurer;
     std::unique_ptr<vl::AppHost> host;
     std::unique_ptr<CanvasRenderer> renderer;
+    std::unique_ptr<vl::web::Semantics> semantics;  // the page's elements over the canvas
     int width = 0, height = 0;
     bool looping = false;
     bool forceRedraw = true;  // an image arrived, the alert or the overlay changed
@@ -311,8 +315,9 @@ EM_BOOL frame(double timeMs, void*) {
     app.device.syncOverlay(app.renderer->mapping(), resized);
     const bool indicator = app.device.activityIndicator();
     if (resized || indicator || app.forceRedraw || runtime.needsRedraw()) {
-        vl::DeviceLayerState layer{indicator, runtime.now(), std::nullopt, "", nullptr};
+        vl::DeviceLayerState layer{indicator, runtime.now(), std::nullopt, "", nullptr, app.host->keyboard().ringBox()};
         app.renderer->draw(runtime.stage(), layer);
+        app.semantics->sync(app.renderer->mapping());
         runtime.clearRedraw();
         app.forceRedraw = false;
         if (app.firstFrame) {
@@ -441,6 +446,7 @@ int main() {
         const auto web = g_app->device.webOverlay();
         return web && web->rect.contains(p);
     };
+    g_app->semantics = std::make_unique<vl::web::Semantics>(*g_app->host, [] { ensureLoop(); });
     g_app->startMs = emscripten_performance_now();
     g_app->host->launch();
     ensureLoop();

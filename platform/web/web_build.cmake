@@ -57,12 +57,15 @@ add_custom_command(TARGET vertaline-node POST_BUILD
           $<TARGET_FILE_DIR:vertaline-node>/node_fetch_child.js)
 
 # The module the page loads: createVertaline({canvas}).
-add_executable(vertaline platform/web/browser_main.cpp platform/web/browser_http_client.cpp)
+add_executable(vertaline platform/web/browser_main.cpp platform/web/browser_http_client.cpp platform/web/semantics.cpp)
 target_link_libraries(vertaline PRIVATE vl_web_app)
 target_link_options(vertaline PRIVATE -sMODULARIZE=1 -sEXPORT_NAME=createVertaline -sENVIRONMENT=web
   -sALLOW_MEMORY_GROWTH=1 -sTOTAL_STACK=1048576 --pre-js ${CMAKE_SOURCE_DIR}/platform/web/browser_glue.js
   -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString -sEXPORTED_FUNCTIONS=_main,_malloc,_free)
-set_property(TARGET vertaline APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/platform/web/browser_glue.js)
+# The semantics layer over the canvas (platform/web/semantics.cpp), after the glue.
+target_link_options(vertaline PRIVATE "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/platform/web/semantics.js")
+set_property(TARGET vertaline APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/platform/web/browser_glue.js
+  ${CMAKE_SOURCE_DIR}/platform/web/semantics.js)
 
 # What the site is made from (scripts/package-web turns it into build-web/site with the page):
 # the module, the fonts and the artwork's SVGs, which the browser rasterises at the size each
