@@ -29,6 +29,10 @@ public:
     App& app() { return *m_app; }
     const ContentMetrics& metrics() const { return m_context->metrics; }
 
+    // The screen (a window) now has this size in the desktop's units: the next scene built is
+    // laid out for it.
+    void screenResized(int width, int height);
+
     // Start-up, then the application start event.
     void launch();
 
@@ -40,6 +44,7 @@ private:
     std::unique_ptr<HttpClient> m_http;
     std::unique_ptr<AppContext> m_context;
     std::unique_ptr<App> m_app;
+    ContentMetrics m_screenMetrics;  // for the next scene built
 };
 
 }  // namespace vl
