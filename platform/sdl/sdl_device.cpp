@@ -120,10 +120,12 @@ void SdlDevice::poll() {
         if (!o->failure.empty()) {
             m_console.log("openURL: nothing here opens " + printableForLog(o->url) + " (" + o->failure + ")");
             auto [title, message] = noOpenerMessage(o->url);
-            // Its own thread, as an alert's: the box blocks the thread that shows it.
-            std::thread([title = std::move(title), message = std::move(message)] {
-                SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(), message.c_str(), nullptr);
-            }).detach();
+            // Its own thread, as an alert's: the box blocks the thread that shows it. Without a
+            // video subsystem (no window) there is nothing to show it on.
+            if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
+                std::thread([title = std::move(title), message = std::move(message)] {
+                    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(), message.c_str(), nullptr);
+                }).detach();
         }
         return true;
     });
@@ -179,9 +181,11 @@ bool SdlDevice::openURL(const std::string& url) {
         }
         opening->done.store(true, std::memory_order_release);
         // Wake the event loop, which may be asleep waiting for input.
-        SDL_Event wake{};
-        wake.type = SDL_USEREVENT;
-        SDL_PushEvent(&wake);
+        if (SDL_WasInit(SDL_INIT_EVENTS) != 0) {
+            SDL_Event wake{};
+            wake.type = SDL_USEREVENT;
+            SDL_PushEvent(&wake);
+        }
     }).detach();
     return true;
 }
