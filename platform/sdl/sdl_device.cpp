@@ -128,6 +128,7 @@ void SdlDevice::poll() {
             if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
                 std::thread([title = std::move(title), message = std::move(message)] {
                     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(), message.c_str(), nullptr);
+                    SDL_TLSCleanup();  // the error text of a box that could not be shown
                 }).detach();
         }
         return true;
