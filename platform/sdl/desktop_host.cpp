@@ -239,9 +239,13 @@ void DesktopHost::handle(const SDL_Event& e, const std::function<void(LifecycleE
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-            if (e.key.repeat) break;
-            if (const std::string name = keyName(e.key.keysym); !name.empty())
+            if (const std::string name = keyName(e.key.keysym); !name.empty()) {
+                // A key held down repeats only where a held key means "more of the same": the
+                // focus moving on and a list scrolling. Back and activation act once a press.
+                const bool repeats = name == "tab" || name == "shift+tab" || name == "up" || name == "down";
+                if (e.key.repeat && !repeats) break;
                 m_runtime.key(name, e.type == SDL_KEYDOWN ? "down" : "up");
+            }
             break;
         default: break;
     }
