@@ -100,9 +100,9 @@ std::variant<std::vector<ScriptCommand>, std::string> parseScript(const std::str
 }
 
 int runScript(const AppOptions& options, const std::vector<ScriptCommand>& commands, std::ostream& out,
-              std::ostream& err, const ShotWriter& shot) {
+              std::ostream& err, const ShotWriter& shot, std::unique_ptr<HttpClient> http) {
     using K = ScriptCommand::Kind;
-    HeadlessRun run(options);
+    HeadlessRun run(options, std::move(http));
     run.launch();
     for (const auto& c : commands) {
         run.settle();

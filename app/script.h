@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/options.h"
+#include "platform/services/http_client.h"
 
 namespace vl {
 
@@ -41,9 +42,10 @@ std::variant<std::vector<ScriptCommand>, std::string> parseScript(const std::str
 class HeadlessRun;
 using ShotWriter = std::function<std::string(HeadlessRun& run, const std::filesystem::path& file)>;
 
-// Runs a parsed script headless; dumps go to `out`. Returns 0, or 1 after writing
+// Runs a parsed script headless; dumps go to `out`. `http` replaces the app's own client (the
+// page's scripted runs, which must finish each transfer before the next step). Returns 0, or 1 after writing
 // "script:LINE: message" to `err` when a command cannot be carried out.
 int runScript(const AppOptions& options, const std::vector<ScriptCommand>& commands, std::ostream& out,
-              std::ostream& err, const ShotWriter& shot);
+              std::ostream& err, const ShotWriter& shot, std::unique_ptr<HttpClient> http = nullptr);
 
 }  // namespace vl

@@ -269,8 +269,8 @@ TEST_F(DesktopWindowSmokeTest, WindowAfterAClickMatchesTheHeadlessShot) {
                        std::to_string(int(clickX * 2)) + " " + std::to_string(int(clickY * 2)) + " click 1"));
     std::this_thread::sleep_until(launched + std::chrono::milliseconds(kBeforeClickMs + kAfterClickMs));
     kill(m_app, SIGUSR1);
-    for (int i = 0; i < 150 && !fs::exists(windowShot); ++i) std::this_thread::sleep_for(20ms);
-    std::this_thread::sleep_for(200ms);  // let the file be written whole
+    // The shot is renamed into place once written, so it is whole as soon as it is there.
+    for (int i = 0; i < 250 && !fs::exists(windowShot); ++i) std::this_thread::sleep_for(20ms);
     ASSERT_TRUE(fs::exists(windowShot)) << "the window wrote no screenshot";
 
     // Closing ends the app cleanly (SIGTERM arrives as SDL's quit event).
@@ -389,6 +389,11 @@ TEST_F(DesktopWindowSmokeTest, TheWebOverlayIsABrowserViewOverItsRectangle) {
            "<a href='page2.html' style='position:absolute;left:0;top:0;width:200px;height:100px;background:#f00'>2</a>"
            "<a href='tel:5551234' "
            "style='position:absolute;left:220px;top:0;width:200px;height:100px;background:#00f'>t</a>"
+           "<a href='data:text/html,<body style=\"background:%23ff0\">made up</body>' "
+           "style='position:absolute;left:0;top:120px;width:200px;height:100px;background:#0ff'>d</a>"
+           // A frame may be built from a data: address; it shows inside the page.
+           "<iframe src='data:text/html,<body style=\"margin:0;background:%23000080\"></body>' "
+           "style='position:absolute;left:220px;top:120px;width:200px;height:100px;border:0'></iframe>"
            "</body></html>";
     std::ofstream(site / "page2.html") << "<html><body style='background:#800080'>two</body></html>";
     FeedServer server;
@@ -418,6 +423,13 @@ TEST_F(DesktopWindowSmokeTest, TheWebOverlayIsABrowserViewOverItsRectangle) {
         waitFor([&] { return fileText(log).find("web overlay: not following tel:5551234") != std::string::npos; }, 5s))
         << fileText(log);
     EXPECT_TRUE(near(rootPixel(display, cx, cy), kGreen));
+    // Nor is a page made up from a data: address, while a frame built from one shows.
+    EXPECT_TRUE(waitFor([&] { return near(rootPixel(display, view.x + 320, view.y + 170), 0x000080); }, 5s))
+        << "the data: frame did not show";
+    ASSERT_TRUE(click(50 + 100, 50 + 170));
+    std::this_thread::sleep_for(1000ms);
+    EXPECT_TRUE(near(rootPixel(display, cx, cy), kGreen)) << "the made-up page showed\n" << fileText(log);
+    EXPECT_FALSE(near(rootPixel(display, cx, cy), 0xffff00));
     // A press on a link goes to the page, which follows it.
     ASSERT_TRUE(click(50 + 100, 50 + 50));
     EXPECT_TRUE(waitFor([&] { return near(rootPixel(display, cx, cy), kPurple); }, 10s)) << fileText(log);
