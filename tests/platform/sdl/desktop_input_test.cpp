@@ -22,7 +22,7 @@
 #include "platform/sdl/renderer/scene_renderer.h"
 #include "platform/sdl/sdl_device.h"
 #include "platform/services/console.h"
-#include "platform/services/ttf_text_measurer.h"
+#include "platform/services/shaped_text_measurer.h"
 
 namespace vl {
 namespace {
@@ -99,7 +99,7 @@ protected:
     }
 
     RecordingConsole console;
-    TtfTextMeasurer measurer;
+    ShapedTextMeasurer measurer;
     Runtime runtime{measurer};
     SdlDevice device{console};
     ContentMetrics metrics;
