@@ -253,17 +253,21 @@ void DesktopHost::handle(const SDL_Event& e, const std::function<void(LifecycleE
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-            if (e.key.repeat) break;
             // F11 is the window's own: full screen on and off, as in other desktop programs.
             if (e.key.keysym.sym == SDLK_F11) {
-                if (e.type == SDL_KEYDOWN) {
+                if (e.type == SDL_KEYDOWN && !e.key.repeat) {
                     const bool full = (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
                     SDL_SetWindowFullscreen(m_window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
                 }
                 break;
             }
-            if (const std::string name = keyName(e.key.keysym); !name.empty())
+            if (const std::string name = keyName(e.key.keysym); !name.empty()) {
+                // A key held down repeats only where a held key means "more of the same": the
+                // focus moving on and a list scrolling. Back and activation act once a press.
+                const bool repeats = name == "tab" || name == "shift+tab" || name == "up" || name == "down";
+                if (e.key.repeat && !repeats) break;
                 m_runtime.key(name, e.type == SDL_KEYDOWN ? "down" : "up");
+            }
             break;
         default: break;
     }
