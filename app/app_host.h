@@ -34,6 +34,10 @@ public:
     // What a screen reader or the keyboard can reach right now, in reading order.
     std::vector<AccessibleObject> accessibleObjects();
 
+    // The screen (a window) now has this size in the desktop's units: the next scene built is
+    // laid out for it.
+    void screenResized(int width, int height);
+
     // Start-up, then the application start event.
     void launch();
 
@@ -46,6 +50,7 @@ private:
     std::unique_ptr<AppContext> m_context;
     std::unique_ptr<KeyboardFocus> m_keyboard;
     std::unique_ptr<App> m_app;
+    ContentMetrics m_screenMetrics;  // for the next scene built
 };
 
 }  // namespace vl

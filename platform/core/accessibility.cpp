@@ -33,6 +33,19 @@ bool firstToTakeTapAt(Runtime& runtime, const DisplayObject& object, Point p) {
     return false;
 }
 
+// What the object shows: a text box's lines rather than the whole box it may fill (a callout's
+// box reaches below its few lines, the help button's far beyond the screen).
+Box describedBounds(const DisplayObject& object) {
+    if (object.kind() == ObjectKind::Text) {
+        const auto& t = static_cast<const TextObject&>(object);
+        if (t.isBox()) {
+            const double shown = std::min(t.height(), static_cast<double>(t.lines().size()) * t.lineHeight());
+            return t.contentTransform().mapBox({0, 0, t.width(), shown});
+        }
+    }
+    return object.contentBounds();
+}
+
 bool shownOrTakesTaps(const DisplayObject& object) {
     bool shown = true, taps = false;
     for (const DisplayObject* o = &object; o; o = o->parent()) {
@@ -60,7 +73,7 @@ std::optional<AccessibleObject> describe(Runtime& runtime, const Box& screen, Di
     // Out of sight, only a live control counts (an invisible hit area); a layer left at opacity
     // 0 once its work is done is gone for a reader as it is for the eye.
     if (!shownOrTakesTaps(object)) return std::nullopt;
-    Box box = intersect(object.contentBounds(), screen);
+    Box box = intersect(describedBounds(object), screen);
     for (const Group* g = object.parent(); g && !box.empty(); g = g->parent())
         if (g->mask) {
             const GroupMask& m = *g->mask;

@@ -7,8 +7,8 @@
 // reachable when a finger could tap it right now, by the hit-test rules themselves:
 //   - it passes the visibility and opacity rule (hit_test.h), it is seen (no opacity 0 on its
 //     way up) or it or a group it lies in takes taps (an invisible hit area), no alert shows (the runtime's
-//     `inputModal`), and its box, clipped to the visible screen and to the mask box of every
-//     group it lies in, is not empty;
+//     `inputModal`), and its box (what it covers; for a text box, its lines), clipped to the
+//     visible screen and to the mask box of every group it lies in, is not empty;
 //   - at its probe point no web overlay lies (`pointOnOverlay`) and a tap there is offered to
 //     it (or to something inside it, or to a group it lies in) before any other object with a
 //     tap listener. The probe point is the centre of the clipped box or, where something that

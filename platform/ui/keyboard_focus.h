@@ -40,6 +40,9 @@ public:
     KeyboardFocus(const KeyboardFocus&) = delete;
     KeyboardFocus& operator=(const KeyboardFocus&) = delete;
 
+    // The visible screen in content units, for a scene built for another window shape.
+    void setScreen(Box screen) { m_screen = screen; }
+
     // The focused object while it is still reachable.
     std::optional<AccessibleObject> focused();
     // The box the renderer rings, when anything is focused and reachable.

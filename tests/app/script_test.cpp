@@ -25,6 +25,7 @@ TEST(ScriptParse, BadLinesAreNamedWithTheirNumber) {
         {"alert 0", "1: \"0\" is not a button number"},
         {"alert 1.5", "1: \"1.5\" is not a button number"},
         {"dump now", "1: \"dump\" takes nothing"},
+        {"activate", "1: \"activate\" takes an accessible name"},
         {"# fine\n\napp exit\ndump", "4: nothing can follow"},
     };
     for (const auto& c : cases) {
@@ -32,10 +33,13 @@ TEST(ScriptParse, BadLinesAreNamedWithTheirNumber) {
         ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << c.text;
         EXPECT_EQ(std::get<std::string>(parsed).rfind(c.error, 0), 0u) << std::get<std::string>(parsed);
     }
-    auto ok = parseScript("# comment\nwait 100 # trailing\n  tap 1.5 2\nkey back up\ndump\n");
+    auto ok = parseScript(
+        "# comment\nwait 100 # trailing\n  tap 1.5 2\nkey back up\ndump\n  activate   Clinic  Finder  # the bar\n");
     ASSERT_TRUE(std::holds_alternative<std::vector<ScriptCommand>>(ok));
-    EXPECT_EQ(std::get<0>(ok).size(), 4u);
+    EXPECT_EQ(std::get<0>(ok).size(), 5u);
     EXPECT_EQ(std::get<0>(ok)[1].line, 3);
+    // The name is the rest of the line as written, inner blanks and all.
+    EXPECT_EQ(std::get<0>(ok)[4].s1, "Clinic  Finder");
 }
 
 std::pair<int, std::string> runText(const std::string& script, const std::filesystem::path& docs,
@@ -78,6 +82,11 @@ TEST(ScriptRun, CommandThatCannotBeCarriedOutStopsTheRunWithItsLine) {
     EXPECT_EQ(result.first, 1);
     EXPECT_EQ(err, "script:2: no alert shows\n");
     EXPECT_TRUE(result.second.empty()) << "nothing after the failing line ran";
+
+    // Nothing of that name is reachable while the splash shows.
+    const auto unnamed = runText("wait 10\nactivate Menu\ndump\n", docs.path(), &err);
+    EXPECT_EQ(unnamed.first, 1);
+    EXPECT_EQ(err, "script:2: nothing reachable is named \"Menu\"\n");
 }
 
 }  // namespace

@@ -153,5 +153,16 @@ TEST_F(Accessibility, ActivationIsAFingersTapThatGoesOnToWhatLiesBeneath) {
     EXPECT_EQ(reachable(), (Names{"beneath", "cover"}));
 }
 
+TEST_F(Accessibility, ATextBoxIsDescribedByTheLinesItShows) {
+    // Two lines of a box made far taller: the ring and the probe stay on the text.
+    auto text = described(rt.newTextBox(nullptr, "one two", 10, 10, 20, 200, "Helvetica", 10), Role::Button, "t");
+    ASSERT_EQ(text->lines().size(), 2u);
+    const auto items = reachableAccessibleObjects(rt, screen);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_DOUBLE_EQ(items[0].box.y, 10);
+    EXPECT_DOUBLE_EQ(items[0].box.h, 20);
+    EXPECT_DOUBLE_EQ(items[0].probe.y, 20);
+}
+
 }  // namespace
 }  // namespace vl

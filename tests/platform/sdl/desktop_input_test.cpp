@@ -88,10 +88,11 @@ protected:
         ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
     }
 
-    void pushKey(Uint32 type, SDL_Keycode key, bool repeat) {
+    void pushKey(Uint32 type, SDL_Keycode key, bool repeat, Uint16 mod = KMOD_NONE) {
         SDL_Event e{};
         e.type = type;
         e.key.keysym.sym = key;
+        e.key.keysym.mod = mod;
         e.key.repeat = repeat ? 1 : 0;
         e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
         e.key.windowID = SDL_GetWindowID(host->window());
@@ -178,6 +179,24 @@ TEST_F(DesktopInput, KeyRepeatsAreDropped) {
     pushKey(SDL_KEYUP, SDLK_ESCAPE, false);
     runQueued();
     EXPECT_EQ(keys, (std::vector<std::string>{"a down", "a up", "back down", "back up"}));
+}
+
+// Held down, the keys that move the keyboard's focus or scroll a list repeat; Shift+Tab is a
+// key of its own.
+TEST_F(DesktopInput, HeldFocusAndScrollKeysRepeat) {
+    open(960, 640);
+    pushKey(SDL_KEYDOWN, SDLK_TAB, false, KMOD_LSHIFT);
+    pushKey(SDL_KEYDOWN, SDLK_TAB, true, KMOD_LSHIFT);
+    pushKey(SDL_KEYUP, SDLK_TAB, false, KMOD_LSHIFT);
+    pushKey(SDL_KEYDOWN, SDLK_DOWN, false);
+    pushKey(SDL_KEYDOWN, SDLK_DOWN, true);
+    pushKey(SDL_KEYUP, SDLK_DOWN, false);
+    pushKey(SDL_KEYDOWN, SDLK_RETURN, false);
+    pushKey(SDL_KEYDOWN, SDLK_RETURN, true);
+    pushKey(SDL_KEYUP, SDLK_RETURN, false);
+    runQueued();
+    EXPECT_EQ(keys, (std::vector<std::string>{"shift+tab down", "shift+tab down", "shift+tab up", "down down",
+                                              "down down", "down up", "return down", "return up"}));
 }
 
 // With no display no message box can be shown: each alert still completes, as its first

@@ -664,5 +664,78 @@ TEST_F(DesktopWindowSmokeTest, AStalledDownloadKeepsTheIndicatorTurningAndCloses
     EXPECT_EQ(left, 0u) << "a feed file was left behind";
 }
 
+// The window resized (no window manager: xdotool sets the size) to a 20:9 shape: the chart
+// that shows keeps the edges it was built with, letterboxed between black bands, and the state
+// picker opened then is laid out for the new shape, as a headless run at that size shows it.
+TEST_F(DesktopWindowSmokeTest, AfterAResizeTheNextSceneIsBuiltForTheNewShape) {
+    if (onPath("Xvfb").empty() || onPath("xdotool").empty()) GTEST_SKIP() << "needs Xvfb and xdotool";
+    const fs::path binary = fs::path(VL_BINARY_DIR) / "vertaline";
+    if (!fs::exists(binary)) GTEST_SKIP() << "the vertaline binary is not built";
+    test::ScratchDir dir;
+    const fs::path shot = dir.path() / "shot.png";
+    const std::string id =
+        openOnTheChart(binary, dir.path(), "127.0.0.1:9", {"VERTALINE_WINDOW_SHOT=" + shot.string()});
+    ASSERT_FALSE(id.empty());
+    std::this_thread::sleep_for(3000ms);
+    constexpr int kWidth = 1200, kHeight = 540;
+    ASSERT_TRUE(output(m_env + " xdotool windowsize " + m_window + " " + std::to_string(kWidth) + " " +
+                       std::to_string(kHeight)));
+    std::this_thread::sleep_for(500ms);
+
+    // The chart, built for 3:2, fits the height: 480 x 320 content units at 1.6875 pixels each,
+    // 195 pixels of black band on either side.
+    const fs::path chart = dir.path() / "chart.png";
+    ASSERT_TRUE(windowShot(m_app, shot, chart)) << fileText(m_log);
+    {
+        SDL_Surface* raw = IMG_Load(chart.c_str());
+        ASSERT_NE(raw, nullptr);
+        SDL_Surface* img = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+        ASSERT_EQ(img->w, kWidth);
+        ASSERT_EQ(img->h, kHeight);
+        auto pixel = [img](int x, int y) {
+            return reinterpret_cast<Uint32*>(static_cast<Uint8*>(img->pixels) + y * img->pitch)[x] & 0xffffff;
+        };
+        for (int y : {10, 270, 530}) {
+            EXPECT_EQ(pixel(20, y), 0u) << "left band at y " << y;
+            EXPECT_EQ(pixel(kWidth - 20, y), 0u) << "right band at y " << y;
+        }
+        EXPECT_NE(pixel(kWidth / 2, kHeight / 2), 0u);
+        SDL_FreeSurface(img);
+        SDL_FreeSurface(raw);
+    }
+
+    // The menu bar's clinic finder, content (150, 18), lies at window (195 + 150 * 1.6875, 30).
+    ASSERT_TRUE(click(448, 30));
+    std::this_thread::sleep_for(1500ms);
+    const fs::path picker = dir.path() / "picker.png";
+    ASSERT_TRUE(windowShot(m_app, shot, picker)) << fileText(m_log);
+    kill(m_app, SIGTERM);
+    EXPECT_EQ(waitExit(m_app, 5000ms), 0);
+    m_app = -1;
+
+    AppOptions options;
+    options.documents = dir.path() / "headless-docs";
+    options.screenWidth = kWidth;
+    options.screenHeight = kHeight;
+    fs::create_directories(*options.documents);
+    std::ofstream(*options.documents / "data.txt")
+        << "FirstPlay=1~AppResumes=Spine~DirectionStep=Step8~whatDevice=Android~";
+    HeadlessRun run(options);
+    run.launch();
+    run.runtime().advance(3000);
+    run.host().scenes().openScene("RuduZUzodo_PickLocation");
+    run.runtime().advance(1500);
+    const fs::path headless = dir.path() / "headless.png";
+    ASSERT_EQ(writeScreenshot(run, headless), "");
+    std::string error;
+    const Difference same = compareImages(picker, headless, &error);
+    ASSERT_EQ(error, "");
+    EXPECT_LT(same.meanAbs, 4.0);
+    EXPECT_LT(same.farFraction, 0.03);
+    if (const char* keep = std::getenv("VL_KEEP_SMOKE_SHOTS"); keep && *keep)
+        for (const fs::path& f : {chart, picker, headless})
+            fs::copy_file(f, fs::path(keep) / f.filename(), fs::copy_options::overwrite_existing);
+}
+
 }  // namespace
 }  // namespace vl
