@@ -142,6 +142,15 @@ describe("the app to a screen reader and the keyboard", { skip }, () => {
     await activate(page, "button", "C1, head, brain, ears");
     await waitFor("C1 announced", async () => (await lastAnnouncement(page)) === "C1 selected: head, brain, ears");
     assert.equal(await page.getByRole("status").count(), 1);
+    // Standing still, the layer is left alone: nothing is rebuilt frame after frame.
+    await page.waitForTimeout(1000);
+    const changes = await page.evaluate(() => new Promise((resolve) => {
+      let n = 0;
+      const watch = new MutationObserver((records) => { n += records.length; });
+      watch.observe(document.getElementById("vl-semantics"), { subtree: true, childList: true, attributes: true, characterData: true });
+      setTimeout(() => { watch.disconnect(); resolve(n); }, 1500);
+    }));
+    assert.equal(changes, 0, "the layer changed while the chart stood still");
 
     // The menu is modal: the chart beneath is gone while it is open.
     await activate(page, "button", "Menu");
