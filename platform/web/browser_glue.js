@@ -242,6 +242,7 @@ Module.vl = (function () {
       const sx = r.width / canvas.width, sy = r.height / canvas.height;
       if (!overlay) {
         overlay = document.createElement('iframe');
+        overlay.title = 'Web page';  // what a screen reader calls the frame
         overlay.style.cssText = 'position:fixed;border:0;background:#fff;z-index:10';
         overlay.addEventListener('load', () => {
           // A page that refuses framing leaves an empty frame we can read (same origin) or

@@ -63,7 +63,8 @@ async function activate(page, role, name) {
 async function axe(page, screen) {
   if (!(await page.evaluate(() => typeof window.axe === "object"))) await page.addScriptTag({ path: axeSource });
   const result = await page.evaluate(() =>
-    window.axe.run(document, { runOnly: { type: "tag", values: ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa"] } }));
+    // The page a frame shows is another site's: the frame itself is checked, not its content.
+    window.axe.run(document, { iframes: false, runOnly: { type: "tag", values: ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa"] } }));
   const found = result.violations.map((v) => `${v.id}: ${v.help} (${v.nodes.map((n) => n.target.join(" ")).join("; ")})`);
   assert.deepEqual(found, [], `${screen}: axe-core found WCAG 2.1 A/AA violations`);
   // The layer was there to be checked, not an empty page.
@@ -166,6 +167,14 @@ describe("the app to a screen reader and the keyboard", { skip }, () => {
     await activate(page, "listitem", "Abdomen");
     await waitFor("the menu closed", async () => (await count(page, "button", "Menu")) === 1);
     assert.equal(await count(page, "listitem", "Abdomen"), 0);
+
+    // The web site over the chart: its close button, the chart beneath out of reach.
+    await activate(page, "button", "Meridell Wellness web site");
+    assert.equal(await count(page, "button", "Close the web site"), 1);
+    assert.equal(await count(page, "button", "Help"), 0);
+    await axe(page, "the web site over the chart");
+    await activate(page, "button", "Close the web site");
+    await waitFor("the chart", async () => (await count(page, "button", "Clinic Finder")) === 1);
 
     // The clinic finder: the state picker, a state's clinics, one clinic's detail.
     await activate(page, "button", "Clinic Finder");
