@@ -109,7 +109,7 @@ async function checkOffline(browser, url, root, kind) {
     });
     assert.equal(feedOffline, "failed", "offline, the feed must fail rather than come from a cache");
     // The canvas shows the app's picture (not an empty page).
-    const shot = await page.locator("canvas").screenshot();
+    const shot = await page.locator("#canvas").screenshot();
     assert.ok(shot.length > 5000, `canvas screenshot of ${shot.length} bytes looks empty`);
   } finally {
     await context.close();
