@@ -10,7 +10,7 @@ CMAKE_FLAGS ?=
 DEMO_PORT ?= 8642
 SCREEN  ?= 960x640
 
-.PHONY: deps build run test asan bench fuzz clean
+.PHONY: deps build run test asan bench fuzz clean web
 
 deps:
 	scripts/install-deps
@@ -41,5 +41,13 @@ fuzz:
 	cmake --build build-fuzz -j $(JOBS)
 	scripts/run-fuzz build-fuzz
 
+# The browser build: the static site in build-web/site/ (the libraries are built into
+# build-web/deps on first use).
+web: deps
+	scripts/build-web-deps build-web/deps
+	emcmake cmake -S . -B build-web/wasm -G Ninja -DCMAKE_BUILD_TYPE=Release -DVL_WEB_DEPS=$(CURDIR)/build-web/deps >/dev/null
+	cmake --build build-web/wasm -j $(JOBS)
+	scripts/package-web --app build-web/wasm/app --out build-web/site
+
 clean:
-	rm -rf build build-asan build-bench build-fuzz
+	rm -rf build build-asan build-bench build-fuzz build-web/wasm build-web/site

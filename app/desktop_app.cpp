@@ -11,7 +11,7 @@
 #include "platform/sdl/renderer/scene_renderer.h"
 #include "platform/sdl/sdl_device.h"
 #include "platform/services/console.h"
-#include "platform/services/ttf_text_measurer.h"
+#include "platform/services/shaped_text_measurer.h"
 #include "shell/branding.h"
 
 namespace vl {
@@ -19,7 +19,7 @@ namespace vl {
 int runDesktopApp(const AppOptions& options) {
     StderrConsole console;
     SdlDevice device(console, options.os.value_or("Linux"));
-    TtfTextMeasurer measurer;
+    ShapedTextMeasurer measurer;
     AppHost host(options, device, console, measurer);
     Runtime& runtime = host.runtime();
     runtime.inputModal = [&device] { return device.alertShowing(); };
@@ -60,6 +60,7 @@ int runDesktopApp(const AppOptions& options) {
             window.quit();
         };
     }
+    window.focusRing = [&host] { return host.keyboard().ringBox(); };
     host.launch();
     return window.run([&host](LifecycleEvent e) {
         host.app().systemEvent(e == LifecycleEvent::Suspend  ? SystemEvent::Suspend

@@ -1,5 +1,5 @@
 #pragma once
-// One headless run of the app: recording console and device, FreeType metrics, the app host,
+// One headless run of the app: recording console and device, FreeType and HarfBuzz metrics, the app host,
 // and the platform's default key action (counting the key). Used by scripted runs and tests.
 
 #include <memory>
@@ -8,7 +8,7 @@
 #include "app/app_host.h"
 #include "platform/headless/recording_device.h"
 #include "platform/services/console.h"
-#include "platform/services/ttf_text_measurer.h"
+#include "platform/services/shaped_text_measurer.h"
 
 namespace vl {
 
@@ -29,6 +29,9 @@ public:
     // when this returns (the virtual clock stands still meanwhile).
     void touch(TouchPhase phase, double x, double y);
     void tap(double x, double y);
+    // Activates the first reachable object named `name` (in reading order) as a tap at its
+    // probe point with this run's finger. False when nothing reachable has that name.
+    bool activate(const std::string& name);
     // Waits for a download under way and runs its completion (the clock does not move).
     void settle() { settleTransfers(m_host->http()); }
     std::string dump();
@@ -37,7 +40,7 @@ private:
     AppOptions m_options;
     RecordingConsole m_console;
     RecordingDevice m_device;
-    TtfTextMeasurer m_measurer;
+    ShapedTextMeasurer m_measurer;
     std::vector<KeyEvent> m_systemKeys;
     std::unique_ptr<AppHost> m_host;
 };

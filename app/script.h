@@ -5,6 +5,8 @@
 //   tap X Y              one finger down and up at content point X Y at the same instant
 //   down|move|up|cancel X Y   one touch phase of one finger
 //   key NAME PHASE       a key event, PHASE "down" or "up"
+//   activate NAME        a tap at the centre of the first reachable object whose accessible
+//                        name is NAME (the rest of the line, blanks included)
 //   app EVENT            resume, suspend or exit (exit ends the run; nothing may follow it)
 //   alert N              press button N (from 1) of the alert that shows
 //   shot FILE            write a PNG of the screen
@@ -22,14 +24,15 @@
 #include <vector>
 
 #include "app/options.h"
+#include "platform/services/http_client.h"
 
 namespace vl {
 
 struct ScriptCommand {
-    enum class Kind { Wait, Tap, Down, Move, Up, Cancel, Key, App, Alert, Shot, Dump } kind;
+    enum class Kind { Wait, Tap, Down, Move, Up, Cancel, Key, Activate, App, Alert, Shot, Dump } kind;
     int line = 0;
     double a = 0, b = 0;  // numbers: ms, or x and y, or the button
-    std::string s1, s2;   // key name and phase, app event, shot file
+    std::string s1, s2;   // key name and phase, object name, app event, shot file
 };
 
 // Parses a script; on a bad line returns "LINE: message".
@@ -39,9 +42,10 @@ std::variant<std::vector<ScriptCommand>, std::string> parseScript(const std::str
 class HeadlessRun;
 using ShotWriter = std::function<std::string(HeadlessRun& run, const std::filesystem::path& file)>;
 
-// Runs a parsed script headless; dumps go to `out`. Returns 0, or 1 after writing
+// Runs a parsed script headless; dumps go to `out`. `http` replaces the app's own client (the
+// page's scripted runs, which must finish each transfer before the next step). Returns 0, or 1 after writing
 // "script:LINE: message" to `err` when a command cannot be carried out.
 int runScript(const AppOptions& options, const std::vector<ScriptCommand>& commands, std::ostream& out,
-              std::ostream& err, const ShotWriter& shot);
+              std::ostream& err, const ShotWriter& shot, std::unique_ptr<HttpClient> http = nullptr);
 
 }  // namespace vl

@@ -13,13 +13,13 @@
 #include "menus/search_tables.h"
 #include "platform/core/hit_test.h"
 #include "platform/core/runtime.h"
-#include "platform/services/ttf_text_measurer.h"
+#include "platform/services/shaped_text_measurer.h"
 #include "spine/vertebra_catalogue.h"
 
 namespace {
 
 struct ChartTree {
-    vl::TtfTextMeasurer measurer;
+    vl::ShapedTextMeasurer measurer;
     vl::Runtime runtime{measurer};
     vl::Point tapPoint;
     std::size_t objects = 0;

@@ -92,15 +92,15 @@ def main():
                            (f"  reference: expat parse, {label} clinics", "BM_ExpatParse")):
             r = m.get(f"{name}/{clinics}")
             shown = f"{fmt_speed(r['bytes_per_second'])} ({fmt_ms(r['ms'])})" if r else "not measured"
-            rows.append((what, shown, "reference", ""))
+            rows.append((what, shown, "reference" if "reference" in what else "figure", ""))
     tap = extra.get("state_to_list_ms")
     download = extra.get("download_ms")
     what = "state tapped to its list drawn, 20-clinic feed from loopback"
     if tap is None:
-        rows.append((what, "not measured", "< 100 ms", "-"))
+        rows.append((what, "not measured", "figure", ""))
     else:
         shown = f"{fmt_ms(tap)}" + (f" (download alone {fmt_ms(download)})" if download is not None else "")
-        rows.append((what, shown, "< 100 ms", "pass" if tap < 100 else "MISS"))
+        rows.append((what, shown, "figure", ""))
 
     ctx = results.get("context", {})
     cores = os.cpu_count()

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "platform/core/runtime.h"
-#include "platform/services/ttf_text_measurer.h"
+#include "platform/services/shaped_text_measurer.h"
 #include "platform/ui/paragraph.h"
 #include "platform/ui/paragraph_wrap.h"
 
@@ -53,8 +53,8 @@ std::vector<std::string_view> wordsOf(std::string_view text) {
     return words;
 }
 
-vl::TtfTextMeasurer& measurer() {
-    static vl::TtfTextMeasurer instance;
+vl::ShapedTextMeasurer& measurer() {
+    static vl::ShapedTextMeasurer instance;
     return instance;
 }
 

@@ -23,9 +23,13 @@ std::string lowerAscii(std::string s) {
     return s;
 }
 
-std::string keyName(SDL_Keycode key) {
-    if (key == SDLK_ESCAPE || key == SDLK_AC_BACK) return "back";
-    return lowerAscii(SDL_GetKeyName(key));
+// The platform's key names: Escape and the Android back key are "back", Shift+Tab is
+// "shift+tab" (the keyboard focus's way back), the rest SDL's names in lower case ("tab",
+// "return", "space", "up", "keypad enter").
+std::string keyName(const SDL_Keysym& key) {
+    if (key.sym == SDLK_ESCAPE || key.sym == SDLK_AC_BACK) return "back";
+    if (key.sym == SDLK_TAB && (key.mod & KMOD_SHIFT)) return "shift+tab";
+    return lowerAscii(SDL_GetKeyName(key.sym));
 }
 
 }  // namespace
@@ -236,7 +240,7 @@ void DesktopHost::handle(const SDL_Event& e, const std::function<void(LifecycleE
         case SDL_KEYDOWN:
         case SDL_KEYUP:
             if (e.key.repeat) break;
-            if (const std::string name = keyName(e.key.keysym.sym); !name.empty())
+            if (const std::string name = keyName(e.key.keysym); !name.empty())
                 m_runtime.key(name, e.type == SDL_KEYDOWN ? "down" : "up");
             break;
         default: break;
@@ -286,9 +290,17 @@ int DesktopHost::run(const std::function<void(LifecycleEvent)>& onLifecycle) {
         // sent to the system browser.
         const bool inView = syncBrowserView();
         const bool indicator = m_device.activityIndicator() || (m_http && m_http->busy());
-        const DeviceLayerState layer{indicator, now, m_device.webOverlay(), inView ? "" : "Opened in your web browser",
-                                     nullptr};
+        const DeviceLayerState layer{indicator,
+                                     now,
+                                     m_device.webOverlay(),
+                                     inView ? "" : "Opened in your web browser",
+                                     nullptr,
+                                     focusRing ? focusRing() : std::nullopt};
         std::string layerKey = std::string(indicator ? "i" : "-") + layer.webNote;
+        // The keyboard's focus ring lies beside the stage: a ring moved is a picture changed.
+        if (layer.focusRing)
+            layerKey += "f" + std::to_string(layer.focusRing->x) + "," + std::to_string(layer.focusRing->y) + "," +
+                        std::to_string(layer.focusRing->w) + "," + std::to_string(layer.focusRing->h);
         if (layer.web)
             layerKey += layer.web->url + "@" + std::to_string(layer.web->rect.x) + "," +
                         std::to_string(layer.web->rect.y) + "," + std::to_string(layer.web->rect.w) + "," +

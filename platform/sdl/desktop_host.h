@@ -72,6 +72,8 @@ public:
     SDL_Window* window() { return m_window; }
     // Called after each frame is presented (start-up timing hooks in).
     std::function<void()> afterPresent;
+    // The keyboard focus's box to ring in each frame (none when nothing is focused).
+    std::function<std::optional<Box>()> focusRing;
     // The browser view's module, a file in the program's directory, and the app's name for
     // its window (see browser_view.h); read when the first web overlay shows. Without a
     // module, pages open in the system browser.

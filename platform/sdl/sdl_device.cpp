@@ -85,6 +85,9 @@ void SdlDevice::startAlert(AlertRequest alert) {
                                       nullptr};
         int pressed = -1;
         if (SDL_ShowMessageBox(&data, &pressed) != 0) state->error = SDL_GetError();
+        // SDL keeps its error text per thread; this thread is not one of SDL's, so its share
+        // is freed here or never.
+        SDL_TLSCleanup();
         state->button = pressed >= 1 ? pressed : 1;
         state->done.store(true, std::memory_order_release);
     });

@@ -341,18 +341,4 @@ std::unique_ptr<HttpClient> makeHttpClient(const HttpLimits& limits, std::string
     return std::make_unique<CurlHttpClient>(limits, std::move(userAgent));
 }
 
-void settleTransfers(HttpClient& client) {
-    while (client.busy()) {
-        client.waitForTransfer();
-        client.poll();
-    }
-}
-
-HttpResult fetchNow(HttpClient& client, std::string_view url, int fd) {
-    HttpResult out;
-    client.get(url, fd, [&out](HttpResult r) { out = std::move(r); });
-    settleTransfers(client);
-    return out;
-}
-
 }  // namespace vl

@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "tests/support/dump_json.h"
 #include "tests/support/scratch_dir.h"
 
 namespace vl {
@@ -58,10 +59,16 @@ TEST(ScriptRun, SameScriptGivesTheSameDumps) {
     const auto second = runText(script, b.path());
     EXPECT_EQ(first.first, 0);
     EXPECT_EQ(first.second, second.second);
-    // Two dumps, one line each.
-    EXPECT_EQ(std::count(first.second.begin(), first.second.end(), '\n'), 2);
-    EXPECT_NE(first.second.find("\"scene\":\"SplashScreen\""), std::string::npos);
-    EXPECT_NE(first.second.find("\"systemKeys\":[{\"key\":\"back\",\"phase\":\"up\"}]"), std::string::npos);
+    // Two dumps, one line each: the splash at 150 ms, the chart after it with the back key
+    // the platform was handed.
+    std::istringstream lines(first.second);
+    std::vector<nlohmann::json> dumps;
+    for (std::string line; std::getline(lines, line);) dumps.push_back(test::parseDump(line));
+    ASSERT_EQ(dumps.size(), 2u);
+    EXPECT_EQ(dumps[0]["t"], 150);
+    EXPECT_EQ(dumps[0]["scene"], "SplashScreen");
+    EXPECT_EQ(dumps[1]["scene"], "Spine");
+    EXPECT_EQ(dumps[1]["systemKeys"], nlohmann::json::parse(R"([{"key":"back","phase":"up"}])"));
 }
 
 TEST(ScriptRun, CommandThatCannotBeCarriedOutStopsTheRunWithItsLine) {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "clinics/clinic_list_scene.h"
-#include "platform/services/ttf_text_measurer.h"
+#include "platform/services/shaped_text_measurer.h"
 
 namespace vl {
 namespace {
@@ -56,7 +56,7 @@ TEST(ClinicRowText, CutsAtTheLastWholeCharacterWithinTheByteLimit) {
 
 class ClinicRowDrawing : public ::testing::Test {
 protected:
-    TtfTextMeasurer measurer;
+    ShapedTextMeasurer measurer;
     Runtime rt{measurer};
     std::shared_ptr<Group> row = rt.newGroup(nullptr);
 

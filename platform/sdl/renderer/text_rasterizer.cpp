@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "platform/services/ttf_text_measurer.h"
+#include "platform/services/font_files.h"
 
 namespace vl {
 

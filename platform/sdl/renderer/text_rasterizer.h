@@ -1,7 +1,7 @@
 #pragma once
 // Lines of text rasterised by SDL2_ttf at the pixel size they are drawn at, so text is crisp
 // at every scale. Glyphs are white with their coverage as opacity; the renderer tints them
-// with the text's colour. Fonts are those of the text measurer (fontFileFor, fontDirectory).
+// with the text's colour. Fonts are those of the text measurer (font_files.h).
 // Like images, a line's texture lives while frames keep drawing it.
 
 #include <SDL.h>

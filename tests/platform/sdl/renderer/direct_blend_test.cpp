@@ -17,7 +17,7 @@
 #include "platform/sdl/renderer/direct_blend.h"
 #include "platform/sdl/renderer/scaled_copies.h"
 #include "platform/sdl/renderer/software_shot.h"
-#include "platform/services/ttf_text_measurer.h"
+#include "platform/services/shaped_text_measurer.h"
 #include "support/scratch_dir.h"
 
 namespace vl {
@@ -249,7 +249,7 @@ TEST(DirectBlend, ReadableTexturesAreStreamingOnTheSoftwareRendererOnly) {
 class DirectBlendFrames : public ::testing::Test {
 protected:
     test::ScratchDir assets;
-    TtfTextMeasurer measurer;
+    ShapedTextMeasurer measurer;
     Runtime rt{measurer};
     std::size_t copiesMade = 0;  // by the last frame() drawn
 

@@ -11,7 +11,7 @@
 
 #include "platform/core/runtime.h"
 #include "platform/sdl/renderer/software_shot.h"
-#include "platform/services/ttf_text_measurer.h"
+#include "platform/services/shaped_text_measurer.h"
 #include "support/scratch_dir.h"
 
 namespace vl {
@@ -20,7 +20,7 @@ namespace {
 class ImageCacheTest : public ::testing::Test {
 protected:
     test::ScratchDir assets;
-    TtfTextMeasurer measurer;
+    ShapedTextMeasurer measurer;
     Runtime rt{measurer};
     const ContentMetrics metrics = computeContentMetrics(480, 320);
     SurfacePtr surface{SDL_CreateRGBSurfaceWithFormat(0, 480, 320, 32, SDL_PIXELFORMAT_ARGB8888)};

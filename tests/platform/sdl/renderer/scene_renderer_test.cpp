@@ -11,7 +11,7 @@
 #include "platform/core/runtime.h"
 #include "platform/sdl/renderer/scene_renderer.h"
 #include "platform/sdl/renderer/software_shot.h"
-#include "platform/services/ttf_text_measurer.h"
+#include "platform/services/shaped_text_measurer.h"
 #include "support/scratch_dir.h"
 
 namespace vl {
@@ -26,7 +26,7 @@ struct Rgb {
 class SceneRendererTest : public ::testing::Test {
 protected:
     test::ScratchDir assets;
-    TtfTextMeasurer measurer;
+    ShapedTextMeasurer measurer;
     Runtime rt{measurer};
     std::vector<std::string> reports;
     SurfacePtr shot;

@@ -11,7 +11,7 @@
 
 #include "platform/core/runtime.h"
 #include "platform/sdl/renderer/scene_renderer.h"
-#include "platform/services/ttf_text_measurer.h"
+#include "platform/services/shaped_text_measurer.h"
 #include "support/scratch_dir.h"
 
 namespace vl {
@@ -21,7 +21,7 @@ class SoftwareImageDrawing : public ::testing::Test {
 protected:
     static constexpr int kW = 480, kH = 320;  // one pixel per content unit
     test::ScratchDir assets;
-    TtfTextMeasurer measurer;
+    ShapedTextMeasurer measurer;
     Runtime rt{measurer};
     ContentMetrics metrics = computeContentMetrics(kW, kH);
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);

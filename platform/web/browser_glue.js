@@ -1,0 +1,350 @@
+// The page's half of the browser backend (platform/web/browser_main.cpp), linked in front of
+// the module with --pre-js. The page calls createVertaline({canvas}); this sets up the canvas
+// (filling the window at devicePixelRatio, redrawn on every resize), Pointer Events as the
+// app's touches, Escape and the history's back step as "back", the DOM alert and the iframe
+// overlay, localStorage for data.txt, and loads the fonts into the module's file system
+// before main runs.
+'use strict';
+
+Module.vl = (function () {
+  const canvas = Module.canvas || document.querySelector('canvas');
+  const ctx = canvas.getContext('2d', {alpha: false});
+  const images = new Map();  // asset name -> {img, ready}
+  const maskLayers = [];     // offscreen canvases, one per level of nested masks
+  let maskDepth = 0;
+  let target = ctx;          // what is drawn into now
+  const storageKey = 'vertaline:data.txt';
+  let storageWarned = false;
+  let overlay = null;
+  let alertBox = null;
+
+  function resize() {
+    const dpr = window.devicePixelRatio || 1;
+    const w = Math.max(1, Math.round(window.innerWidth * dpr));
+    const h = Math.max(1, Math.round(window.innerHeight * dpr));
+    canvas.style.width = window.innerWidth + 'px';
+    canvas.style.height = window.innerHeight + 'px';
+    if (canvas.width !== w) canvas.width = w;
+    if (canvas.height !== h) canvas.height = h;
+  }
+  resize();
+  window.addEventListener('resize', () => { resize(); if (Module._vl_wake) Module._vl_wake(); });
+
+  // The artwork: the SVG the artwork build writes for each PNG name, rasterised by the
+  // browser when drawn.
+  function image(name) {
+    let entry = images.get(name);
+    if (!entry) {
+      const img = new Image();
+      entry = {img, ready: false};
+      img.onload = () => { entry.ready = true; if (Module._vl_wake) Module._vl_wake(); };
+      img.onerror = () => console.warn('image ' + name + ' could not be loaded');
+      img.src = 'assets/' + name.replace(/\.png$/, '.svg');
+      images.set(name, entry);
+    }
+    return entry.ready ? entry.img : null;
+  }
+
+  function css(r, g, b, a) { return 'rgba(' + r + ',' + g + ',' + b + ',' + (a / 255) + ')'; }
+  function fontFamily(name) { return name === 'Helvetica-Bold' ? 'bold' : 'normal'; }
+
+  // The page's input: pointers on the canvas in canvas pixels.
+  function pointer(phase) {
+    return (e) => {
+      e.preventDefault();
+      const r = canvas.getBoundingClientRect();
+      const sx = canvas.width / r.width, sy = canvas.height / r.height;
+      if (phase === 0) canvas.setPointerCapture(e.pointerId);
+      Module._vl_pointer(e.pointerId, phase, (e.clientX - r.left) * sx, (e.clientY - r.top) * sy);
+    };
+  }
+  canvas.style.touchAction = 'none';
+  canvas.style.userSelect = 'none';
+  canvas.style.webkitUserSelect = 'none';
+  canvas.addEventListener('pointerdown', pointer(0));
+  canvas.addEventListener('pointermove', pointer(1));
+  canvas.addEventListener('pointerup', pointer(2));
+  canvas.addEventListener('pointercancel', pointer(3));
+  canvas.addEventListener('contextmenu', (e) => e.preventDefault());
+
+  // Back: Escape, and the browser's back step over a history entry the app keeps for itself.
+  // When no listener of the app takes it, the app is left as a browser would (one more step
+  // back, past our own entry).
+  function back() {
+    const taken = Module.ccall('vl_key', 'number', ['string', 'string'], ['back', 'down']) |
+                  Module.ccall('vl_key', 'number', ['string', 'string'], ['back', 'up']);
+    return taken !== 0;
+  }
+  history.pushState({vertaline: true}, '');
+  window.addEventListener('popstate', () => {
+    if (back()) history.pushState({vertaline: true}, '');
+    else history.back();
+  });
+  window.addEventListener('keydown', (e) => {
+    if (e.key === 'Escape') { e.preventDefault(); back(); }
+  });
+  document.addEventListener('visibilitychange', () => {
+    if (Module._vl_lifecycle) Module._vl_lifecycle(document.hidden ? 0 : 1);
+  });
+
+  // Landscape: held upright, the phone is asked to be turned.
+  const turn = document.createElement('div');
+  turn.textContent = 'Please turn your phone to landscape.';
+  turn.style.cssText = 'position:fixed;inset:0;display:none;align-items:center;justify-content:center;' +
+      'background:#000;color:#fff;font:20px sans-serif;z-index:30;text-align:center;padding:2em';
+  document.body.appendChild(turn);
+  function orientation() {
+    const coarse = window.matchMedia('(pointer: coarse)').matches;
+    turn.style.display = coarse && window.innerHeight > window.innerWidth ? 'flex' : 'none';
+  }
+  window.addEventListener('resize', orientation);
+  orientation();
+
+  // Downloads for the page's HTTP client (browser_http_client.cpp).
+  const transfers = new Map();  // id -> AbortController
+  function fetchEnd(id, completed, status, overLimit, error) {
+    transfers.delete(id);
+    Module.ccall('vl_http_end', null, ['number', 'number', 'number', 'number', 'string'],
+                 [id, completed ? 1 : 0, status, overLimit ? 1 : 0, error]);
+    Module._vl_wake();
+  }
+  async function fetchRun(id, url, totalMs, maxBytes, controller) {
+    let status = 0;
+    let timedOut = false;
+    const timer = setTimeout(() => { timedOut = true; controller.abort(); }, totalMs);
+    try {
+      const res = await fetch(url, {signal: controller.signal, cache: 'no-store'});
+      status = res.status;
+      const reader = res.body.getReader();
+      let total = 0;
+      for (;;) {
+        const part = await reader.read();
+        if (part.done) break;
+        total += part.value.length;
+        if (total > maxBytes) {
+          controller.abort();
+          return fetchEnd(id, false, status, true, 'body over ' + maxBytes + ' bytes');
+        }
+        const p = Module._malloc(part.value.length);
+        HEAPU8.set(part.value, p);
+        Module._vl_http_chunk(id, p, part.value.length);
+        Module._free(p);
+      }
+      fetchEnd(id, true, status, false, '');
+    } catch (e) {
+      if (!transfers.has(id)) return;  // cancelled
+      fetchEnd(id, false, status, false, timedOut ? 'timed out after ' + totalMs + ' ms' : String(e.message || e));
+    } finally {
+      clearTimeout(timer);
+    }
+  }
+
+  return {
+    fetchStart(id, url, totalMs, maxBytes) {
+      const controller = new AbortController();
+      transfers.set(id, controller);
+      fetchRun(id, url, totalMs, maxBytes, controller);
+    },
+    fetchCancel(id) {
+      const controller = transfers.get(id);
+      transfers.delete(id);
+      if (controller) controller.abort();
+    },
+    pixelWidth: () => canvas.width,
+    pixelHeight: () => canvas.height,
+    beginFrame(w, h) {
+      target = ctx;
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+      ctx.globalAlpha = 1;
+      ctx.globalCompositeOperation = 'source-over';
+      ctx.fillStyle = '#000';
+      ctx.fillRect(0, 0, w, h);
+      ctx.imageSmoothingEnabled = true;
+      ctx.imageSmoothingQuality = 'high';
+    },
+    endFrame() {},
+    image(name, m, alpha, w, h) {
+      const img = image(name);
+      if (!img) return;
+      target.setTransform(m[0], m[1], m[2], m[3], m[4], m[5]);
+      target.globalAlpha = alpha;
+      target.drawImage(img, -w / 2, -h / 2, w, h);
+    },
+    rect(m, alpha, w, h, r, g, b, a) {
+      target.setTransform(m[0], m[1], m[2], m[3], m[4], m[5]);
+      target.globalAlpha = alpha;
+      target.fillStyle = css(r, g, b, a);
+      target.fillRect(0, 0, w, h);
+    },
+    text(text, font, m, alpha, size, baseline, r, g, b, a) {
+      target.setTransform(m[0], m[1], m[2], m[3], m[4], m[5]);
+      target.globalAlpha = alpha;
+      target.fillStyle = css(r, g, b, a);
+      target.font = fontFamily(font) + ' ' + size + 'px "Liberation Sans"';
+      target.textBaseline = 'alphabetic';
+      target.fillText(text, 0, baseline);
+    },
+    // A masked group is drawn into a layer of its own, cut by the mask's coverage, and laid
+    // over what lies beneath.
+    pushMask() {
+      if (maskDepth === maskLayers.length) maskLayers.push(document.createElement('canvas'));
+      const layer = maskLayers[maskDepth++];
+      layer.width = canvas.width;
+      layer.height = canvas.height;
+      target = layer.getContext('2d');
+      target.setTransform(1, 0, 0, 1, 0, 0);
+      target.clearRect(0, 0, layer.width, layer.height);
+    },
+    popMask(name, m, x, y, w, h) {
+      const layer = maskLayers[--maskDepth];
+      const lctx = layer.getContext('2d');
+      const img = image(name);
+      lctx.globalCompositeOperation = 'destination-in';
+      lctx.globalAlpha = 1;
+      lctx.setTransform(m[0], m[1], m[2], m[3], m[4], m[5]);
+      if (img) lctx.drawImage(img, x - w / 2, y - h / 2, w, h);
+      lctx.globalCompositeOperation = 'source-over';
+      target = maskDepth > 0 ? maskLayers[maskDepth - 1].getContext('2d') : ctx;
+      target.setTransform(1, 0, 0, 1, 0, 0);
+      target.globalAlpha = 1;
+      target.drawImage(layer, 0, 0);
+    },
+    showAlert(title, message, buttons) {
+      alertBox = document.createElement('div');
+      alertBox.setAttribute('role', 'alertdialog');
+      alertBox.style.cssText = 'position:fixed;inset:0;display:flex;align-items:center;justify-content:center;' +
+          'background:rgba(0,0,0,.4);z-index:20;font:16px sans-serif';
+      const panel = document.createElement('div');
+      panel.style.cssText = 'background:#fff;color:#000;border-radius:12px;padding:16px;max-width:80%;text-align:center';
+      const t = document.createElement('h2');
+      t.textContent = title;
+      t.style.cssText = 'font-size:18px;margin:0 0 8px';
+      const p = document.createElement('p');
+      p.textContent = message;
+      panel.append(t, p);
+      buttons.forEach((label, i) => {
+        const b = document.createElement('button');
+        b.textContent = label;
+        b.style.cssText = 'margin:4px;padding:8px 16px;font-size:16px';
+        b.addEventListener('click', () => {
+          alertBox.remove();
+          alertBox = null;
+          Module._vl_alert_closed(i + 1);
+        });
+        panel.appendChild(b);
+      });
+      alertBox.appendChild(panel);
+      document.body.appendChild(alertBox);
+    },
+    // The overlay's rectangle comes in canvas pixels.
+    showOverlay(url, x, y, w, h) {
+      const r = canvas.getBoundingClientRect();
+      const sx = r.width / canvas.width, sy = r.height / canvas.height;
+      if (!overlay) {
+        overlay = document.createElement('iframe');
+        overlay.style.cssText = 'position:fixed;border:0;background:#fff;z-index:10';
+        overlay.addEventListener('load', () => {
+          // A page that refuses framing leaves an empty frame we can read (same origin) or
+          // one we cannot; the cross-origin case cannot be told apart, so only an empty
+          // same-origin document counts as refused.
+          try {
+            const doc = overlay.contentDocument;
+            if (doc && doc.body && doc.body.childElementCount === 0 && doc.URL === 'about:blank') {
+              console.warn('web overlay: ' + overlay.dataset.url + ' refused to be framed; opened in a new tab');
+              window.open(overlay.dataset.url, '_blank', 'noopener');
+            }
+          } catch (e) { /* another origin's page shows */ }
+        });
+        document.body.appendChild(overlay);
+      }
+      if (overlay.dataset.url !== url) {
+        overlay.dataset.url = url;
+        overlay.src = url;
+      }
+      overlay.style.left = (r.left + x * sx) + 'px';
+      overlay.style.top = (r.top + y * sy) + 'px';
+      overlay.style.width = (w * sx) + 'px';
+      overlay.style.height = (h * sy) + 'px';
+    },
+    hideOverlay() {
+      if (overlay) { overlay.remove(); overlay = null; }
+    },
+    // A telephone address goes to the phone's dialler from this page; a page or a map in a
+    // new tab. The browser does not say whether it refused either, so both count as handed on.
+    openUrl(url) {
+      if (url.startsWith('tel:')) window.location.href = url;
+      else window.open(url, '_blank', 'noopener');
+      return 1;
+    },
+    vibrate() {
+      if (navigator.vibrate) navigator.vibrate(50);
+    },
+    load() {
+      try {
+        return window.localStorage.getItem(storageKey);
+      } catch (e) {
+        console.warn('settings: the browser refuses storage (' + e.name + '); starting from the defaults');
+        storageWarned = true;
+        return null;
+      }
+    },
+    save(text) {
+      try {
+        window.localStorage.setItem(storageKey, text);
+        return 1;
+      } catch (e) {
+        if (!storageWarned) console.warn('settings: the browser refuses storage (' + e.name + '); kept for this visit only');
+        storageWarned = true;
+        return 0;
+      }
+    },
+    firstFrameDrawn() {
+      const splash = document.getElementById('splash');
+      if (splash) splash.hidden = true;
+    },
+  };
+})();
+
+// The fonts, for the measurer (into the module's file system) and for the canvas.
+Module.preRun = Module.preRun || [];
+Module.preRun.push(() => {
+  ENV.VL_FONT_DIR = '/fonts';
+  FS.mkdir('/fonts');
+  // (No destructuring here: this emscripten's JavaScript optimiser mangles it.)
+  const fonts = [{file: 'LiberationSans-Regular.ttf', weight: 'normal'}, {file: 'LiberationSans-Bold.ttf', weight: 'bold'}];
+  fonts.forEach((font) => {
+    const file = font.file, weight = font.weight;
+    addRunDependency('font ' + file);
+    fetch('fonts/' + file).then((r) => r.arrayBuffer()).then((data) => {
+      FS.writeFile('/fonts/' + file, new Uint8Array(data));
+      const face = new FontFace('Liberation Sans', data, {weight});
+      document.fonts.add(face);
+      return face.load();
+    }).then(() => removeRunDependency('font ' + file), (e) => {
+      console.warn('font ' + file + ' could not be loaded: ' + e);
+      removeRunDependency('font ' + file);
+    });
+  });
+});
+
+// Scripts in the page: window.vertalineRunScript(text, width, height) returns the output
+// (the dumps) of a headless run on the virtual clock; ?script=ADDRESS runs one at start and
+// leaves its output in window.vertalineScriptOutput.
+Module.onRuntimeInitialized = () => {
+  window.vertalineRunScript = (text, width, height) => {
+    const p = Module.ccall('vl_run_script', 'number', ['string', 'number', 'number'],
+                           [text, width || 960, height || 640]);
+    const out = UTF8ToString(p);
+    Module._free(p);
+    return out;
+  };
+  const params = new URLSearchParams(location.search);
+  const script = params.get('script');
+  if (script) {
+    const size = (params.get('screen') || '960x640').split('x').map(Number);
+    const w = size[0], h = size[1];
+    fetch(script).then((r) => r.text()).then((text) => {
+      window.vertalineScriptOutput = window.vertalineRunScript(text, w, h);
+    });
+  }
+};

@@ -1,0 +1,216 @@
+// The HTTP client of the page: the browser's fetch, streamed into the file the caller opened.
+// The body is counted as it arrives (over maxBodyBytes: abandoned and taken back out of the
+// file), the whole transfer is bounded by totalTimeout, the browser follows redirects (only to
+// http and https). A body cut short or a failed request ends without `completed`; the
+// completion runs from the next poll() on the page's event loop.
+
+#include <emscripten.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <map>
+#include <vector>
+
+#include "platform/services/http_client.h"
+
+namespace {
+
+EM_JS(void, vl_js_fetch_start, (int id, const char* url, int totalMs, int maxBytes),
+      { Module.vl.fetchStart(id, UTF8ToString(url), totalMs, maxBytes); });
+EM_JS(void, vl_js_fetch_cancel, (int id), { Module.vl.fetchCancel(id); });
+
+struct Transfer {
+    int fd = -1;
+    off_t start = 0;  // where the body begins in the file
+    vl::HttpResult result;
+    vl::HttpClient::Completion done;
+    bool ended = false;
+};
+
+class PageHttpClient;
+PageHttpClient* g_client = nullptr;
+
+class PageHttpClient final : public vl::HttpClient {
+public:
+    explicit PageHttpClient(const vl::HttpLimits& limits) : m_limits(limits) { g_client = this; }
+    ~PageHttpClient() override {
+        cancelAll();
+        if (g_client == this) g_client = nullptr;
+    }
+
+    void get(std::string_view url, int fd, Completion done) override {
+        const int id = ++m_next;
+        Transfer& t = m_transfers[id];
+        t.fd = fd;
+        t.start = ::lseek(fd, 0, SEEK_CUR);
+        t.done = std::move(done);
+        const std::string address(url);
+        if (address.rfind("http://", 0) != 0 && address.rfind("https://", 0) != 0) {
+            t.result.error = "not an http or https address";
+            t.ended = true;
+            return;
+        }
+        vl_js_fetch_start(id, address.c_str(), static_cast<int>(m_limits.totalTimeout.count()),
+                          static_cast<int>(m_limits.maxBodyBytes));
+    }
+    int poll() override {
+        int ran = 0;
+        for (auto it = m_transfers.begin(); it != m_transfers.end();) {
+            if (!it->second.ended) {
+                ++it;
+                continue;
+            }
+            Transfer t = std::move(it->second);
+            it = m_transfers.erase(it);
+            if (t.done) t.done(std::move(t.result));
+            ++ran;
+        }
+        return ran;
+    }
+    bool busy() const override { return !m_transfers.empty(); }
+    void waitForTransfer() override {}  // never called in the page: its event loop cannot wait
+    void cancelAll() override {
+        for (auto& [id, t] : m_transfers)
+            if (!t.ended) vl_js_fetch_cancel(id);
+        m_transfers.clear();
+    }
+
+    void chunk(int id, const unsigned char* data, int length) {
+        auto it = m_transfers.find(id);
+        if (it == m_transfers.end() || it->second.ended) return;
+        Transfer& t = it->second;
+        std::size_t written = 0;
+        while (written < static_cast<std::size_t>(length)) {
+            const ssize_t n = ::write(t.fd, data + written, static_cast<std::size_t>(length) - written);
+            if (n <= 0) break;
+            written += static_cast<std::size_t>(n);
+        }
+        t.result.bytes += written;
+    }
+    void end(int id, int completed, int status, int overLimit, const char* error) {
+        auto it = m_transfers.find(id);
+        if (it == m_transfers.end()) return;
+        Transfer& t = it->second;
+        t.result.completed = completed != 0;
+        t.result.status = status;
+        if (!t.result.completed) t.result.error = error;
+        // An over-long body is never to be read: its first part is taken back out.
+        if (overLimit) {
+            if (::ftruncate(t.fd, t.start) == 0) ::lseek(t.fd, t.start, SEEK_SET);
+            t.result.bytes = 0;
+        }
+        t.ended = true;
+    }
+
+private:
+    vl::HttpLimits m_limits;
+    std::map<int, Transfer> m_transfers;
+    int m_next = 0;
+};
+
+// The scripted runs' client: a synchronous request (the page's script run is headless, its
+// clock stands still, and each step must see the transfer ended). Bytes come through as
+// x-user-defined text, the one way a synchronous request on the page's thread gives them.
+EM_JS(unsigned char*, vl_js_fetch_now, (const char* url, int maxBytes), {
+    let status = 0;
+    let body = new Uint8Array(0);
+    let error = String();
+    let completed = 0;
+    try {
+        const xhr = new XMLHttpRequest();
+        xhr.open('GET', UTF8ToString(url), false);
+        xhr.overrideMimeType('text/plain; charset=x-user-defined');
+        xhr.send(null);
+        status = xhr.status;
+        const text = xhr.responseText;
+        if (text.length > maxBytes) {
+            error = 'body over ' + maxBytes + ' bytes';
+        } else {
+            body = new Uint8Array(text.length);
+            for (let i = 0; i < text.length; ++i) body[i] = text.charCodeAt(i) & 255;
+            completed = 1;
+        }
+    } catch (e) {
+        error = String(e.message || e);
+    }
+    const errorBytes = new TextEncoder().encode(error);
+    const size = 16 + errorBytes.length + body.length;
+    const block = _malloc(size);
+    const view = new DataView(HEAPU8.buffer, block, size);
+    view.setInt32(0, status, true);
+    view.setInt32(4, completed, true);
+    view.setInt32(8, errorBytes.length, true);
+    HEAPU8.set(errorBytes, block + 12);
+    view.setInt32(12 + errorBytes.length, body.length, true);
+    HEAPU8.set(body, block + 16 + errorBytes.length);
+    return block;
+});
+
+int readInt(const unsigned char* p) {
+    int v;
+    __builtin_memcpy(&v, p, 4);
+    return v;
+}
+
+class ScriptedHttpClient final : public vl::HttpClient {
+public:
+    void get(std::string_view url, int fd, Completion done) override {
+        vl::HttpResult r;
+        const std::string address(url);
+        if (address.rfind("http://", 0) != 0 && address.rfind("https://", 0) != 0) {
+            r.error = "not an http or https address";
+        } else {
+            unsigned char* block = vl_js_fetch_now(address.c_str(), static_cast<int>(vl::HttpLimits{}.maxBodyBytes));
+            r.status = readInt(block);
+            r.completed = readInt(block + 4) != 0;
+            const int errorLength = readInt(block + 8);
+            r.error.assign(reinterpret_cast<const char*>(block + 12), static_cast<std::size_t>(errorLength));
+            const int length = readInt(block + 12 + errorLength);
+            const unsigned char* body = block + 16 + errorLength;
+            int written = 0;
+            while (written < length) {
+                const ssize_t n = ::write(fd, body + written, static_cast<std::size_t>(length - written));
+                if (n <= 0) break;
+                written += static_cast<int>(n);
+            }
+            std::free(block);
+            r.bytes = static_cast<std::uint64_t>(written);
+        }
+        m_ended.push_back({std::move(r), std::move(done)});
+    }
+    int poll() override {
+        int ran = 0;
+        while (!m_ended.empty()) {
+            auto e = std::move(m_ended.front());
+            m_ended.erase(m_ended.begin());
+            if (e.second) e.second(std::move(e.first));
+            ++ran;
+        }
+        return ran;
+    }
+    bool busy() const override { return !m_ended.empty(); }
+    void waitForTransfer() override {}
+    void cancelAll() override { m_ended.clear(); }
+
+private:
+    std::vector<std::pair<vl::HttpResult, Completion>> m_ended;
+};
+
+}  // namespace
+
+std::unique_ptr<vl::HttpClient> makeScriptedHttpClient() { return std::make_unique<ScriptedHttpClient>(); }
+
+extern "C" {
+EMSCRIPTEN_KEEPALIVE void vl_http_chunk(int id, const unsigned char* data, int length) {
+    if (g_client) g_client->chunk(id, data, length);
+}
+EMSCRIPTEN_KEEPALIVE void vl_http_end(int id, int completed, int status, int overLimit, const char* error) {
+    if (g_client) g_client->end(id, completed, status, overLimit, error);
+}
+}
+
+namespace vl {
+std::unique_ptr<HttpClient> makeHttpClient(const HttpLimits& limits, std::string) {
+    return std::make_unique<PageHttpClient>(limits);
+}
+}  // namespace vl

@@ -1,0 +1,448 @@
+// The app in the browser: one canvas filling the page, drawn with Canvas 2D, input from
+// Pointer Events, the device's services through the page (DOM alert, iframe overlay,
+// localStorage, navigator.vibrate, window.open). No SDL, no threads, no Asyncify: the browser
+// calls us from requestAnimationFrame and from its event handlers, and each call returns.
+//
+// The JavaScript half is platform/web/browser_glue.js (linked with --pre-js): it owns the
+// canvas, the image elements made from the artwork's SVGs, the DOM alert and iframe, and
+// storage. This file walks the display tree and hands each object to it with its full
+// transform to canvas pixels and its opacity down the tree.
+//
+// Scripts run in the page too (?script=ADDRESS, or window.vertalineRunScript(text)): the same
+// headless run on the virtual clock as `vertaline --headless`, with the same dumps.
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "app/app_host.h"
+#include "app/options.h"
+#include "app/script.h"
+#include "platform/core/content_metrics.h"
+#include "platform/core/runtime.h"
+#include "platform/render/device_layer.h"
+#include "platform/render/frame_renderer.h"
+#include "platform/render/view_mapping.h"
+#include "platform/services/console.h"
+#include "platform/services/shaped_text_measurer.h"
+
+// The client of scripted runs in the page (browser_http_client.cpp).
+std::unique_ptr<vl::HttpClient> makeScriptedHttpClient();
+
+namespace {
+
+// ---- The page's side (browser_glue.js) ----
+
+EM_JS(void, vl_js_begin_frame, (int width, int height), { Module.vl.beginFrame(width, height); });
+EM_JS(void, vl_js_end_frame, (), { Module.vl.endFrame(); });
+EM_JS(void, vl_js_image,
+      (const char* asset, double a, double b, double c, double d, double e, double f, double alpha, double w, double h),
+      {
+          Module.vl.image(UTF8ToString(asset), [ a, b, c, d, e, f ], alpha, w, h);
+      });
+EM_JS(void, vl_js_rect,
+      (double a, double b, double c, double d, double e, double f, double alpha, double w, double h, int r, int g,
+       int bl, int al),
+      {
+          Module.vl.rect([ a, b, c, d, e, f ], alpha, w, h, r, g, bl, al);
+      });
+EM_JS(void, vl_js_text,
+      (const char* text, const char* font, double a, double b, double c, double d, double e, double f, double alpha,
+       double size, double baseline, int r, int g, int bl, int al),
+      {
+          Module.vl.text(UTF8ToString(text), UTF8ToString(font), [ a, b, c, d, e, f ], alpha, size, baseline, r, g, bl,
+                         al);
+      });
+EM_JS(void, vl_js_push_mask, (), { Module.vl.pushMask(); });
+EM_JS(void, vl_js_pop_mask,
+      (const char* asset, double a, double b, double c, double d, double e, double f, double x, double y, double w,
+       double h),
+      {
+          Module.vl.popMask(UTF8ToString(asset), [ a, b, c, d, e, f ], x, y, w, h);
+      });
+EM_JS(int, vl_js_canvas_width, (), { return Module.vl.pixelWidth(); });
+EM_JS(int, vl_js_canvas_height, (), { return Module.vl.pixelHeight(); });
+EM_JS(void, vl_js_show_alert, (const char* title, const char* message, const char* buttonsJson),
+      { Module.vl.showAlert(UTF8ToString(title), UTF8ToString(message), JSON.parse(UTF8ToString(buttonsJson))); });
+EM_JS(void, vl_js_show_overlay, (const char* url, double x, double y, double w, double h),
+      { Module.vl.showOverlay(UTF8ToString(url), x, y, w, h); });
+EM_JS(void, vl_js_hide_overlay, (), { Module.vl.hideOverlay(); });
+EM_JS(int, vl_js_open_url, (const char* url), { return Module.vl.openUrl(UTF8ToString(url)); });
+EM_JS(void, vl_js_vibrate, (), { Module.vl.vibrate(); });
+EM_JS(int, vl_js_save, (const char* text), { return Module.vl.save(UTF8ToString(text)); });
+EM_JS(char*, vl_js_load, (), {
+    const text = Module.vl.load();
+    if (!text) return 0;
+    const n = lengthBytesUTF8(text) + 1;
+    const p = _malloc(n);
+    stringToUTF8(text, p, n);
+    return p;
+});
+EM_JS(void, vl_js_first_frame_drawn, (), { Module.vl.firstFrameDrawn(); });
+EM_JS(char*, vl_js_page_origin, (), {
+    const text = location.origin;
+    const n = lengthBytesUTF8(text) + 1;
+    const p = _malloc(n);
+    stringToUTF8(text, p, n);
+    return p;
+});
+
+std::string jsonString(const std::string& s) {
+    std::string out = "\"";
+    for (unsigned char ch : s) {
+        if (ch == '"' || ch == '\\') {
+            out += '\\';
+            out += static_cast<char>(ch);
+        } else if (ch < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", ch);
+            out += buf;
+        } else {
+            out += static_cast<char>(ch);
+        }
+    }
+    return out + "\"";
+}
+
+// ---- The device's services through the page ----
+
+class BrowserDevice final : public vl::Device {
+public:
+    explicit BrowserDevice(vl::Console& console) : m_console(console) {}
+
+    void setActivityIndicator(bool shown) override { m_indicator = shown; }
+    bool activityIndicator() const override { return m_indicator; }
+
+    void showAlert(vl::AlertRequest alert) override {
+        std::string buttons = "[";
+        for (std::size_t i = 0; i < alert.buttons.size(); ++i) buttons += (i ? "," : "") + jsonString(alert.buttons[i]);
+        buttons += "]";
+        vl_js_show_alert(alert.title.c_str(), alert.message.c_str(), buttons.c_str());
+        m_alert = std::move(alert);
+    }
+    bool alertShowing() const override { return m_alert.has_value(); }
+    // The page's alert was closed with button `index` (from 1): the completion runs now.
+    void alertClosed(int index) {
+        if (!m_alert) return;
+        auto done = std::move(m_alert->onComplete);
+        m_alert.reset();
+        if (done) done(index);
+    }
+
+    void showWebOverlay(const std::string& url, vl::Box rect) override {
+        m_web = vl::WebOverlayState{url, rect};
+        m_webChanged = true;
+    }
+    void cancelWebOverlay() override {
+        if (!m_web) return;
+        m_web.reset();
+        m_webChanged = true;
+    }
+    std::optional<vl::WebOverlayState> webOverlay() const override { return m_web; }
+    // Puts the iframe over the overlay rectangle in canvas pixels (CSS pixels are worked out
+    // by the page), or takes it away.
+    void syncOverlay(const vl::ViewMapping& mapping, bool resized) {
+        if (!m_webChanged && !resized) return;
+        m_webChanged = false;
+        if (!m_web) {
+            vl_js_hide_overlay();
+            return;
+        }
+        const vl::Box r = mapping.contentToPixels().mapBox(m_web->rect);
+        vl_js_show_overlay(m_web->url.c_str(), r.x, r.y, r.w, r.h);
+    }
+
+    bool openURL(const std::string& url) override { return vl_js_open_url(url.c_str()) != 0; }
+    void vibrate() override { vl_js_vibrate(); }
+    void setStatusBarHidden(bool) override {}
+    std::string osName() const override { return "Web"; }
+
+private:
+    vl::Console& m_console;
+    bool m_indicator = false;
+    std::optional<vl::AlertRequest> m_alert;
+    std::optional<vl::WebOverlayState> m_web;
+    bool m_webChanged = false;
+};
+
+// ---- Drawing ----
+
+std::uint8_t channel(double v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0)); }
+
+class CanvasRenderer final : public vl::FrameRenderer {
+public:
+    CanvasRenderer(vl::ShapedTextMeasurer& measurer, const vl::ContentMetrics& metrics)
+        : m_measurer(measurer), m_metrics(metrics) {}
+
+    void draw(const vl::Group& stage, const vl::DeviceLayerState& device) override {
+        vl_js_begin_frame(m_width, m_height);
+        const vl::Affine toPixels = m_mapping.contentToPixels();
+        drawChildren(stage, toPixels * stage.localTransform(), 1.0);
+        if (auto layer = vl::buildDeviceLayer(device, m_measurer, m_metrics)) drawObject(*layer, toPixels, 1.0);
+        vl_js_end_frame();
+    }
+    void resize(int pixelWidth, int pixelHeight) override {
+        m_width = pixelWidth;
+        m_height = pixelHeight;
+        m_mapping = vl::ViewMapping::fit(m_metrics, pixelWidth, pixelHeight);
+    }
+    vl::ViewMapping mapping() const override { return m_mapping; }
+
+private:
+    void drawChildren(const vl::Group& g, const vl::Affine& m, double alpha) {
+        for (const auto& child : g.children()) drawObject(*child, m, alpha);
+    }
+
+    void drawObject(const vl::DisplayObject& o, const vl::Affine& parent, double parentAlpha) {
+        if (!o.isVisible) return;
+        const double alpha = parentAlpha * std::clamp(o.alpha, 0.0, 1.0);
+        if (alpha <= 0) return;
+        const vl::Affine m = parent * o.localTransform();
+        if (std::abs(m.determinant()) < 1e-12) return;
+        switch (o.kind()) {
+            case vl::ObjectKind::Group: {
+                const auto& g = static_cast<const vl::Group&>(o);
+                if (g.mask) {
+                    if (g.mask->asset.empty()) return;
+                    vl_js_push_mask();
+                    drawChildren(g, m, alpha);
+                    vl_js_pop_mask(g.mask->asset.c_str(), m.a, m.b, m.c, m.d, m.tx, m.ty, g.mask->x, g.mask->y,
+                                   g.mask->w, g.mask->h);
+                } else {
+                    drawChildren(g, m, alpha);
+                }
+                break;
+            }
+            case vl::ObjectKind::Image: {
+                const auto& image = static_cast<const vl::ImageObject&>(o);
+                vl_js_image(image.asset().c_str(), m.a, m.b, m.c, m.d, m.tx, m.ty, alpha, image.width(),
+                            image.height());
+                break;
+            }
+            case vl::ObjectKind::Rect: {
+                const auto& r = static_cast<const vl::RectObject&>(o);
+                vl_js_rect(m.a, m.b, m.c, m.d, m.tx, m.ty, alpha, r.width(), r.height(), r.fill.r, r.fill.g, r.fill.b,
+                           r.fill.a);
+                break;
+            }
+            case vl::ObjectKind::Text: {
+                const auto& t = static_cast<const vl::TextObject&>(o);
+                const double baseline = m_measurer.ascent(t.font(), t.size());
+                const auto& lines = t.lines();
+                for (std::size_t i = 0; i < lines.size(); ++i) {
+                    const double top = static_cast<double>(i) * t.lineHeight();
+                    // A text box shows the lines that start inside it.
+                    if (t.isBox() && i > 0 && top >= t.height()) break;
+                    vl_js_text(lines[i].c_str(), t.font().c_str(), m.a, m.b, m.c, m.d, m.tx, m.ty, alpha, t.size(),
+                               top + baseline, t.color.r, t.color.g, t.color.b, t.color.a);
+                }
+                break;
+            }
+        }
+    }
+
+    vl::ShapedTextMeasurer& m_measurer;
+    vl::ContentMetrics m_metrics;
+    vl::ViewMapping m_mapping;
+    int m_width = 0, m_height = 0;
+};
+
+// ---- The app ----
+
+struct BrowserApp {
+    vl::AppOptions options;
+    vl::StderrConsole console;
+    BrowserDevice device{console};
+    vl::ShapedTextMeasurer measurer;
+    std::unique_ptr<vl::AppHost> host;
+    std::unique_ptr<CanvasRenderer> renderer;
+    int width = 0, height = 0;
+    bool looping = false;
+    bool forceRedraw = true;  // an image arrived, the alert or the overlay changed
+    double startMs = 0;
+    bool firstFrame = true;
+    std::string saved;  // the settings file as last written to storage
+    int activeTouch = -1;
+};
+
+BrowserApp* g_app = nullptr;
+const char* const kDocuments = "/documents";
+
+void restoreSettings() {
+    if (char* text = vl_js_load()) {
+        std::ofstream(std::string(kDocuments) + "/data.txt", std::ios::binary) << text;
+        g_app->saved = text;
+        std::free(text);
+    }
+}
+
+void saveSettings() {
+    const auto content = g_app->host->settings().fileContent();
+    if (!content || *content == g_app->saved) return;
+    // Written whole. A refusal (private mode, quota) is said on the console by the page and
+    // leaves the app on what it has in memory; the same content is not tried again.
+    vl_js_save(content->c_str());
+    g_app->saved = *content;
+}
+
+void ensureLoop();
+
+// One animation frame: downloads' completions, the clock to real time (it stands still while a
+// download the app waits for is under way), and a drawing only when the picture may have
+// changed (or the indicator turns, or the canvas changed size). When nothing is due for a while
+// the loop stops and a timer wakes it for the next timer of the app; input wakes it at once.
+EM_BOOL frame(double timeMs, void*) {
+    BrowserApp& app = *g_app;
+    const int w = vl_js_canvas_width(), h = vl_js_canvas_height();
+    const bool resized = w != app.width || h != app.height;
+    if (resized) {
+        app.width = w;
+        app.height = h;
+        app.renderer->resize(w, h);
+    }
+    vl::Runtime& runtime = app.host->runtime();
+    if (app.host->http().poll() > 0) app.forceRedraw = true;
+    runtime.advanceTo(timeMs - app.startMs);
+    app.device.syncOverlay(app.renderer->mapping(), resized);
+    const bool indicator = app.device.activityIndicator();
+    if (resized || indicator || app.forceRedraw || runtime.needsRedraw()) {
+        vl::DeviceLayerState layer{indicator, runtime.now(), std::nullopt, "", nullptr};
+        app.renderer->draw(runtime.stage(), layer);
+        runtime.clearRedraw();
+        app.forceRedraw = false;
+        if (app.firstFrame) {
+            app.firstFrame = false;
+            vl_js_first_frame_drawn();
+        }
+    }
+    saveSettings();
+    const double idleFor = runtime.nextWakeTime() - runtime.now();
+    if (!indicator && !app.host->http().busy() && !runtime.needsRedraw() && idleFor > 50) {
+        app.looping = false;
+        if (std::isfinite(idleFor)) emscripten_set_timeout([](void*) { ensureLoop(); }, idleFor - 20, nullptr);
+        return EM_FALSE;
+    }
+    return EM_TRUE;
+}
+
+void ensureLoop() {
+    if (!g_app || g_app->looping) return;
+    g_app->looping = true;
+    emscripten_request_animation_frame_loop(frame, nullptr);
+}
+
+}  // namespace
+
+extern "C" {
+
+// Pointer input from the page, in canvas pixels; phase 0 down, 1 move, 2 up, 3 cancel. One
+// pointer at a time is the app's finger; the others are not passed on.
+EMSCRIPTEN_KEEPALIVE void vl_pointer(int id, int phase, double px, double py) {
+    if (!g_app) return;
+    BrowserApp& app = *g_app;
+    if (phase == 0) {
+        if (app.activeTouch != -1) return;
+        app.activeTouch = id;
+    } else if (id != app.activeTouch) {
+        return;
+    }
+    static constexpr vl::TouchPhase phases[] = {vl::TouchPhase::Began, vl::TouchPhase::Moved, vl::TouchPhase::Ended,
+                                                vl::TouchPhase::Cancelled};
+    const vl::Point p2 = app.renderer->mapping().toContent({px, py});
+    app.host->runtime().touch(1, phases[std::clamp(phase, 0, 3)], p2.x, p2.y);
+    if (phase >= 2) app.activeTouch = -1;
+    ensureLoop();
+}
+
+// Something the page shows changed outside the display tree (an image finished loading, a
+// download ended): draw again.
+EMSCRIPTEN_KEEPALIVE void vl_wake() {
+    if (!g_app) return;
+    g_app->forceRedraw = true;
+    ensureLoop();
+}
+
+// A key from the page ("back" for Escape and the history's back step); returns whether a
+// listener of the app took it.
+EMSCRIPTEN_KEEPALIVE int vl_key(const char* name, const char* phase) {
+    if (!g_app) return 0;
+    const bool taken = g_app->host->runtime().key(name, phase);
+    ensureLoop();
+    return taken ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void vl_alert_closed(int button) {
+    if (!g_app) return;
+    g_app->device.alertClosed(button);
+    vl_wake();
+}
+
+EMSCRIPTEN_KEEPALIVE void vl_lifecycle(int event) {
+    if (!g_app) return;
+    g_app->host->app().systemEvent(event == 0 ? vl::SystemEvent::Suspend : vl::SystemEvent::Resume);
+    ensureLoop();
+}
+
+// Runs a script headless in the page on the virtual clock; returns its output (the dumps),
+// or "error: ..." when the script cannot be read or carried out. The caller frees the text.
+EMSCRIPTEN_KEEPALIVE char* vl_run_script(const char* text, int width, int height) {
+    auto parsed = vl::parseScript(text);
+    std::string result;
+    if (auto* error = std::get_if<std::string>(&parsed)) {
+        result = "error: " + *error;
+    } else {
+        static int run = 0;
+        const std::string dir = "/scripted-" + std::to_string(++run);
+        std::filesystem::create_directories(dir);
+        vl::AppOptions options;
+        options.headless = true;
+        options.screenWidth = width;
+        options.screenHeight = height;
+        options.documents = dir;
+        options.feedServer = g_app ? g_app->options.feedServer : "";
+        options.website = options.feedServer;
+        std::ostringstream out, err;
+        const int status = vl::runScript(options, std::get<0>(parsed), out, err, nullptr, makeScriptedHttpClient());
+        result = status == 0 ? out.str() : "error: " + err.str();
+    }
+    char* copy = static_cast<char*>(std::malloc(result.size() + 1));
+    std::memcpy(copy, result.c_str(), result.size() + 1);
+    return copy;
+}
+
+}  // extern "C"
+
+int main() {
+    std::filesystem::create_directories(kDocuments);
+    g_app = new BrowserApp;
+    char* origin = vl_js_page_origin();
+    g_app->options.feedServer = origin;
+    g_app->options.website = origin;
+    std::free(origin);
+    g_app->options.documents = kDocuments;
+    restoreSettings();
+    g_app->options.screenWidth = std::max(vl_js_canvas_width(), 1);
+    g_app->options.screenHeight = std::max(vl_js_canvas_height(), 1);
+    if (g_app->options.screenWidth < g_app->options.screenHeight)
+        std::swap(g_app->options.screenWidth, g_app->options.screenHeight);
+    g_app->host = std::make_unique<vl::AppHost>(g_app->options, g_app->device, g_app->console, g_app->measurer);
+    g_app->renderer = std::make_unique<CanvasRenderer>(g_app->measurer, g_app->host->metrics());
+    vl::Runtime& runtime = g_app->host->runtime();
+    // After a download the clock catches up to real time: late frames are dropped, timers
+    // are never.
+    runtime.dropLateFrames = true;
+    runtime.inputModal = [] { return g_app->device.alertShowing(); };
+    runtime.pointOnOverlay = [](vl::Point p) {
+        const auto web = g_app->device.webOverlay();
+        return web && web->rect.contains(p);
+    };
+    g_app->startMs = emscripten_performance_now();
+    g_app->host->launch();
+    ensureLoop();
+    return 0;
+}

@@ -1,0 +1,82 @@
+# The browser build (WebAssembly, Debian's emscripten): the platform layer without the SDL
+# backend, the shell, the features and the app, linked twice:
+#   vertaline-node.js  the headless runner under Node (same options, scripts and dumps as the
+#                      native binary; the real file system through NODERAWFS)
+#   vertaline.js       the module the page loads (createVertaline)
+# The C libraries come from scripts/build-web-deps, built into a cache on first use.
+set(VL_WEB_DEPS ${CMAKE_SOURCE_DIR}/build-web/deps CACHE PATH "Where scripts/build-web-deps builds the libraries")
+if(NOT EXISTS ${VL_WEB_DEPS}/lib/libharfbuzz.a OR NOT EXISTS ${VL_WEB_DEPS}/lib/libpugixml.a)
+  message(STATUS "Building the web build's libraries into ${VL_WEB_DEPS}")
+  execute_process(COMMAND ${CMAKE_SOURCE_DIR}/scripts/build-web-deps ${VL_WEB_DEPS} RESULT_VARIABLE deps_result)
+  if(NOT deps_result EQUAL 0)
+    message(FATAL_ERROR "scripts/build-web-deps failed")
+  endif()
+endif()
+
+set(VL_FONT_DIR /usr/share/fonts/truetype/liberation)
+# The page's files live under /app in the module's file system.
+set(VL_WEB_ASSET_DIR /app/assets)
+
+# Debian's emscripten finds its node modules (acorn for the optimised links) through NODE_PATH.
+set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
+
+add_compile_options(-Wall -Wextra -Wno-missing-field-initializers -fexceptions)
+add_link_options(-fexceptions)
+# What this libc++ lacks, supplied for every translation unit.
+add_compile_options(-include ${CMAKE_SOURCE_DIR}/platform/web/libcxx_compat.h)
+
+add_library(vl_web_deps INTERFACE)
+target_include_directories(vl_web_deps INTERFACE ${VL_WEB_DEPS}/include ${VL_WEB_DEPS}/include/freetype2
+                                                  ${VL_WEB_DEPS}/include/harfbuzz)
+target_link_libraries(vl_web_deps INTERFACE ${VL_WEB_DEPS}/lib/libharfbuzz.a ${VL_WEB_DEPS}/lib/libfreetype.a
+                                            ${VL_WEB_DEPS}/lib/libz.a ${VL_WEB_DEPS}/lib/libpugixml.a)
+
+file(GLOB_RECURSE VL_WEB_SOURCES CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/platform/core/*.cpp ${CMAKE_SOURCE_DIR}/platform/scene/*.cpp
+  ${CMAKE_SOURCE_DIR}/platform/ui/*.cpp ${CMAKE_SOURCE_DIR}/platform/headless/*.cpp
+  ${CMAKE_SOURCE_DIR}/platform/services/*.cpp ${CMAKE_SOURCE_DIR}/platform/render/*.cpp
+  ${CMAKE_SOURCE_DIR}/shell/*.cpp ${CMAKE_SOURCE_DIR}/spine/*.cpp ${CMAKE_SOURCE_DIR}/menus/*.cpp
+  ${CMAKE_SOURCE_DIR}/clinics/*.cpp ${CMAKE_SOURCE_DIR}/app/*.cpp)
+# The desktop's own pieces: libcurl, the window and the software screenshot.
+list(REMOVE_ITEM VL_WEB_SOURCES
+  ${CMAKE_SOURCE_DIR}/platform/services/curl_http_client.cpp
+  ${CMAKE_SOURCE_DIR}/app/main.cpp ${CMAKE_SOURCE_DIR}/app/desktop_app.cpp ${CMAKE_SOURCE_DIR}/app/screenshot.cpp)
+
+add_library(vl_web_app STATIC ${VL_WEB_SOURCES})
+target_include_directories(vl_web_app PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(vl_web_app PUBLIC vl_web_deps)
+
+# The headless runner under Node.
+add_executable(vertaline-node platform/web/node_main.cpp platform/web/node_http_client.cpp)
+target_compile_definitions(vl_web_app PUBLIC VL_DEFAULT_FONT_DIR="${VL_FONT_DIR}" VL_DEFAULT_ASSET_DIR="${VL_WEB_ASSET_DIR}")
+target_link_libraries(vertaline-node PRIVATE vl_web_app)
+target_link_options(vertaline-node PRIVATE -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1
+  -sENVIRONMENT=node -sTOTAL_STACK=1048576)
+add_custom_command(TARGET vertaline-node POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/platform/web/node_fetch_child.js
+          $<TARGET_FILE_DIR:vertaline-node>/node_fetch_child.js)
+
+# The module the page loads: createVertaline({canvas}).
+add_executable(vertaline platform/web/browser_main.cpp platform/web/browser_http_client.cpp)
+target_link_libraries(vertaline PRIVATE vl_web_app)
+target_link_options(vertaline PRIVATE -sMODULARIZE=1 -sEXPORT_NAME=createVertaline -sENVIRONMENT=web
+  -sALLOW_MEMORY_GROWTH=1 -sTOTAL_STACK=1048576 --pre-js ${CMAKE_SOURCE_DIR}/platform/web/browser_glue.js
+  -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString -sEXPORTED_FUNCTIONS=_main,_malloc,_free)
+set_property(TARGET vertaline APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/platform/web/browser_glue.js)
+
+# What the site is made from (scripts/package-web turns it into build-web/site with the page):
+# the module, the fonts and the artwork's SVGs, which the browser rasterises at the size each
+# image is drawn.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(VL_SITE_DIR ${CMAKE_BINARY_DIR}/app)
+add_custom_target(vl_web_app_files ALL
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${VL_SITE_DIR}/fonts ${VL_SITE_DIR}/assets
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/assets/generate_artwork.py
+          --images ${CMAKE_SOURCE_DIR}/assets/images.txt --branding ${CMAKE_SOURCE_DIR}/shell/branding.h
+          --out ${VL_SITE_DIR}/assets
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${VL_FONT_DIR}/LiberationSans-Regular.ttf
+          ${VL_FONT_DIR}/LiberationSans-Bold.ttf ${VL_SITE_DIR}/fonts/
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE_DIR:vertaline>/vertaline.js
+          $<TARGET_FILE_DIR:vertaline>/vertaline.wasm ${VL_SITE_DIR}/
+  DEPENDS vertaline
+  VERBATIM)

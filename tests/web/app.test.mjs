@@ -1,0 +1,138 @@
+// The app itself in Chromium, on phones at their real pixel ratios, used by touch: the tour
+// and the chart by taps, scripts in the page giving the native headless dumps, the canvas
+// against the native screenshot of the same moment, settings kept over a reload, Escape as
+// the app's back.
+import { test, describe, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { execFile } from "node:child_process";
+import { promisify } from "node:util";
+import fs from "node:fs";
+import path from "node:path";
+import { launch, phones, haveChrome } from "./lib/browser.mjs";
+import { startSite, realSite, haveRealSite, nativeBuild, repo, tempDir } from "./lib/site.mjs";
+import { comparePicturesInPage, LIMITS } from "./lib/images.mjs";
+
+const vertaline = path.join(nativeBuild, "vertaline");
+const skip = (!haveChrome() && "no chromium") || (!haveRealSite() && "no web build (make web)") ||
+  (!fs.existsSync(vertaline) && `no native app at ${vertaline}`);
+
+const phone915 = { viewport: { width: 915, height: 412 }, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true };
+
+// Opens the app on a phone; resolves once its first frame is drawn (the page's splash hidden).
+async function openApp(browser, site, phone, context) {
+  context = context || (await browser.newContext(phone));
+  const page = await context.newPage();
+  const lines = [];
+  page.on("console", (m) => lines.push(m.text()));
+  page.on("pageerror", (e) => lines.push("pageerror: " + e.message));
+  await page.goto(site.url);
+  await page.waitForFunction(() => document.getElementById("splash").hidden, null, { timeout: 20000 });
+  return { context, page, lines };
+}
+
+// Asynchronous: the site's server runs in this process and must go on answering meanwhile.
+async function nativeRun(script, width, height, base) {
+  const work = tempDir("native");
+  fs.writeFileSync(path.join(work, "script.txt"), script);
+  const { stdout: out } = await promisify(execFile)(vertaline, ["--headless", "--screen", `${width}x${height}`, "--documents",
+    path.join(work), "--feed-server", base, "--website", base, "--script", path.join(work, "script.txt")],
+  { cwd: work, encoding: "utf8", maxBuffer: 256 * 1024 * 1024 });
+  return { out, work };
+}
+
+describe("the app in the browser", { skip }, () => {
+  let browser, site;
+  before(async () => {
+    site = await startSite(realSite);
+    browser = await launch();
+  });
+  after(async () => {
+    await browser?.close();
+    await site?.close();
+  });
+
+  test("a first run by touch: the tour moves on with each tap and ends on the chart", async () => {
+    const { context, page, lines } = await openApp(browser, site, phones.dpr3);
+    await page.waitForFunction(() => true);
+    // The tour's welcome comes over the chart after the splash.
+    await waitForLine(lines, "Directions Step 0", 10000);
+    for (let step = 1; step <= 7; ++step) {
+      await page.touchscreen.tap(422, 195);
+      await waitForLine(lines, `Directions Step ${step}`, 3000);
+    }
+    assert.ok(!lines.some((l) => l.startsWith("pageerror")), lines.join("\n"));
+    // The page neither scrolls nor zooms under the finger.
+    const scroll = await page.evaluate(() => [window.scrollX, window.scrollY, visualViewport.scale]);
+    assert.deepEqual(scroll, [0, 0, 1]);
+    await context.close();
+  });
+
+  test("settings are kept over a reload: the tour does not come again", async () => {
+    const { context, page, lines } = await openApp(browser, site, phone915);
+    await waitForLine(lines, "This is the first time opening the app and setting FirstPlay to 1", 10000);
+    const stored = await page.evaluate(() => localStorage.getItem("vertaline:data.txt"));
+    assert.match(stored, /FirstPlay=1/);
+    const again = [];
+    page.on("console", (m) => again.push(m.text()));
+    await page.reload();
+    await page.waitForFunction(() => document.getElementById("splash").hidden, null, { timeout: 20000 });
+    await page.waitForTimeout(4000);
+    assert.ok(!again.includes("This is the first time opening the app and setting FirstPlay to 1"), again.join("\n"));
+    assert.ok(!again.includes("No data to load yet."), again.join("\n"));
+    await context.close();
+  });
+
+  test("storage refused: the app starts from its defaults and says so on the console", async () => {
+    const context = await browser.newContext(phones.dpr3);
+    await context.addInitScript(() => {
+      Object.defineProperty(window, "localStorage", { get() { throw new DOMException("denied", "SecurityError"); } });
+    });
+    const { page, lines } = await openApp(browser, site, null, context);
+    await waitForLine(lines, "Directions Step 0", 10000);
+    assert.ok(lines.some((l) => l.startsWith("settings: the browser refuses storage")), lines.join("\n"));
+    await page.close();
+    await context.close();
+  });
+
+  // The walkthrough (every scene, the clinic list from the site's feeds) with a dump after each
+  // step, run in the page on the virtual clock and by the native binary against the same server.
+  test("a script run in the page gives the native headless dumps byte for byte", async () => {
+    const text = fs.readFileSync(path.join(repo, "tests/scenarios/walkthrough.txt"), "utf8")
+      .split("\n").filter((l) => !/^\s*shot\s/.test(l))
+      .flatMap((l) => (/^\s*(wait|tap|down|move|up|cancel|key|app|alert)\s/.test(l) ? [l, "dump"] : [l])).join("\n");
+    const base = site.url.replace(/\/$/, "");
+    const native = await nativeRun(text, 844, 390, base);
+    const { context, page } = await openApp(browser, site, phones.dpr3);
+    const inPage = await page.evaluate((t) => window.vertalineRunScript(t, 844, 390), text);
+    assert.ok(native.out.split("\n").length > 20);
+    assert.equal(inPage, native.out);
+    await context.close();
+  });
+
+  test("the canvas shows what the native screenshot shows (the tour's welcome, 844x390 at 3)", async () => {
+    const width = 2532, height = 1170;
+    const { work } = await nativeRun("wait 6000\nshot app.png\n", width, height, site.url);
+    const { context, page, lines } = await openApp(browser, site, phones.dpr3);
+    await waitForLine(lines, "Directions Step 0", 10000);
+    await page.waitForTimeout(3000);
+    fs.writeFileSync(path.join(work, "page.png"), await page.screenshot({ scale: "device" }));
+    await context.close();
+    const pictures = await startSite(work, "node");
+    const compare = await browser.newPage();
+    await compare.goto(pictures.url + "app.png");
+    const result = await compare.evaluate(comparePicturesInPage, { a: "/page.png", b: "/app.png", width, height });
+    await compare.close();
+    await pictures.close();
+    console.log(`canvas vs native shot: ${JSON.stringify(result)}`);
+    assert.equal(result.error, undefined);
+    assert.ok(result.meanAbs < LIMITS.meanAbs && result.farFraction < LIMITS.farFraction, JSON.stringify(result));
+  });
+});
+
+async function waitForLine(lines, line, timeout) {
+  const end = Date.now() + timeout;
+  while (!lines.includes(line)) {
+    if (Date.now() > end) throw new Error(`no console line "${line}"; saw:\n${lines.join("\n")}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
