@@ -338,6 +338,20 @@ Module.onRuntimeInitialized = () => {
     Module._free(p);
     return out;
   };
+  // For tests: the live app's scene, alert, overlay and opened addresses; a content point in CSS
+  // pixels of the page.
+  window.vertalineState = () => {
+    const p = Module._vl_state();
+    const out = JSON.parse(UTF8ToString(p));
+    Module._free(p);
+    return out;
+  };
+  window.vertalineContentPoint = (x, y) => {
+    const canvas = Module.canvas || document.querySelector('canvas');
+    const r = canvas.getBoundingClientRect();
+    return [r.left + Module._vl_content_to_canvas(x, y, 0) * r.width / canvas.width,
+            r.top + Module._vl_content_to_canvas(x, y, 1) * r.height / canvas.height];
+  };
   const params = new URLSearchParams(location.search);
   const script = params.get('script');
   if (script) {

@@ -67,6 +67,34 @@ describe("the app in the browser", { skip }, () => {
     await context.close();
   });
 
+  test("the clinic finder downloads its list from the server through fetch", async () => {
+    const { context, page, lines } = await openApp(browser, site, phones.dpr3);
+    await openIllinoisList(page, lines);
+    await page.waitForFunction(() => {
+      const s = window.vertalineState();
+      return !s.scene.endsWith("_PickLocation") && s.scene !== "Spine";
+    }, null, { timeout: 10000 });
+    await page.waitForTimeout(1500);
+    const state = await page.evaluate(() => window.vertalineState());
+    assert.equal(state.alert, null, lines.join("\n"));
+    assert.ok(!lines.some((l) => l.includes("ended early") || l.includes("no readable feed")), lines.join("\n"));
+    await context.close();
+  });
+
+  test("with the feeds unreachable the download ends in the app's alert, closed by its button", async () => {
+    const { context, page, lines } = await openApp(browser, site, phone915);
+    await page.route(/\/RSS_App\//, (route) => route.abort("connectionrefused"));
+    await openIllinoisList(page, lines);
+    await page.waitForSelector("[role=alertdialog] button", { timeout: 10000 });
+    const state = await page.evaluate(() => window.vertalineState());
+    assert.equal(state.alert, "We're Sorry.");
+    assert.match(await page.textContent("[role=alertdialog]"), /problem connecting to the internet/);
+    await page.click("[role=alertdialog] button");
+    await page.waitForFunction(() => window.vertalineState().alert === null, null, { timeout: 5000 });
+    assert.equal(await page.$("[role=alertdialog]"), null);
+    await context.close();
+  });
+
   test("settings are kept over a reload: the tour does not come again", async () => {
     const { context, page, lines } = await openApp(browser, site, phone915);
     await waitForLine(lines, "This is the first time opening the app and setting FirstPlay to 1", 10000);
@@ -128,6 +156,29 @@ describe("the app in the browser", { skip }, () => {
     assert.ok(result.meanAbs < LIMITS.meanAbs && result.farFraction < LIMITS.farFraction, JSON.stringify(result));
   });
 });
+
+// Taps a point given in content units (480 x 320 is the design's area).
+async function tapContent(page, x, y) {
+  const [px, py] = await page.evaluate(([cx, cy]) => window.vertalineContentPoint(cx, cy), [x, y]);
+  await page.touchscreen.tap(px, py);
+}
+
+// Through the tour, then the clinic finder's state picker and Illinois (the first tap on the bar
+// after the tour closes the menus it left open; positions are those of an 844 or 915 wide phone).
+async function openIllinoisList(page, lines) {
+  await waitForLine(lines, "Directions Step 0", 10000);
+  for (let step = 1; step <= 8; ++step) {
+    await tapContent(page, 240, 160);
+    await page.waitForTimeout(350);
+  }
+  await page.waitForTimeout(600);
+  await tapContent(page, 64, 19);
+  await page.waitForTimeout(600);
+  await tapContent(page, 64, 19);
+  await page.waitForFunction(() => window.vertalineState().scene.endsWith("_PickLocation"), null, { timeout: 5000 });
+  await page.waitForTimeout(1000);
+  await tapContent(page, 100, 160);
+}
 
 async function waitForLine(lines, line, timeout) {
   const end = Date.now() + timeout;
