@@ -95,6 +95,32 @@ describe("the app in the browser", { skip }, () => {
     await context.close();
   });
 
+  test("the back gesture and Escape are the app's back: the clinic picker returns to the chart", async () => {
+    const { context, page, lines } = await openApp(browser, site, phones.dpr3);
+    const url = page.url();
+    const scene = () => page.evaluate(() => window.vertalineState().scene);
+    await openIllinoisListPicker(page, lines);
+    await page.evaluate(() => history.back());  // what the phone's back button or gesture does
+    await page.waitForFunction(() => window.vertalineState().scene === "Spine", null, { timeout: 5000 });
+    assert.equal(page.url(), url);
+    await page.waitForTimeout(800);
+    await tapContent(page, 64, 19);
+    await page.waitForFunction(() => window.vertalineState().scene.endsWith("_PickLocation"), null, { timeout: 5000 });
+    await page.waitForTimeout(800);
+    await page.keyboard.press("Escape");
+    await page.waitForFunction(() => window.vertalineState().scene === "Spine", null, { timeout: 5000 });
+    // The app's own history entry is back in place for the next back step.
+    await page.waitForTimeout(800);
+    await tapContent(page, 64, 19);
+    await page.waitForFunction(() => window.vertalineState().scene.endsWith("_PickLocation"), null, { timeout: 5000 });
+    await page.waitForTimeout(800);
+    await page.evaluate(() => history.back());
+    await page.waitForFunction(() => window.vertalineState().scene === "Spine", null, { timeout: 5000 });
+    assert.equal(page.url(), url);
+    assert.equal(await scene(), "Spine");
+    await context.close();
+  });
+
   test("settings are kept over a reload: the tour does not come again", async () => {
     const { context, page, lines } = await openApp(browser, site, phone915);
     await waitForLine(lines, "This is the first time opening the app and setting FirstPlay to 1", 10000);
@@ -163,9 +189,8 @@ async function tapContent(page, x, y) {
   await page.touchscreen.tap(px, py);
 }
 
-// Through the tour, then the clinic finder's state picker and Illinois (the first tap on the bar
-// after the tour closes the menus it left open; positions are those of an 844 or 915 wide phone).
-async function openIllinoisList(page, lines) {
+// Through the tour to the clinic finder's state picker.
+async function openIllinoisListPicker(page, lines) {
   await waitForLine(lines, "Directions Step 0", 10000);
   for (let step = 1; step <= 8; ++step) {
     await tapContent(page, 240, 160);
@@ -177,6 +202,12 @@ async function openIllinoisList(page, lines) {
   await tapContent(page, 64, 19);
   await page.waitForFunction(() => window.vertalineState().scene.endsWith("_PickLocation"), null, { timeout: 5000 });
   await page.waitForTimeout(1000);
+}
+
+// Through the tour, then the clinic finder's state picker and Illinois (the first tap on the bar
+// after the tour closes the menus it left open; positions are those of an 844 or 915 wide phone).
+async function openIllinoisList(page, lines) {
+  await openIllinoisListPicker(page, lines);
   await tapContent(page, 100, 160);
 }
 
