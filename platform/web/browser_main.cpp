@@ -435,6 +435,14 @@ EMSCRIPTEN_KEEPALIVE char* vl_state() {
     return copy;
 }
 
+// Draws the current picture n times (the frame-cost benchmark).
+EMSCRIPTEN_KEEPALIVE void vl_bench_draw(int n) {
+    if (!g_app) return;
+    vl::Runtime& runtime = g_app->host->runtime();
+    const vl::DeviceLayerState layer{g_app->device.activityIndicator(), runtime.now(), std::nullopt, "", nullptr};
+    for (int i = 0; i < n; ++i) g_app->renderer->draw(runtime.stage(), layer);
+}
+
 // A content point in canvas pixels (axis 0: x, 1: y), for the page's tests to touch objects.
 EMSCRIPTEN_KEEPALIVE double vl_content_to_canvas(double x, double y, int axis) {
     if (!g_app) return 0;
