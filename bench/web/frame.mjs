@@ -38,7 +38,7 @@ await site.close();
 
 const median = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
 const range = (v) => `${Math.min(...v).toFixed(3)} .. ${Math.max(...v).toFixed(3)}`;
-console.log(`chart after the tour, 844x390 at 3 (${calls} drawing calls a frame), ${frames} frames x ${runs} runs`);
+console.log(`chart after the tour, 844x390 at 3 (drawing calls a frame: ${JSON.stringify(calls)}), ${frames} frames x ${runs} runs`);
 console.log(`  app renderer  ${median(app).toFixed(3)} ms a frame (${range(app)})`);
 console.log(`  plain JS      ${median(plain).toFixed(3)} ms a frame (${range(plain)})`);
 console.log(`  ratio         ${(median(app) / median(plain)).toFixed(2)}x (goal <= 1.5x)`);

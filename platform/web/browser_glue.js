@@ -369,7 +369,9 @@ Module.onRuntimeInitialized = () => {
       Module._vl_bench_draw(1);
       const calls = Module.vl.record;
       Module.vl.record = null;
-      return calls.length;
+      const counts = {};
+      for (const call of calls) counts[call[0]] = (counts[call[0]] || 0) + 1;
+      return counts;
     },
     draw(n) {
       const start = performance.now();
