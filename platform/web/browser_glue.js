@@ -279,8 +279,14 @@ Module.vl = (function () {
     // A telephone address goes to the phone's dialler from this page; a page or a map in a
     // new tab. The browser does not say whether it refused either, so both count as handed on.
     openUrl(url) {
-      if (url.startsWith('tel:')) window.location.href = url;
-      else window.open(url, '_blank', 'noopener');
+      if (url.startsWith('tel:')) {
+        // A link followed from the page: the page itself stays.
+        const a = document.createElement('a');
+        a.href = url;
+        a.click();
+      } else {
+        window.open(url, '_blank', 'noopener');
+      }
       return 1;
     },
     vibrate() {

@@ -81,6 +81,50 @@ describe("the app in the browser", { skip }, () => {
     await context.close();
   });
 
+  test("a clinic's call and map addresses go to the browser; its booking page shows in the overlay and closes", async () => {
+    const context = await browser.newContext(phones.dpr3);
+    // What the page hands to the phone: tel: links followed, pages and maps opened.
+    await context.addInitScript(() => {
+      window.handedOn = [];
+      const click = HTMLAnchorElement.prototype.click;
+      HTMLAnchorElement.prototype.click = function () {
+        window.handedOn.push(this.href);
+        if (!this.href.startsWith("tel:")) click.call(this);
+      };
+      window.open = (url) => { window.handedOn.push(url); return null; };
+    });
+    const { page, lines } = await openApp(browser, site, null, context);
+    await openIllinoisList(page, lines);
+    await page.waitForFunction(() => window.vertalineState().scene === "RuduZUzodo", null, { timeout: 10000 });
+    await page.waitForTimeout(1500);
+    await tapContent(page, 140, 80);  // the first clinic of the list
+    await page.waitForTimeout(800);
+    await tapContent(page, 314, 137);  // call
+    await page.waitForTimeout(500);
+    await tapContent(page, 416, 183);  // map
+    await page.waitForTimeout(500);
+    const handedOn = await page.evaluate(() => window.handedOn);
+    assert.equal(handedOn.length, 2, JSON.stringify(handedOn));
+    assert.match(handedOn[0], /^tel:/);
+    assert.match(handedOn[1], /^https?:\/\/.*map/i);
+    assert.equal(page.url(), site.url);
+
+    await tapContent(page, 416, 137);  // book online: the overlay
+    await page.waitForFunction(() => window.vertalineState().web !== null, null, { timeout: 5000 });
+    const web = (await page.evaluate(() => window.vertalineState())).web;
+    const frame = await page.waitForSelector("iframe", { timeout: 5000 });
+    assert.equal(await frame.getAttribute("src"), web);
+    // The frame lies inside the canvas, under the app's close button (top right of the screen).
+    const box = await frame.boundingBox();
+    assert.ok(box.width > 100 && box.height > 100, JSON.stringify(box));
+    await page.waitForTimeout(1000);
+    await tapContent(page, 561, 11);  // the app's close button
+    await page.waitForFunction(() => window.vertalineState().web === null, null, { timeout: 5000 });
+    // The frame goes with the next animation frame.
+    await page.waitForFunction(() => document.querySelector("iframe") === null, null, { timeout: 2000 });
+    await context.close();
+  });
+
   test("with the feeds unreachable the download ends in the app's alert, closed by its button", async () => {
     const { context, page, lines } = await openApp(browser, site, phone915);
     await page.route(/\/RSS_App\//, (route) => route.abort("connectionrefused"));
