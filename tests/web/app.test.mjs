@@ -165,6 +165,19 @@ describe("the app in the browser", { skip }, () => {
     await context.close();
   });
 
+  test("held upright the phone is asked to be turned, and turned the app shows again", async () => {
+    const context = await browser.newContext({ ...phones.dpr3, viewport: { width: 390, height: 844 } });
+    const page = await context.newPage();
+    await page.goto(site.url);
+    const ask = page.getByText("Please turn your phone to landscape.");
+    await ask.waitFor({ state: "visible", timeout: 20000 });
+    await page.setViewportSize({ width: 844, height: 390 });
+    await ask.waitFor({ state: "hidden", timeout: 5000 });
+    // Redrawn at the new size: the canvas has the landscape screen's pixels.
+    await page.waitForFunction(() => document.querySelector("canvas").width === 2532, null, { timeout: 5000 });
+    await context.close();
+  });
+
   test("settings are kept over a reload: the tour does not come again", async () => {
     const { context, page, lines } = await openApp(browser, site, phone915);
     await waitForLine(lines, "This is the first time opening the app and setting FirstPlay to 1", 10000);
