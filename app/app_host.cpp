@@ -20,9 +20,20 @@ AppHost::AppHost(const AppOptions& options, Device& device, Console& console, Te
     m_context.reset(new AppContext{m_runtime, device, console, *m_directories, m_settings, m_scenes, *m_http,
                                    computeContentMetrics(options.screenWidth, options.screenHeight), options.feedServer,
                                    options.website});
+    m_screenMetrics = m_context->metrics;
+    m_scenes.beforeBuild = [this] {
+        m_context->metrics = m_screenMetrics;
+        m_keyboard->setScreen(visibleScreen(m_screenMetrics));
+    };
+    // Made before the app so that its key listener comes ahead of the scenes' own.
+    m_keyboard = std::make_unique<KeyboardFocus>(m_runtime, visibleScreen(m_context->metrics));
     m_app = std::make_unique<App>(*m_context);
     // Nothing of the app runs while a download it waits for is under way.
     m_runtime.held = [http = m_http.get()] { return http->busy(); };
+}
+
+std::vector<AccessibleObject> AppHost::accessibleObjects() {
+    return reachableAccessibleObjects(m_runtime, visibleScreen(m_context->metrics));
 }
 
 AppHost::~AppHost() {
@@ -33,6 +44,11 @@ AppHost::~AppHost() {
     m_runtime.held = nullptr;
     m_runtime.settleHold = nullptr;
     m_app.reset();
+    m_keyboard.reset();
+}
+
+void AppHost::screenResized(int width, int height) {
+    if (width > 0 && height > 0) m_screenMetrics = computeContentMetrics(width, height);
 }
 
 void AppHost::launch() {

@@ -9,6 +9,7 @@
 #include "app/app.h"
 #include "app/options.h"
 #include "platform/services/http_client.h"
+#include "platform/ui/keyboard_focus.h"
 
 namespace vl {
 
@@ -28,6 +29,14 @@ public:
     HttpClient& http() { return *m_http; }
     App& app() { return *m_app; }
     const ContentMetrics& metrics() const { return m_context->metrics; }
+    // Tab, Enter, Space and the arrows, the same for every backend.
+    KeyboardFocus& keyboard() { return *m_keyboard; }
+    // What a screen reader or the keyboard can reach right now, in reading order.
+    std::vector<AccessibleObject> accessibleObjects();
+
+    // The screen (a window) now has this size in the desktop's units: the next scene built is
+    // laid out for it.
+    void screenResized(int width, int height);
 
     // Start-up, then the application start event.
     void launch();
@@ -39,7 +48,9 @@ private:
     Settings m_settings;
     std::unique_ptr<HttpClient> m_http;
     std::unique_ptr<AppContext> m_context;
+    std::unique_ptr<KeyboardFocus> m_keyboard;
     std::unique_ptr<App> m_app;
+    ContentMetrics m_screenMetrics;  // for the next scene built
 };
 
 }  // namespace vl

@@ -42,6 +42,7 @@ int runDesktopApp(const AppOptions& options) {
     // Built beside the program when WebKitGTK is there (webview/); the file is looked for then.
     window.browserViewModule = VL_BROWSER_VIEW_MODULE;
     window.waitForTransfersOf(host.http());
+    window.onResize = [&host](int width, int height) { host.screenResized(width, height); };
     // Idle and drag measuring (scripts/measure-idle): the time of every present, written into
     // this file when the window closes.
     if (const char* log = std::getenv("VERTALINE_PRESENT_LOG"); log && *log) window.logPresents(log);
@@ -60,6 +61,7 @@ int runDesktopApp(const AppOptions& options) {
             window.quit();
         };
     }
+    window.focusRing = [&host] { return host.keyboard().ringBox(); };
     host.launch();
     return window.run([&host](LifecycleEvent e) {
         host.app().systemEvent(e == LifecycleEvent::Suspend  ? SystemEvent::Suspend

@@ -28,9 +28,20 @@ void HeadlessRun::tap(double x, double y) {
     touch(TouchPhase::Ended, x, y);
 }
 
+bool HeadlessRun::activate(const std::string& name) {
+    for (const auto& item : m_host->accessibleObjects())
+        if (item.name == name) {
+            tap(item.probe.x, item.probe.y);
+            return true;
+        }
+    return false;
+}
+
 std::string HeadlessRun::dump() {
+    std::optional<std::pair<std::uint64_t, Box>> focus;
+    if (const auto f = m_host->keyboard().focused()) focus.emplace(f->object->id(), f->box);
     return dumpState({runtime(), m_device, m_console, m_host->scenes().currentName(), m_host->settings().fileContent(),
-                      m_systemKeys});
+                      m_systemKeys, focus});
 }
 
 }  // namespace vl

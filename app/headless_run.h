@@ -29,6 +29,9 @@ public:
     // when this returns (the virtual clock stands still meanwhile).
     void touch(TouchPhase phase, double x, double y);
     void tap(double x, double y);
+    // Activates the first reachable object named `name` (in reading order) as a tap at its
+    // probe point with this run's finger. False when nothing reachable has that name.
+    bool activate(const std::string& name);
     // Waits for a download under way and runs its completion (the clock does not move).
     void settle() { settleTransfers(m_host->http()); }
     std::string dump();

@@ -11,8 +11,9 @@ std::string writeScreenshot(HeadlessRun& run, const std::filesystem::path& file)
     int w = run.options().screenWidth, h = run.options().screenHeight;
     if (w < h) std::swap(w, h);  // the app is laid out in landscape
     const auto& alert = run.device().alert();
-    DeviceLayerState device{run.device().activityIndicator(), run.runtime().now(), run.device().webOverlay(), "",
-                            alert ? &*alert : nullptr};
+    DeviceLayerState device{run.device().activityIndicator(), run.runtime().now(),
+                            run.device().webOverlay(),        "",
+                            alert ? &*alert : nullptr,        run.host().keyboard().ringBox()};
     RecordingConsole& console = run.console();
     auto report = [&console](const std::string& line) {
         // Each shot draws afresh; a file already reported is not reported again.

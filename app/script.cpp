@@ -64,6 +64,14 @@ std::variant<std::vector<ScriptCommand>, std::string> parseScript(const std::str
             c.kind = K::Key;
             c.s1 = w[1];
             c.s2 = w[2];
+        } else if (cmd == "activate") {
+            if (w.size() < 2) return fail("\"activate\" takes an accessible name");
+            c.kind = K::Activate;
+            // The name as written, inner blanks kept, outer ones dropped.
+            const auto start = raw.find(cmd) + cmd.size();
+            const auto first = raw.find_first_not_of(" \t", start);
+            const auto last = raw.find_last_not_of(" \t\r");
+            c.s1 = raw.substr(first, last - first + 1);
         } else if (cmd == "app") {
             if (auto e = want(1, "resume, suspend or exit")) return *e;
             if (w[1] != "resume" && w[1] != "suspend" && w[1] != "exit")
@@ -110,6 +118,9 @@ int runScript(const AppOptions& options, const std::vector<ScriptCommand>& comma
             case K::Up: run.touch(TouchPhase::Ended, c.a, c.b); break;
             case K::Cancel: run.touch(TouchPhase::Cancelled, c.a, c.b); break;
             case K::Key: run.runtime().key(c.s1, c.s2); break;
+            case K::Activate:
+                if (!run.activate(c.s1)) return fail("nothing reachable is named \"" + c.s1 + "\"");
+                break;
             case K::App:
                 run.host().app().systemEvent(c.s1 == "resume"    ? SystemEvent::Resume
                                              : c.s1 == "suspend" ? SystemEvent::Suspend

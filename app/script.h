@@ -5,6 +5,8 @@
 //   tap X Y              one finger down and up at content point X Y at the same instant
 //   down|move|up|cancel X Y   one touch phase of one finger
 //   key NAME PHASE       a key event, PHASE "down" or "up"
+//   activate NAME        a tap at the centre of the first reachable object whose accessible
+//                        name is NAME (the rest of the line, blanks included)
 //   app EVENT            resume, suspend or exit (exit ends the run; nothing may follow it)
 //   alert N              press button N (from 1) of the alert that shows
 //   shot FILE            write a PNG of the screen
@@ -27,10 +29,10 @@
 namespace vl {
 
 struct ScriptCommand {
-    enum class Kind { Wait, Tap, Down, Move, Up, Cancel, Key, App, Alert, Shot, Dump } kind;
+    enum class Kind { Wait, Tap, Down, Move, Up, Cancel, Key, Activate, App, Alert, Shot, Dump } kind;
     int line = 0;
     double a = 0, b = 0;  // numbers: ms, or x and y, or the button
-    std::string s1, s2;   // key name and phase, app event, shot file
+    std::string s1, s2;   // key name and phase, object name, app event, shot file
 };
 
 // Parses a script; on a bad line returns "LINE: message".

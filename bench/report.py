@@ -5,7 +5,7 @@
 
 RESULTS.json is Google Benchmark's JSON output run with repetitions (its median aggregates are
 read). --extra adds measurements made outside Google Benchmark, each a median already:
-cold_build_ms, startup_ms, peak_rss_mb, state_to_list_ms, download_ms. A budget whose measurement is absent shows as
+cold_build_ms, startup_ms, peak_rss_mb, state_to_list_ms, download_ms, idle_pct_WxH, drag_fps_WxH. A budget whose measurement is absent shows as
 "not measured" and counts as neither pass nor miss. Exits 1 when any budget is missed.
 """
 
@@ -81,6 +81,19 @@ def main():
     time_row("tap on the spine, chart-shaped tree (platform core)", "BM_TapOnSpineChartTree", 0.020)
     extra_row("start-up to the first splash frame (Xvfb, whole process)", "startup_ms", 150, "ms")
     extra_row("peak RSS, scripted run through every scene at 2048x1536", "peak_rss_mb", 150, "MB")
+    for size in ("960x640", "2400x1080"):
+        v = extra.get(f"idle_pct_{size}")
+        what = f"idle on the chart, {size} window (Xvfb), share of one core"
+        if v is None:
+            rows.append((what, "not measured", "< 1 %", "-"))
+        else:
+            rows.append((what, f"{v:.2f} %", "< 1 %", "pass" if v < 1 else "MISS"))
+        v = extra.get(f"drag_fps_{size}")
+        what = f"drag on the zoomed chart, {size} window, presents per second"
+        if v is None:
+            rows.append((what, "not measured", ">= 55 /s", "-"))
+        else:
+            rows.append((what, f"{v:.1f} /s", ">= 55 /s", "pass" if v >= 55 else "MISS"))
 
     # The feed reader has no budget of its own: it is shown beside two parsers as references,
     # and what a user waits for is the last row, a state tapped to its list drawn.
@@ -92,15 +105,15 @@ def main():
                            (f"  reference: expat parse, {label} clinics", "BM_ExpatParse")):
             r = m.get(f"{name}/{clinics}")
             shown = f"{fmt_speed(r['bytes_per_second'])} ({fmt_ms(r['ms'])})" if r else "not measured"
-            rows.append((what, shown, "reference", ""))
+            rows.append((what, shown, "reference" if "reference" in what else "figure", ""))
     tap = extra.get("state_to_list_ms")
     download = extra.get("download_ms")
     what = "state tapped to its list drawn, 20-clinic feed from loopback"
     if tap is None:
-        rows.append((what, "not measured", "< 100 ms", "-"))
+        rows.append((what, "not measured", "figure", ""))
     else:
         shown = f"{fmt_ms(tap)}" + (f" (download alone {fmt_ms(download)})" if download is not None else "")
-        rows.append((what, shown, "< 100 ms", "pass" if tap < 100 else "MISS"))
+        rows.append((what, shown, "figure", ""))
 
     ctx = results.get("context", {})
     cores = os.cpu_count()

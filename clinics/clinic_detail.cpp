@@ -18,9 +18,11 @@ void ClinicDetail::buildPicture(Group& group) {
 }
 
 std::shared_ptr<RectObject> ClinicDetail::makeArea(Group& group, double left, double top, const char* name,
-                                                   void (ClinicDetail::*action)()) {
+                                                   void (ClinicDetail::*action)(), const char* accessibleName) {
     auto area = m_ctx.runtime.newRect(&group, left, top, 100, 45);
     area->name = name;
+    area->role = Role::Button;
+    area->accessibleName = accessibleName;
     area->alpha = 0;
     area->isHitTestable = true;
     std::weak_ptr<ClinicDetail> weak = weak_from_this();
@@ -33,10 +35,10 @@ std::shared_ptr<RectObject> ClinicDetail::makeArea(Group& group, double left, do
 
 void ClinicDetail::buildHitAreas(Group& group) {
     const ContentMetrics& m = m_ctx.metrics;
-    makeArea(group, m.midX + 24, m.midY - 45, "CallClinic", &ClinicDetail::callClinic);
-    makeArea(group, m.midX + 126, m.midY - 45, "BookOnline", &ClinicDetail::bookOnline);
-    makeArea(group, m.midX + 24, m.midY + 1, "VisitingWebsite", &ClinicDetail::visitWebsite);
-    makeArea(group, m.midX + 126, m.midY + 1, "Map", &ClinicDetail::openMap);
+    makeArea(group, m.midX + 24, m.midY - 45, "CallClinic", &ClinicDetail::callClinic, "Call the clinic");
+    makeArea(group, m.midX + 126, m.midY - 45, "BookOnline", &ClinicDetail::bookOnline, "Book online");
+    makeArea(group, m.midX + 24, m.midY + 1, "VisitingWebsite", &ClinicDetail::visitWebsite, "Website");
+    makeArea(group, m.midX + 126, m.midY + 1, "Map", &ClinicDetail::openMap, "Map");
 }
 
 void ClinicDetail::buildName(Group& group) {
@@ -46,6 +48,7 @@ void ClinicDetail::buildName(Group& group) {
     m_name = m_ctx.runtime.newText(&group, "", 0, m.midY - 80, "Helvetica-Bold", 18);
     m_name->color = kFinderOrange;
     m_name->x = m.midX + 121;
+    m_name->role = Role::Heading;
     m_nameTop = {m_name->x, m.midY - 80};
 }
 
@@ -76,6 +79,8 @@ void ClinicDetail::showName(const std::string& text) {
     auto name = newFittedText(m_ctx.runtime, group, text,
                               {.font = "Helvetica-Bold", .size = 18, .minSize = 12, .width = nameRoom()});
     name->color = m_name->color;
+    name->role = Role::Heading;
+    name->accessibleName = text;
     // Centred on its point as before; a second line grows downward, toward the picture.
     name->setAnchor(0.5, 0);
     name->x = m_nameTop.x;
@@ -96,6 +101,8 @@ void ClinicDetail::buildOverlayItems(Group& group) {
     m_close->y = m.edgeTop + 12;
     m_close->xScale = m_close->yScale = 0.4;
     m_close->isVisible = false;
+    m_close->role = Role::Button;
+    m_close->accessibleName = "Close the web site";
     std::weak_ptr<ClinicDetail> weak = weak_from_this();
     m_close->addTapListener([weak](const TapEvent&) {
         if (auto self = weak.lock()) self->closeOverlay();

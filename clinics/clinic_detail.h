@@ -77,7 +77,7 @@ private:
     void showName(const std::string& text);
     void showPage(const char* action, std::optional<std::string_view> page, const char* what);
     std::shared_ptr<RectObject> makeArea(Group& group, double left, double top, const char* name,
-                                         void (ClinicDetail::*action)());
+                                         void (ClinicDetail::*action)(), const char* accessibleName);
 
     AppContext& m_ctx;
     std::shared_ptr<ImageObject> m_picture;

@@ -1,5 +1,6 @@
 #include "clinics/clinic_list_scene.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -109,6 +110,8 @@ public:
                                  charsThatFit(rt.measurer(), headingText, 24, textRoom, headingStyle), headingStyle);
         m_heading->x = kTextLeft;
         m_heading->y = 60;
+        m_heading->role = Role::Heading;
+        m_heading->accessibleName = headingText;
         const std::string instructionsText =
             "Tap the office location to get more information, book an appointment, and get driving directions.";
         const ParagraphOptions instructionsStyle{.font = "Helvetica", .size = 16, .color = Color{255, 255, 255, 255}};
@@ -117,6 +120,8 @@ public:
                                       instructionsStyle);
         m_instructions->x = kTextLeft;
         m_instructions->y = 150;
+        m_instructions->role = Role::Text;
+        m_instructions->accessibleName = instructionsText;
 
         m_detail->buildName(group);
         m_detail->buildOverlayItems(group);
@@ -234,6 +239,7 @@ private:
             });
         };
         m_listView = ListView::create(m_ctx.runtime, m_group.get(), std::move(options));
+        if (auto view = m_listView->view()) view->accessibleName = "Clinics";
     }
 
     // ClinicInfoDisplay: the detail for the record at the selected row index.
@@ -335,6 +341,17 @@ void drawClinicRow(Runtime& rt, Group& row, const ClinicRecord& record) {
     telephone->setAnchor(0, 0.5);
     telephone->x = kLeft;
     telephone->y = kNameY + 45;
+
+    // Read out whole, each field on one line: name, address, telephone.
+    std::string spoken;
+    for (const auto& field : {record.title(), record.description(), record.link()}) {
+        if (!field || field->empty()) continue;
+        std::string text = normaliseRowText(*field);
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        if (!spoken.empty()) spoken += ", ";
+        spoken += text;
+    }
+    row.accessibleName = spoken;
 }
 
 }  // namespace vl

@@ -21,6 +21,8 @@ FinderScreen buildFinderScreen(AppContext& ctx, Group& group) {
     screen.backControl->x = m.edgeLeft + 105;
     screen.backControl->y = m.edgeTop + 25;
     screen.backControl->xScale = screen.backControl->yScale = 1.2;
+    screen.backControl->role = Role::Button;
+    screen.backControl->accessibleName = "Back to Spine";  // as its picture says
 
     screen.logo = rt.newImage(&group, "logo.png", 150, 67);
     screen.logo->x = m.edgeLeft + 45;
@@ -31,6 +33,8 @@ FinderScreen buildFinderScreen(AppContext& ctx, Group& group) {
                                   "Helvetica", 6);
     screen.notice->color = Color{255, 255, 255, 255};
     screen.notice->alpha = 0.6;
+    screen.notice->role = Role::Text;
+    screen.notice->accessibleName = std::string(kCopyrightNotice);
     return screen;
 }
 

@@ -37,21 +37,24 @@ public:
         });
 
         struct Choice {
+            const char* name;
             const char* asset;
             double dx;
             const char* scene;
             double delay;  // ms; 0 asks at once
         };
         static constexpr Choice kChoices[] = {
-            {"Find_IL.png", -140, "RuduZUzodo", 0},
-            {"Find_KY.png", 0, "RuduZUzodo-KY", 100},
-            {"Find_TX.png", 140, "RuduZUzodo-TX", 100},
+            {"Illinois", "Find_IL.png", -140, "RuduZUzodo", 0},
+            {"Kentucky", "Find_KY.png", 0, "RuduZUzodo-KY", 100},
+            {"Texas", "Find_TX.png", 140, "RuduZUzodo-TX", 100},
         };
         for (const Choice& choice : kChoices) {
             auto button = rt.newImage(group.get(), choice.asset, 106, 28);
             button->x = m.midX + choice.dx;
             button->y = m.midY;
             button->xScale = button->yScale = 1.3;
+            button->role = Role::Button;
+            button->accessibleName = choice.name;
             button->addTapListener([&ctx, choice](const TapEvent&) {
                 const std::string scene = choice.scene;
                 if (choice.delay <= 0)
@@ -67,6 +70,8 @@ public:
                                  "Helvetica-Bold", 16);
         prompt->color = kFinderOrange;
         prompt->x = m.midX;
+        prompt->role = Role::Heading;
+        prompt->accessibleName = prompt->text();
 
         m_backKey.start(rt, [&ctx] {
             ctx.device.cancelWebOverlay();

@@ -22,7 +22,20 @@ void place(DisplayObject& object, double x, double y) {
     object.y = y;
 }
 
+// The text as a screen reader reads it: each run of blanks and line breaks one space.
+std::string readable(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        const bool blank = c == ' ' || c == '\n';
+        if (blank && (out.empty() || out.back() == ' ')) continue;
+        out += blank ? ' ' : c;
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
 void setText(TextObject& text, std::string value, double x, double y) {
+    text.accessibleName = readable(value);
     text.setText(std::move(value));
     place(text, x, y);  // the text box's centre
 }
@@ -102,6 +115,8 @@ bool RunDirections(MenusState& m) {
     tour.layer->isHitTestable = true;
     tour.layerTap = tour.layer->addTapListener(tapAction(m, [](MenusState& s) { return GoToStep(s); }));
     tour.layerTouch = tour.layer->addTouchListener(absorbTouch);
+    tour.layer->role = Role::Dialog;
+    tour.layer->accessibleName = "Guided tour";
 
     Group& callouts = *m.calloutGroup;
     tour.welcomeBox = rt.newImage(&callouts, "TextBox.png", 280, 237);
@@ -115,6 +130,11 @@ bool RunDirections(MenusState& m) {
     tour.calloutText->color = kCalloutTextColor;
     tour.welcomeBody = centredTextBox(rt, callouts, 200, 200, "Helvetica", 14);
     tour.welcomeTitle = centredTextBox(rt, callouts, 200, 200, "Helvetica-Bold", 20);
+    // A tap anywhere goes on; the callout's text is the control a keyboard or a screen reader
+    // finds for it (its tap reaches the layer beneath).
+    tour.calloutText->role = Role::Button;
+    tour.welcomeBody->role = Role::Button;
+    tour.welcomeTitle->role = Role::Heading;
     m.tour = tour;
 
     m.ctx.console.log("RunDirections TextBox made");

@@ -10,10 +10,13 @@ namespace vl {
 
 namespace {
 
-std::shared_ptr<RectObject> hitArea(Runtime& rt, Group& parent, double left, double top, double w, double h) {
+std::shared_ptr<RectObject> hitArea(Runtime& rt, Group& parent, double left, double top, double w, double h,
+                                    std::string accessibleName) {
     auto area = rt.newRect(&parent, left, top, w, h);
     area->alpha = 0;
     area->isHitTestable = true;
+    area->role = Role::Button;
+    area->accessibleName = std::move(accessibleName);
     return area;
 }
 
@@ -33,16 +36,18 @@ void buildMenuBarControls(MenusState& m) {
     m.menuBar->x = mc.edgeLeft + 200;
     m.menuBar->y = mc.edgeTop + 18;
 
-    m.menuButton = hitArea(rt, root, mc.edgeLeft + 4, mc.edgeTop + 7, 85, 25);
+    m.menuButton = hitArea(rt, root, mc.edgeLeft + 4, mc.edgeTop + 7, 85, 25, "Menu");
     m.menuButton->addTapListener(tapAction(m, [](MenusState& s) { return menudropDownList(s); }));
 
-    m.clinicFinderItem = hitArea(rt, root, mc.edgeLeft + 95, mc.edgeTop + 7, 150, 25);
+    m.clinicFinderItem = hitArea(rt, root, mc.edgeLeft + 95, mc.edgeTop + 7, 150, 25, "Clinic Finder");
     m.clinicFinderItem->addTapListener(tapAction(m, [](MenusState& s) { return FindChiroList(s); }));
 
     m.logoButton = rt.newImage(&root, "logo.png", 150, 67);
     m.logoButton->xScale = m.logoButton->yScale = 0.45;
     m.logoButton->x = mc.edgeLeft + 45;
     m.logoButton->y = mc.edgeBottom - 30;
+    m.logoButton->role = Role::Button;
+    m.logoButton->accessibleName = "Meridell Wellness web site";
     m.logoButton->addTapListener(tapAction(m, [](MenusState& s) { return openWebsiteOverlay(s); }));
 
     // Only the box's top-left 17 x 40 lies on screen, in the bottom-right corner.
@@ -50,12 +55,16 @@ void buildMenuBarControls(MenusState& m) {
     m.helpButton->color = Color{255, 255, 225, 255};
     m.helpButton->alpha = 0.7;
     m.helpButton->isHitTestable = true;
+    m.helpButton->role = Role::Button;
+    m.helpButton->accessibleName = "Help";
     m.helpButton->addTapListener(tapAction(m, [](MenusState& s) { return AppHintsGo(s); }));
 
     m.copyrightNotice = rt.newTextBox(&root, std::string(kCopyrightNotice), mc.edgeRight - 310, mc.edgeBottom - 10, 200,
                                       107, "Helvetica", 6);
     m.copyrightNotice->color = Color{255, 255, 255, 255};
     m.copyrightNotice->alpha = 0.6;
+    m.copyrightNotice->role = Role::Text;
+    m.copyrightNotice->accessibleName = std::string(kCopyrightNotice);
 }
 
 void buildDropDownMenu(MenusState& m) {
@@ -78,9 +87,9 @@ void buildDropDownMenu(MenusState& m) {
         (*holder)->alpha = 0;
     }
 
-    m.bodyPartEntry = hitArea(rt, *m.dropDown, 200, 108, 150, 30);
+    m.bodyPartEntry = hitArea(rt, *m.dropDown, 200, 108, 150, 30, "Search by body part");
     m.bodyPartEntry->addTapListener(tapAction(m, [](MenusState& s) { return showBodyPartList(s); }));
-    m.symptomEntry = hitArea(rt, *m.dropDown, 200, 138, 150, 30);
+    m.symptomEntry = hitArea(rt, *m.dropDown, 200, 138, 150, 30, "Search by symptom");
     m.symptomEntry->addTapListener(tapAction(m, [](MenusState& s) { return showSymptomList(s); }));
 }
 

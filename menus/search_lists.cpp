@@ -63,6 +63,8 @@ void buildSearchLists(MenusState& m) {
     m.symptomList = buildList(m, *m.symptomHolder, symptomTable(), 290, m.SymptomsListed, listButtonRelease);
     m.SymptomsListed->name = "SymptomsListed";
     m.bodyPartList = buildList(m, *m.bodyPartHolder, bodyPartTable(), 268, m.bodyPartPanel, listButtonRelease4);
+    m.symptomList->view()->accessibleName = "Symptoms";
+    m.bodyPartList->view()->accessibleName = "Body parts";
     m.symptomHolder->alpha = 0;
     m.bodyPartHolder->alpha = 0;
 }

@@ -15,6 +15,8 @@ void buildOverlayCloseButton(MenusState& m) {
     m.overlayCloseButton->x = mc.edgeRight - 50;
     m.overlayCloseButton->y = mc.edgeTop + 12;
     m.overlayCloseButton->alpha = 0;  // responds only while shown
+    m.overlayCloseButton->role = Role::Button;
+    m.overlayCloseButton->accessibleName = "Close the web site";
 }
 
 bool openWebsiteOverlay(MenusState& m) {
@@ -32,6 +34,9 @@ bool openWebsiteOverlay(MenusState& m) {
     m.websiteBackdrop = rt.newRect(m.localGroup.get(), mc.edgeLeft, mc.edgeTop, mc.visibleWidth, mc.visibleHeight);
     m.websiteBackdrop->fill = Color{0, 0, 0, 255};
     m.websiteBackdrop->alpha = 0.6;
+    // A tap on it closes the page, as the close button does.
+    m.websiteBackdrop->role = Role::Dialog;
+    m.websiteBackdrop->accessibleName = "Web site";
     m.websiteBackdrop->addTouchListener(
         touchAction(m, [](MenusState& s, const TouchEvent&) { return removeWebPopUp(s); }));
     m.websiteBackdrop->addTapListener(tapAction(m, [](MenusState& s) { return removeWebPopUp(s); }));

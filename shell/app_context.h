@@ -24,7 +24,9 @@ struct AppContext {
     Settings& settings;
     SceneManager& scenes;
     HttpClient& http;
-    // Computed once at start-up from the screen size; read-only afterwards.
+    // The screen's shape the shown scene was built for: set from the screen's size when each
+    // scene is built (a window resized since keeps showing the scene letterboxed, its controls
+    // where they were), and constant while the scene shows.
     ContentMetrics metrics;
     // Base addresses ("http://127.0.0.1:8642") of the maker's feed server and web site.
     std::string feedServer;

@@ -196,7 +196,11 @@ SettingsTable parseSettingsText(std::string_view text) {
     return entries;
 }
 
-std::string formatSettings(const SettingsTable& table, std::vector<std::string>* rejected) {
+namespace {
+
+// One record per entry, in the table's order, each key and value written as formatSettings
+// describes.
+std::string formatRecords(const SettingsTable& table, std::vector<std::string>* rejected) {
     std::string out;
     auto reject = [&](const std::string& key) {
         if (rejected) rejected->push_back(key);
@@ -237,6 +241,16 @@ std::string formatSettings(const SettingsTable& table, std::vector<std::string>*
         }
     }
     return out;
+}
+
+}  // namespace
+
+std::string formatSettings(const SettingsTable& table, std::vector<std::string>* rejected) {
+    // Numbers are written with 14 digits, so two keys that differ only further down (say
+    // 33333333333333333 and 333333333333331e2) are written as the same text, and a load keeps
+    // only the later record. The records are therefore read back once and written again:
+    // what is saved is exactly what the next load gives, and saving that again changes nothing.
+    return formatRecords(parseSettingsText(formatRecords(table, rejected)), nullptr);
 }
 
 SettingValue normaliseBooleanText(SettingValue value) {

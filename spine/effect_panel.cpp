@@ -24,6 +24,13 @@ struct PanelPose {
 };
 
 PanelPose collapsedPose(const ContentMetrics& m) { return {1, m.edgeLeft - 300, 0}; }
+// The explanation as one run of text: its paragraph break read as a pause.
+std::string readableExplanation(const std::string& text) {
+    std::string out = text;
+    for (std::size_t at; (at = out.find(" \n \n ")) != std::string::npos;) out.replace(at, 5, " ");
+    return out;
+}
+
 // The extended pose keeps the box's left edge as far beyond the visible left edge as on a 3:2
 // screen, so on wider screens no strip of the menu bar or logo shows beside it.
 PanelPose extendedPose(const ContentMetrics& m) { return {kExtendedPanelScale, m.midX - 460 + m.edgeLeft, -85}; }
@@ -96,6 +103,7 @@ void collapseSteps(SpineState& s) {
         s.ctx.runtime.tween(faded, TweenSpec{.duration = kPanelMoveMs, .easing = Easing::InOutQuad, .alpha = 0.0});
     tweenPanel(s, collapsedPose(s.ctx.metrics));
     turnArrow(s, -0.9);
+    p.box->accessibleName = "Show the explanation";
     if (faded) {
         // Removed three quarters into its fade; a newer explanation made meanwhile stays.
         std::weak_ptr<SpineState> weak = s.weak_from_this();
@@ -135,6 +143,9 @@ void buildEffectPanel(SpineState& s) {
     s.effectPanel->y = pose.y;
 
     p.box = rt.newImage(s.effectPanel.get(), "TextBox.png", 280, 237);
+    // The tab a user taps; the panel's own listeners take the tap.
+    p.box->role = Role::Button;
+    p.box->accessibleName = "Show the explanation";
     p.box->x = m.midX;
     p.box->y = m.midY;
 
@@ -186,6 +197,7 @@ bool extendText(SpineState& s) {
         forceZoomOut(s);
         tweenPanel(s, extendedPose(s.ctx.metrics));
         turnArrow(s, 0.9);
+        s.panel->box->accessibleName = "Hide the explanation";
         std::weak_ptr<SpineState> weak = s.weak_from_this();
         // backgroundHitNil2: a touch or tap on the shown dim layer toggles the panel.
         s.panel->backgroundHitNil2.attach(
@@ -222,6 +234,8 @@ void buildExplanation(SpineState& s) {
         s.ctx.runtime, p.paragraphHolder.get(), record->explanation, static_cast<std::size_t>(record->wrapWidth),
         ParagraphOptions{.font = "Helvetica", .size = kExplanationSize, .color = kExplanationColour, .lineHeight = 1});
     p.explanation->name = "explanation";
+    p.explanation->role = Role::Text;
+    p.explanation->accessibleName = readableExplanation(record->explanation);
     p.explanation->x = kParagraphX;
     p.explanation->y = record->paragraphOffset;
 }

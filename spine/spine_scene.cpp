@@ -7,6 +7,7 @@
 #include "spine/spine_drag.h"
 #include "spine/symptom_image.h"
 #include "spine/vertebra_catalogue.h"
+#include "spine/vertebra_names.h"
 #include "spine/zoom.h"
 
 namespace vl {
@@ -67,6 +68,8 @@ void buildSpineGroup(SpineState& s) {
         auto area = rt.newRect(s.SpineGroupTouch.get(), p.x, p.y, v.hitArea.size.width, v.hitArea.size.height);
         area->rotation = v.hitArea.rotation;  // about the top-left corner, clockwise positive
         area->name = v.identifier;
+        area->role = Role::Button;
+        area->accessibleName = vertebraAccessibleName(v.identifier);
         s.hitAreas.push_back(std::move(area));
     }
 }
@@ -198,6 +201,7 @@ bool selectVertebra(SpineState& s, const std::string& id) {
     showVertebraOnPanel(s, *record);
     s.symptomBig = false;
     collapsePanel(s);
+    s.ctx.device.announce(vertebraSelectedAnnouncement(id));
     // Goes to the image that is current when it fires: after two quick selections both
     // attachments reach the newest image, which takes the handler once.
     std::weak_ptr<SpineState> weak = s.weak_from_this();

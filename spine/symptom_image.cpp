@@ -60,6 +60,8 @@ void makeSymptomImage(SpineState& s, const std::string& id) {
     s.symptomImage =
         rt.newImage(s.localGroup.get(), "Symptom_" + id + ".png", kSymptomImageSize.width, kSymptomImageSize.height);
     s.symptomImage->name = "symptomImage";
+    s.symptomImage->role = Role::Button;
+    s.symptomImage->accessibleName = "Symptom picture for " + id;
     const ImagePose pose = smallPose(s.ctx.metrics);
     s.symptomImage->x = pose.x;
     s.symptomImage->y = pose.y;

@@ -36,6 +36,7 @@ void fadeSpine(SpineState& s, double alpha) {
 bool zoomToggle(SpineState& s, ZoomRegion region) {
     if (!s.ZoomIN) {
         s.ZoomIN = true;
+        s.zoomInButton->accessibleName = "Zoom out";
         s.zoomOutButton->alpha = 1;
         tweenToPose(s, zoomedPose(region, s.ctx.metrics));
         fadeSpine(s, 0);
@@ -105,6 +106,8 @@ void buildZoomButton(SpineState& s) {
         return image;
     };
     s.zoomInButton = place("ZoomINButton.png");
+    s.zoomInButton->role = Role::Button;
+    s.zoomInButton->accessibleName = "Zoom in";
     s.zoomOutButton = place("ZoomOUTButton.png");
     s.zoomOutButton->alpha = 0;
 }
@@ -127,6 +130,7 @@ bool BottomZoomGo(SpineState& s) { return zoomToggle(s, ZoomRegion::bottom); }
 
 void forceZoomOut(SpineState& s) {
     s.ZoomIN = false;
+    s.zoomInButton->accessibleName = "Zoom in";
     s.zoomOutButton->alpha = 0;
     tweenToPose(s, overviewPose(s.ctx.metrics));
     fadeSpine(s, 1);

@@ -6,6 +6,7 @@
 // X11 window (see platform/sdl/browser_view.h for what it does and refuses).
 
 #include "platform/sdl/browser_view.h"
+#include "webview/navigation_rule.h"
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
@@ -17,16 +18,6 @@
 namespace vl {
 
 namespace {
-
-// The schemes a page in the view may navigate to (its frames too). Anything else, a file on
-// this machine or an address handed to another program, is refused.
-bool navigationAllowed(std::string_view uri) {
-    const auto colon = uri.find(':');
-    if (colon == std::string_view::npos) return false;
-    std::string scheme(uri.substr(0, colon));
-    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return scheme == "http" || scheme == "https" || scheme == "about" || scheme == "blob" || scheme == "data";
-}
 
 class WebKitBrowserView final : public BrowserView {
 public:
@@ -48,6 +39,7 @@ public:
         g_signal_connect(m_view, "decide-policy", G_CALLBACK(&WebKitBrowserView::decidePolicy), this);
         g_signal_connect(m_view, "web-process-terminated", G_CALLBACK(&WebKitBrowserView::processEnded), this);
         g_signal_connect(m_view, "load-failed", G_CALLBACK(&WebKitBrowserView::loadFailed), this);
+        g_signal_connect(m_view, "load-changed", G_CALLBACK(&WebKitBrowserView::loadChanged), this);
         g_signal_connect(m_popup, "key-press-event", G_CALLBACK(&WebKitBrowserView::keyEvent), this);
         g_signal_connect(m_popup, "key-release-event", G_CALLBACK(&WebKitBrowserView::keyEvent), this);
         gtk_container_add(GTK_CONTAINER(m_popup), GTK_WIDGET(m_view));
@@ -129,12 +121,26 @@ private:
             webkit_policy_decision_ignore(decision);
             return TRUE;
         }
-        if (!navigationAllowed(address)) {
+        // Frames and the page alike come here, and the decision does not say which: the frames'
+        // rule here, the page's own once its load starts (loadChanged).
+        if (!webview::navigationAllowed(address, /*topLevel=*/false)) {
             view->m_console.log("web overlay: not following " + view->printable(address));
             webkit_policy_decision_ignore(decision);
             return TRUE;
         }
         return FALSE;
+    }
+
+    // The page's own load has started: its address is the one asked for. One the page may not
+    // go to is stopped before anything of it shows; the page before it stays.
+    static void loadChanged(WebKitWebView* webView, WebKitLoadEvent event, gpointer self) {
+        if (event != WEBKIT_LOAD_STARTED) return;
+        auto* view = static_cast<WebKitBrowserView*>(self);
+        const char* uri = webkit_web_view_get_uri(webView);
+        const std::string_view address = uri ? uri : "";
+        if (webview::navigationAllowed(address, /*topLevel=*/true)) return;
+        view->m_console.log("web overlay: not following " + view->printable(address));
+        webkit_web_view_stop_loading(webView);
     }
 
     static gboolean keyEvent(GtkWidget*, GdkEventKey* key, gpointer self) {

@@ -99,7 +99,7 @@ async function paint(browser, site) {
     await page.addInitScript(() => {
       new MutationObserver((_, observer) => {
         const splash = document.getElementById("splash");
-        if (splash && splash.hidden) {
+        if (splash && (splash.hidden || splash.style.display === "none")) {
           window.vertalineStarted = performance.now();
           observer.disconnect();
         }

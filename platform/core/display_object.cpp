@@ -15,6 +15,19 @@ const char* objectKindName(ObjectKind kind) {
     return "?";
 }
 
+const char* roleName(Role role) {
+    switch (role) {
+        case Role::None: return "none";
+        case Role::Button: return "button";
+        case Role::Text: return "text";
+        case Role::Heading: return "heading";
+        case Role::List: return "list";
+        case Role::ListItem: return "listitem";
+        case Role::Dialog: return "dialog";
+    }
+    return "?";
+}
+
 const char* touchPhaseName(TouchPhase phase) {
     switch (phase) {
         case TouchPhase::Began: return "began";
@@ -117,8 +130,10 @@ void DisplayObject::removeAllListeners() {
     // something that in turn touches this object.
     auto touch = std::move(m_touch);
     auto tap = std::move(m_tap);
+    auto scroll = std::move(accessibleScroll);
     m_touch.clear();
     m_tap.clear();
+    accessibleScroll = nullptr;
     countSubtreeListeners(-static_cast<std::ptrdiff_t>(touch.size()), -static_cast<std::ptrdiff_t>(tap.size()));
 }
 

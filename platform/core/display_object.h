@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -32,6 +33,11 @@ class Group;
 
 enum class ObjectKind { Group, Image, Rect, Text };
 const char* objectKindName(ObjectKind kind);
+
+// What an object is to assistive technology and to keyboard focus (see accessibility.h).
+// None: not described; the object is left out of the accessible objects.
+enum class Role { None, Button, Text, Heading, List, ListItem, Dialog };
+const char* roleName(Role role);
 
 struct Color {
     int r = 255, g = 255, b = 255, a = 255;
@@ -61,6 +67,14 @@ public:
     bool isHitTestable = false;
     // A name for inspection (the dump); empty when the app gives none.
     std::string name;
+    // What a screen reader says the object is and calls it ("Menu", "C1, head, brain, ears").
+    // Scenes set both on what a user taps or reads; the platform only reads them.
+    Role role = Role::None;
+    std::string accessibleName;
+    // A list that scrolls under the finger offers the same scrolling to the keyboard: moves
+    // its content by `dy` content units (positive shows what lies further down), kept in its
+    // range. Empty for everything else.
+    std::function<void(double dy)> accessibleScroll;
 
     Group* parent() const { return m_parent; }
     // Detaches the object from its group. Safe to call on an object that has none.

@@ -171,9 +171,12 @@ std::uint64_t Runtime::pictureDigest() const {
     return d.h;
 }
 
-bool Runtime::needsRedraw() const { return pictureDigest() != m_presentedDigest; }
+bool Runtime::needsRedraw() const { return m_redrawMarked || pictureDigest() != m_presentedDigest; }
 
-void Runtime::clearRedraw() { m_presentedDigest = pictureDigest(); }
+void Runtime::clearRedraw() {
+    m_presentedDigest = pictureDigest();
+    m_redrawMarked = false;
+}
 
 ListenerId Runtime::addFrameListener(FrameHandler handler) {
     m_frameListeners.emplace_back(++m_nextListener, std::make_shared<FrameHandler>(std::move(handler)));

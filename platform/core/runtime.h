@@ -72,6 +72,9 @@ public:
     bool needsRedraw() const;
     // The picture as it is now has been presented.
     void clearRedraw();
+    // Something drawn beside the display tree changed (the keyboard's focus ring moved): the
+    // next needsRedraw() says yes.
+    void markRedraw() { m_redrawMarked = true; }
     // While `held` says yes (a download the app waits for is under way) the clock stands
     // still: advanceTo runs nothing and leaves the time as it is, and touches and keys are
     // dropped, so nothing of the app runs until the hold ends. When `settleHold` is set (a
@@ -159,6 +162,7 @@ private:
     std::vector<TouchState> m_touches;
     std::vector<std::weak_ptr<DisplayObject>> m_objects;  // every object made, for shutdown
     std::uint64_t m_presentedDigest = 0;
+    bool m_redrawMarked = false;
 };
 
 }  // namespace vl

@@ -5,6 +5,7 @@ namespace vl {
 void RecordingDevice::showAlert(AlertRequest alert) {
     // One alert at a time: no part of the app asks for a second while one shows, so a newer
     // request simply replaces the older.
+    announce(alert.message.empty() ? alert.title : alert.title + ": " + alert.message);
     m_alert = std::move(alert);
 }
 

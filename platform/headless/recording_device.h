@@ -40,7 +40,11 @@ public:
     bool statusBarHidden() const { return m_statusBarHidden; }
     std::string osName() const override { return m_os; }
 
+    void announce(const std::string& text) override { m_announcements.push_back(text); }
+    const std::vector<std::string>& announcements() const { return m_announcements; }
+
 private:
+    std::vector<std::string> m_announcements;
     std::string m_os;
     bool m_indicator = false;
     std::optional<AlertRequest> m_alert;

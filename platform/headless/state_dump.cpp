@@ -16,6 +16,10 @@ void collect(const Group& g, std::vector<const DisplayObject*>& out) {
 
 void writeColor(JsonWriter& w, const Color& c) { w.beginArray().value(c.r).value(c.g).value(c.b).endArray(); }
 
+void writeBox(JsonWriter& w, const Box& b) {
+    w.beginObject().key("x").value(b.x).key("y").value(b.y).key("w").value(b.w).key("h").value(b.h).endObject();
+}
+
 void writeObject(JsonWriter& w, const DisplayObject& o) {
     w.beginObject();
     w.key("id").value(static_cast<double>(o.id()));
@@ -26,6 +30,16 @@ void writeObject(JsonWriter& w, const DisplayObject& o) {
         w.null();
     w.key("kind").value(objectKindName(o.kind()));
     w.key("name").value(o.name);
+    w.key("role");
+    if (o.role == Role::None)
+        w.null();
+    else
+        w.value(roleName(o.role));
+    w.key("label");
+    if (o.role == Role::None)
+        w.null();
+    else
+        w.value(o.accessibleName);
     w.key("asset");
     if (o.kind() == ObjectKind::Image)
         w.value(static_cast<const ImageObject&>(o).asset());
@@ -45,18 +59,8 @@ void writeObject(JsonWriter& w, const DisplayObject& o) {
     if (o.hasTapListener()) w.value("tap");
     if (o.hasTouchListener()) w.value("touch");
     w.endArray();
-    const Box b = o.contentBounds();
-    w.key("bounds")
-        .beginObject()
-        .key("x")
-        .value(b.x)
-        .key("y")
-        .value(b.y)
-        .key("w")
-        .value(b.w)
-        .key("h")
-        .value(b.h)
-        .endObject();
+    w.key("bounds");
+    writeBox(w, o.contentBounds());
     if (o.kind() == ObjectKind::Rect) {
         w.key("color");
         writeColor(w, static_cast<const RectObject&>(o).fill);
@@ -118,6 +122,17 @@ std::string dumpState(const DumpInput& in) {
     w.key("console").beginArray();
     for (const auto& line : in.console.lines()) w.value(line);
     w.endArray();
+    w.key("announcements").beginArray();
+    for (const auto& a : in.device.announcements()) w.value(a);
+    w.endArray();
+    w.key("focus");
+    if (in.focus) {
+        w.beginObject().key("id").value(static_cast<double>(in.focus->first)).key("box");
+        writeBox(w, in.focus->second);
+        w.endObject();
+    } else {
+        w.null();
+    }
     w.key("settings");
     if (in.settings)
         w.value(*in.settings);

@@ -20,6 +20,8 @@ struct DumpInput {
     std::string scene;
     std::optional<std::string> settings;
     const std::vector<KeyEvent>& systemKeys;
+    // The keyboard's focused object while it is reachable: its id and ringed box.
+    std::optional<std::pair<std::uint64_t, Box>> focus = std::nullopt;
 };
 
 std::string dumpState(const DumpInput& in);

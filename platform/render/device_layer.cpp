@@ -78,13 +78,18 @@ void addAlertPanel(Group& g, TextMeasurer& m, const AlertRequest& alert, const C
     panel->y = metrics.midY - h / 2;
 }
 
+// A two-unit blue outline just outside `box`, edged outside with a white line, so the ring
+// shows on the chart's dark picture and on the lists' light rows alike.
 void addFocusRing(Group& g, const Box& box) {
-    constexpr double w = 2;
-    constexpr Color kRing{40, 120, 255, 255};
-    addRect(g, box.x - w, box.y - w, box.w + 2 * w, w, kRing);      // top
-    addRect(g, box.x - w, box.y + box.h, box.w + 2 * w, w, kRing);  // bottom
-    addRect(g, box.x - w, box.y, w, box.h, kRing);                  // left
-    addRect(g, box.x + box.w, box.y, w, box.h, kRing);              // right
+    constexpr Color kRing{0, 102, 220, 255}, kEdge{255, 255, 255, 255};
+    auto frame = [&g](const Box& b, double t, Color c) {
+        addRect(g, b.x - t, b.y - t, b.w + 2 * t, t, c);    // top
+        addRect(g, b.x - t, b.y + b.h, b.w + 2 * t, t, c);  // bottom
+        addRect(g, b.x - t, b.y, t, b.h, c);                // left
+        addRect(g, b.x + b.w, b.y, t, b.h, c);              // right
+    };
+    frame(Box{box.x - 2, box.y - 2, box.w + 4, box.h + 4}, 1, kEdge);
+    frame(box, 2, kRing);
 }
 
 void addIndicator(Group& g, double timeMs, const ContentMetrics& metrics) {

@@ -8,7 +8,7 @@
 //   - an alert, when the backend has no native one (headless), as a panel with the title,
 //     the message and a row of buttons, over a dimmed screen;
 //   - the focus ring around the object that has the keyboard's focus, when one has it: a
-//     two-unit outline just outside its content-space box;
+//     two-unit blue outline just outside its content-space box, edged with a white line;
 //   - the activity indicator on top of everything: twelve spokes around the content centre
 //     turning once a second, the brightest one moving with the clock.
 

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/core/content_metrics.h"
 #include "platform/core/display_object.h"
 #include "platform/render/device_layer.h"
 #include "platform/render/view_mapping.h"
@@ -33,6 +34,11 @@ public:
     // The output now has this size in pixels; the next frame fills it, and mapping() follows
     // at once. A renderer that can read its output's size itself takes that as the truth.
     virtual void resize(int pixelWidth, int pixelHeight) = 0;
+
+    // The visible screen the stage is laid out for (the shown scene was built for the output's
+    // shape then; a window since resized shows it letterboxed until the next scene is built for
+    // the new shape). Takes effect from the next frame; mapping() follows at once.
+    virtual void setContentMetrics(const ContentMetrics& metrics) { (void)metrics; }
 
     // How content units land on the output's pixels for the frame drawn last (or for the
     // output's size before any).

@@ -45,6 +45,7 @@ void SceneManager::openScene(const std::string& name) {
         old->removeSelf();
     }
     // Steps 3 and 4.
+    if (beforeBuild) beforeBuild();
     auto module = found->second.second();
     if (!module) {
         finishOpen(nullptr, nullptr, found->second.first);

@@ -64,6 +64,9 @@ public:
     bool hasScene(const std::string& name) const;
 
     void openScene(const std::string& name);
+    // Runs at step 3, before the module of the new scene is made: the app fixes there what a
+    // scene is built for (the screen's shape as it is now).
+    std::function<void()> beforeBuild;
     // The showing scene's name as registered (or kStartupName before the first scene).
     const std::string& currentName() const { return m_currentName; }
     const std::shared_ptr<Group>& currentGroup() const { return m_group; }

@@ -23,16 +23,30 @@ std::string lowerAscii(std::string s) {
     return s;
 }
 
-std::string keyName(SDL_Keycode key) {
-    if (key == SDLK_ESCAPE || key == SDLK_AC_BACK) return "back";
-    return lowerAscii(SDL_GetKeyName(key));
+// The platform's key names: Escape and the Android back key are "back", Shift+Tab is
+// "shift+tab" (the keyboard focus's way back), the rest SDL's names in lower case ("tab",
+// "return", "space", "up", "keypad enter").
+std::string keyName(const SDL_Keysym& key) {
+    if (key.sym == SDLK_ESCAPE || key.sym == SDLK_AC_BACK) return "back";
+    if (key.sym == SDLK_TAB && (key.mod & KMOD_SHIFT)) return "shift+tab";
+    return lowerAscii(SDL_GetKeyName(key.sym));
+}
+
+bool sameEdges(const ContentMetrics& a, const ContentMetrics& b) {
+    return a.scale == b.scale && a.edgeLeft == b.edgeLeft && a.edgeTop == b.edgeTop && a.edgeRight == b.edgeRight &&
+           a.edgeBottom == b.edgeBottom;
 }
 
 }  // namespace
 
 DesktopHost::DesktopHost(int width, int height, const std::string& title, Runtime& runtime, SdlDevice& device,
                          Console& console, const ContentMetrics& metrics, const RendererFactory& makeRenderer)
-    : m_runtime(runtime), m_device(device), m_console(console), m_metrics(metrics), m_clockStart(SDL_GetTicks64()) {
+    : m_runtime(runtime),
+      m_device(device),
+      m_console(console),
+      m_metrics(metrics),
+      m_drawnMetrics(metrics),
+      m_clockStart(SDL_GetTicks64()) {
     // On a machine without a GPU, OpenGL is Mesa's software rasteriser (llvmpipe): setting up its
     // context costs about 90 ms at start and it draws no faster than SDL's own software
     // renderer, so the window is drawn by the latter. Its frames then go to the X server as
@@ -45,10 +59,13 @@ DesktopHost::DesktopHost(int width, int height, const std::string& title, Runtim
     // synthesised from the other, or one press would arrive twice.
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    // The click that gives the window focus is a click like any other (SDL drops it by default):
+    // after switching windows, the first tap on a vertebra selects it.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         throw std::runtime_error(std::string("cannot start SDL video: ") + SDL_GetError());
     m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN);
+                                SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
     if (!m_window) {
         const std::string why = SDL_GetError();
         SDL_Quit();
@@ -218,6 +235,7 @@ void DesktopHost::handle(const SDL_Event& e, const std::function<void(LifecycleE
                 int pw = 0, ph = 0;
                 SDL_GetRendererOutputSize(m_renderer, &pw, &ph);
                 m_scene->resize(pw, ph);
+                if (onResize) onResize(e.window.data1, e.window.data2);
             }
             if (m_frames &&
                 (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
@@ -235,9 +253,21 @@ void DesktopHost::handle(const SDL_Event& e, const std::function<void(LifecycleE
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-            if (e.key.repeat) break;
-            if (const std::string name = keyName(e.key.keysym.sym); !name.empty())
+            // F11 is the window's own: full screen on and off, as in other desktop programs.
+            if (e.key.keysym.sym == SDLK_F11) {
+                if (e.type == SDL_KEYDOWN && !e.key.repeat) {
+                    const bool full = (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+                    SDL_SetWindowFullscreen(m_window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+                }
+                break;
+            }
+            if (const std::string name = keyName(e.key.keysym); !name.empty()) {
+                // A key held down repeats only where a held key means "more of the same": the
+                // focus moving on and a list scrolling. Back and activation act once a press.
+                const bool repeats = name == "tab" || name == "shift+tab" || name == "up" || name == "down";
+                if (e.key.repeat && !repeats) break;
                 m_runtime.key(name, e.type == SDL_KEYDOWN ? "down" : "up");
+            }
             break;
         default: break;
     }
@@ -286,9 +316,17 @@ int DesktopHost::run(const std::function<void(LifecycleEvent)>& onLifecycle) {
         // sent to the system browser.
         const bool inView = syncBrowserView();
         const bool indicator = m_device.activityIndicator() || (m_http && m_http->busy());
-        const DeviceLayerState layer{indicator, now, m_device.webOverlay(), inView ? "" : "Opened in your web browser",
-                                     nullptr};
+        const DeviceLayerState layer{indicator,
+                                     now,
+                                     m_device.webOverlay(),
+                                     inView ? "" : "Opened in your web browser",
+                                     nullptr,
+                                     focusRing ? focusRing() : std::nullopt};
         std::string layerKey = std::string(indicator ? "i" : "-") + layer.webNote;
+        // The keyboard's focus ring lies beside the stage: a ring moved is a picture changed.
+        if (layer.focusRing)
+            layerKey += "f" + std::to_string(layer.focusRing->x) + "," + std::to_string(layer.focusRing->y) + "," +
+                        std::to_string(layer.focusRing->w) + "," + std::to_string(layer.focusRing->h);
         if (layer.web)
             layerKey += layer.web->url + "@" + std::to_string(layer.web->rect.x) + "," +
                         std::to_string(layer.web->rect.y) + "," + std::to_string(layer.web->rect.w) + "," +
@@ -298,6 +336,11 @@ int DesktopHost::run(const std::function<void(LifecycleEvent)>& onLifecycle) {
             present = frames.turn(now, animating);
         }
         if (present) {
+            // A scene built since the last frame may be laid out for the window's new shape.
+            if (!sameEdges(m_drawnMetrics, m_metrics)) {
+                m_drawnMetrics = m_metrics;
+                m_scene->setContentMetrics(m_drawnMetrics);
+            }
             m_scene->draw(m_runtime.stage(), layer);
             if (g_windowShotAsked) {
                 g_windowShotAsked = 0;

@@ -18,9 +18,17 @@
 //   touch screen fingers  one finger each, SDL's normalised window position to content units
 //   keys                  Escape and AC Back -> "back"; other keys by SDL's name in lower case;
 //                         key repeats are not delivered
-//   window close          the application exit event, then the loop ends
+//   window close          the application exit event, then the loop ends (while a download
+//                         is waited for: the download is cancelled and the loop ends at once)
+//   F11                   full screen on and off (the window's own; never reaches the app)
 //   background/foreground the application suspend/resume events
 // A "back" key release that no listener handles closes the app, as a phone's back key leaves it.
+// The click that focuses the window counts (SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH).
+//
+// The window can be resized, maximised and made full screen. The picture follows at once,
+// letterboxed: the shown scene keeps the visible edges it was built for (its controls stay
+// where they were, within reach), and the next scene built is laid out for the window's new
+// shape (onResize tells the app; the renderer takes the shown scene's metrics when it draws).
 //
 // The web overlay: when the app shows one, the host shows the page in a browser view over the
 // overlay's rectangle (platform/sdl/browser_view.h), made on first use. When none can be made
@@ -72,11 +80,15 @@ public:
     SDL_Window* window() { return m_window; }
     // Called after each frame is presented (start-up timing hooks in).
     std::function<void()> afterPresent;
+    // The keyboard focus's box to ring in each frame (none when nothing is focused).
+    std::function<std::optional<Box>()> focusRing;
     // The browser view's module, a file in the program's directory, and the app's name for
     // its window (see browser_view.h); read when the first web overlay shows. Without a
     // module, pages open in the system browser.
     std::string browserViewModule;
     std::string appName;
+    // The window has a new size in the desktop's units (resized, maximised, full screen).
+    std::function<void(int width, int height)> onResize;
     // Arms the test hook above.
     void writeShotOnSignal(const std::string& file);
     // Measuring hook (scripts/measure-idle): the time of every present, in ms of the app's
@@ -103,7 +115,8 @@ private:
     Runtime& m_runtime;
     SdlDevice& m_device;
     Console& m_console;
-    ContentMetrics m_metrics;
+    const ContentMetrics& m_metrics;  // the shown scene's, kept up to date by the app
+    ContentMetrics m_drawnMetrics;
     SDL_Window* m_window = nullptr;
     SDL_Renderer* m_renderer = nullptr;
     std::unique_ptr<FrameRenderer> m_scene;

@@ -1,9 +1,17 @@
 #include "platform/sdl/sdl_device.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <thread>
 
 #include "platform/services/url_policy.h"
+
+extern char** environ;
 
 namespace vl {
 
@@ -18,6 +26,14 @@ std::string schemeOf(const std::string& url) {
 }
 
 }  // namespace
+
+std::pair<std::string, std::string> noOpenerMessage(const std::string& url) {
+    if (schemeOf(url) == "tel")
+        return {"No phone here", "This computer has no program that places calls. Call the clinic on " +
+                                     printableForLog(url.substr(4)) + "."};
+    return {"No map here",
+            "This computer has no program that opens this map. The clinic's address:\n" + printableForLog(url)};
+}
 
 bool mayOpenWithSystem(const std::string& url, std::string* reason) {
     const std::string scheme = schemeOf(url);
@@ -45,6 +61,13 @@ struct SdlDevice::ShowingAlert {
     std::atomic<bool> done{false};
     int button = 1;
     std::string error;
+};
+
+// One run of the desktop's opener; the helper thread fills in `failure` and sets `done`.
+struct SdlDevice::Opening {
+    std::string url;
+    std::atomic<bool> done{false};
+    std::string failure;  // empty when the opener took the address
 };
 
 SdlDevice::SdlDevice(Console& console, std::string osName) : m_console(console), m_os(std::move(osName)) {}
@@ -85,6 +108,9 @@ void SdlDevice::startAlert(AlertRequest alert) {
                                       nullptr};
         int pressed = -1;
         if (SDL_ShowMessageBox(&data, &pressed) != 0) state->error = SDL_GetError();
+        // SDL keeps its error text per thread; this thread is not one of SDL's, so its share
+        // is freed here or never.
+        SDL_TLSCleanup();
         state->button = pressed >= 1 ? pressed : 1;
         state->done.store(true, std::memory_order_release);
     });
@@ -92,6 +118,21 @@ void SdlDevice::startAlert(AlertRequest alert) {
 }
 
 void SdlDevice::poll() {
+    std::erase_if(m_openings, [this](const std::shared_ptr<Opening>& o) {
+        if (!o->done.load(std::memory_order_acquire)) return false;
+        if (!o->failure.empty()) {
+            m_console.log("openURL: nothing here opens " + printableForLog(o->url) + " (" + o->failure + ")");
+            auto [title, message] = noOpenerMessage(o->url);
+            // Its own thread, as an alert's: the box blocks the thread that shows it. Without a
+            // video subsystem (no window) there is nothing to show it on.
+            if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
+                std::thread([title = std::move(title), message = std::move(message)] {
+                    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(), message.c_str(), nullptr);
+                    SDL_TLSCleanup();  // the error text of a box that could not be shown
+                }).detach();
+        }
+        return true;
+    });
     if (!m_alert || !m_alert->done.load(std::memory_order_acquire)) return;
     auto finished = std::move(m_alert);
     finished->thread.join();
@@ -127,10 +168,29 @@ bool SdlDevice::openURL(const std::string& url) {
         m_console.log("openURL refused (" + reason + "): " + printableForLog(url));
         return false;
     }
-    if (SDL_OpenURL(url.c_str()) != 0) {
-        m_console.log("openURL failed for " + printableForLog(url) + ": " + SDL_GetError());
-        return false;
-    }
+    auto opening = std::make_shared<Opening>();
+    opening->url = url;
+    m_openings.push_back(opening);
+    std::thread([opening] {
+        std::string arg0 = "xdg-open", arg1 = opening->url;
+        char* argv[] = {arg0.data(), arg1.data(), nullptr};
+        pid_t pid = -1;
+        if (const int error = posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ); error != 0) {
+            opening->failure = std::string("cannot run xdg-open: ") + std::strerror(error);
+        } else {
+            int status = 0;
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+                opening->failure = "xdg-open ended with status " + std::to_string(WEXITSTATUS(status));
+        }
+        opening->done.store(true, std::memory_order_release);
+        // Wake the event loop, which may be asleep waiting for input.
+        if (SDL_WasInit(SDL_INIT_EVENTS) != 0) {
+            SDL_Event wake{};
+            wake.type = SDL_USEREVENT;
+            SDL_PushEvent(&wake);
+        }
+    }).detach();
     return true;
 }
 

@@ -5,8 +5,13 @@
 //                      frames go on while it shows (the app sees no touches meanwhile); the
 //                      completion runs on the event thread, from poll(), after the button.
 //                      Closing the box without a button counts as the first button.
-//   openURL            SDL_OpenURL (fork and exec of the desktop's opener, no shell), only for
-//                      http, https, tel, geo and maps addresses that pass the URL policy.
+//   openURL            the desktop's opener, xdg-open (spawned, no shell), only for http,
+//                      https, tel, geo and maps addresses that pass the URL policy. It runs on
+//                      a helper thread that waits for its exit status: when it finds no
+//                      program for the address (as for tel: on most desktops) a console line
+//                      says so and a message box shows the number or the address, so that the
+//                      user can dial it or look it up. (SDL_OpenURL cannot tell: it reports
+//                      success once the opener is started.)
 //   web overlay        the state is kept here; with a window host that has a browser view
 //                      (platform/sdl/browser_view.h) the host shows the page in it. Without
 //                      one the page opens in the system browser (with a console line) and the
@@ -64,6 +69,7 @@ public:
 
 private:
     struct ShowingAlert;
+    struct Opening;
     void startAlert(AlertRequest alert);
 
     Console& m_console;
@@ -76,6 +82,10 @@ private:
     std::deque<AlertRequest> m_queued;
     SDL_Haptic* m_haptic = nullptr;
     bool m_hapticTried = false;
+    std::vector<std::shared_ptr<Opening>> m_openings;  // openers not yet reported back
 };
+
+// What the message box says when no program opens `url`: {title, message}.
+std::pair<std::string, std::string> noOpenerMessage(const std::string& url);
 
 }  // namespace vl

@@ -51,6 +51,11 @@ public:
     virtual void setStatusBarHidden(bool hidden) = 0;
     // The operating system's name as the app reports it (e.g. "Android", "Linux").
     virtual std::string osName() const = 0;
+
+    // Says `text` to assistive technology without moving its focus (a polite live region):
+    // what a selection changed, for one. A device shows its own alerts to it as well. The
+    // desktop has no screen-reader bridge, so there it is dropped.
+    virtual void announce(const std::string& text) { (void)text; }
 };
 
 }  // namespace vl

@@ -69,6 +69,9 @@ void ListView::build(Group* parent) {
         }
         m_backgrounds.push_back(background);
         m_pressedBackgrounds.push_back(pressed);
+        // Read out as its text unless the row renderer names it otherwise.
+        row->role = Role::ListItem;
+        row->accessibleName = text;
         m_rows.push_back({id, text, row});
         if (m_options.onRowRender) m_options.onRowRender({m_runtime, *row, id, text, rw, rh});
     }
@@ -79,6 +82,16 @@ void ListView::build(Group* parent) {
     // The listener owns the list; the list holds the view only weakly (no cycle).
     auto self = shared_from_this();
     view->addTouchListener([self](const TouchEvent& event) { return self->onTouch(event); });
+    view->role = Role::List;
+    view->accessibleScroll = [weak = weak_from_this()](double dy) {
+        if (auto list = weak.lock()) list->scrollBy(dy);
+    };
+}
+
+void ListView::scrollBy(double dy) {
+    if (m_touchId >= 0) return;  // a finger has the list
+    stop();
+    m_content->y = std::clamp(m_content->y - dy, m_minOffset, 0.0);
 }
 
 const ListViewRow* ListView::row(int id) const {

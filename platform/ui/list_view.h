@@ -159,6 +159,11 @@ public:
     // speed measured during a drag.
     double speed() const { return m_speed; }
 
+    // Scrolls at once by `dy` content units (positive shows rows further down), kept inside the
+    // range and stopping any glide; what the keyboard's arrow keys do. Ignored while a finger
+    // drags the list. The view group offers it as its accessibleScroll.
+    void scrollBy(double dy);
+
     // Detaches the view from its parent and drops its listeners, stopping any motion.
     void removeSelf();
 

@@ -123,5 +123,19 @@ TEST_F(FrameLoopOnTheChart, AChangeMadeByATimerOrATouchIsPresentedOnce) {
     EXPECT_TRUE(host->loop.turn(now() + 200, false));
 }
 
+// The keyboard's focus ring is drawn beside the display tree: moving it is still a change the
+// loop presents, once, and a still focus presents nothing more.
+TEST_F(FrameLoopOnTheChart, MovingTheFocusRingIsPresentedOnce) {
+    runUntil(now() + 5000);
+    ASSERT_FALSE(host->loop.turn(now(), false));
+    // A key is input: the backend turns after delivering it.
+    rt().key("tab", "down");
+    rt().key("tab", "up");
+    ASSERT_TRUE(run->host().keyboard().ringBox());
+    EXPECT_TRUE(host->loop.turn(now(), false));
+    host->loop.presented(now());
+    EXPECT_FALSE(host->loop.turn(now() + 100, false));
+}
+
 }  // namespace
 }  // namespace vl::test

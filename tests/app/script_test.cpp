@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "tests/support/dump_json.h"
 #include "tests/support/scratch_dir.h"
 
 namespace vl {
@@ -24,6 +25,7 @@ TEST(ScriptParse, BadLinesAreNamedWithTheirNumber) {
         {"alert 0", "1: \"0\" is not a button number"},
         {"alert 1.5", "1: \"1.5\" is not a button number"},
         {"dump now", "1: \"dump\" takes nothing"},
+        {"activate", "1: \"activate\" takes an accessible name"},
         {"# fine\n\napp exit\ndump", "4: nothing can follow"},
     };
     for (const auto& c : cases) {
@@ -31,10 +33,13 @@ TEST(ScriptParse, BadLinesAreNamedWithTheirNumber) {
         ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << c.text;
         EXPECT_EQ(std::get<std::string>(parsed).rfind(c.error, 0), 0u) << std::get<std::string>(parsed);
     }
-    auto ok = parseScript("# comment\nwait 100 # trailing\n  tap 1.5 2\nkey back up\ndump\n");
+    auto ok = parseScript(
+        "# comment\nwait 100 # trailing\n  tap 1.5 2\nkey back up\ndump\n  activate   Clinic  Finder  # the bar\n");
     ASSERT_TRUE(std::holds_alternative<std::vector<ScriptCommand>>(ok));
-    EXPECT_EQ(std::get<0>(ok).size(), 4u);
+    EXPECT_EQ(std::get<0>(ok).size(), 5u);
     EXPECT_EQ(std::get<0>(ok)[1].line, 3);
+    // The name is the rest of the line as written, inner blanks and all.
+    EXPECT_EQ(std::get<0>(ok)[4].s1, "Clinic  Finder");
 }
 
 std::pair<int, std::string> runText(const std::string& script, const std::filesystem::path& docs,
@@ -58,10 +63,16 @@ TEST(ScriptRun, SameScriptGivesTheSameDumps) {
     const auto second = runText(script, b.path());
     EXPECT_EQ(first.first, 0);
     EXPECT_EQ(first.second, second.second);
-    // Two dumps, one line each.
-    EXPECT_EQ(std::count(first.second.begin(), first.second.end(), '\n'), 2);
-    EXPECT_NE(first.second.find("\"scene\":\"SplashScreen\""), std::string::npos);
-    EXPECT_NE(first.second.find("\"systemKeys\":[{\"key\":\"back\",\"phase\":\"up\"}]"), std::string::npos);
+    // Two dumps, one line each: the splash at 150 ms, the chart after it with the back key
+    // the platform was handed.
+    std::istringstream lines(first.second);
+    std::vector<nlohmann::json> dumps;
+    for (std::string line; std::getline(lines, line);) dumps.push_back(test::parseDump(line));
+    ASSERT_EQ(dumps.size(), 2u);
+    EXPECT_EQ(dumps[0]["t"], 150);
+    EXPECT_EQ(dumps[0]["scene"], "SplashScreen");
+    EXPECT_EQ(dumps[1]["scene"], "Spine");
+    EXPECT_EQ(dumps[1]["systemKeys"], nlohmann::json::parse(R"([{"key":"back","phase":"up"}])"));
 }
 
 TEST(ScriptRun, CommandThatCannotBeCarriedOutStopsTheRunWithItsLine) {
@@ -71,6 +82,11 @@ TEST(ScriptRun, CommandThatCannotBeCarriedOutStopsTheRunWithItsLine) {
     EXPECT_EQ(result.first, 1);
     EXPECT_EQ(err, "script:2: no alert shows\n");
     EXPECT_TRUE(result.second.empty()) << "nothing after the failing line ran";
+
+    // Nothing of that name is reachable while the splash shows.
+    const auto unnamed = runText("wait 10\nactivate Menu\ndump\n", docs.path(), &err);
+    EXPECT_EQ(unnamed.first, 1);
+    EXPECT_EQ(err, "script:2: nothing reachable is named \"Menu\"\n");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "clinics/clinic_list_scene.h"
 
 #include "tests/clinics/clinic_finder_fixture.h"
+#include "tests/support/dump_json.h"
 
 namespace vl::test {
 namespace {
@@ -250,11 +251,11 @@ TEST_F(ClinicList, ARowTimerFiringAfterLeavingChangesNothing) {
     tapImage("Find_Back.png");
     advance(100);
     ASSERT_EQ(scene(), "Spine");
-    const std::string before = run->dump();
+    const nlohmann::json before = test::parseDump(run->dump());
     advance(1);  // the row timer falls due at 120 ms
-    const std::string after = run->dump();
-    auto objectsOf = [](const std::string& dump) { return dump.substr(dump.find("\"objects\"")); };
-    EXPECT_EQ(objectsOf(before), objectsOf(after));
+    const nlohmann::json after = test::parseDump(run->dump());
+    ASSERT_FALSE(before["objects"].empty());
+    EXPECT_EQ(before["objects"], after["objects"]);
 }
 
 TEST_F(ClinicList, OpeningTheSameListTwiceRebuildsItAndRecordsItAgain) {
@@ -281,6 +282,22 @@ TEST_F(ClinicList, AnEmptyChannelIsAnEmptyListWithoutAlert) {
     tapImage("Find_Back.png");
     advance(100);
     EXPECT_EQ(scene(), "Spine");
+}
+
+// Texts from the feed reach the dump as they reach the screen, whatever bytes they hold: the
+// dump stays valid JSON and reads back as the text shown, bytes that are not UTF-8 as U+FFFD.
+TEST_F(ClinicList, OutsideTextsReadBackFromTheDumpAsShown) {
+    writeFeed("TX", feedOf({{"Say \"hi\" \\o/ &#1;&#x1F;&#127;", "caf\xC3\xA9 \xC3( \xFF\xFE end",
+                             "line\\n &quot;&apos;&lt;/script&gt;"}}));
+    open("RuduZUzodo-TX");
+    const nlohmann::json dump = parseDump(run->dump());
+    std::vector<std::string> shown;
+    for (const nlohmann::json& o : dump["objects"])
+        if (o["kind"] == "text") shown.push_back(o["text"].get<std::string>());
+    for (const char* expected :
+         {"Say \"hi\" \\o/ \x01\x1F\x7F", "caf\u00E9 \uFFFD( \uFFFD\uFFFD end", "line\\n \"'</script>"}) {
+        EXPECT_NE(std::find(shown.begin(), shown.end(), expected), shown.end()) << expected;
+    }
 }
 
 TEST_F(ClinicList, TakesEveryKeyWhileShown) {

@@ -23,7 +23,9 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <exception>
@@ -33,8 +35,11 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <string>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "app/headless_run.h"
@@ -137,6 +142,79 @@ void installCrashReport() {
 }
 
 std::string describe(const vl::SettingsTable& table) { return vl::formatSettings(table); }
+
+// What a table in memory comes back as from data.txt, by the file format's rules as this test
+// reads them (not by the code under test): every value is written as text, "key=value~" or
+// "key:subkey=value~" per group entry; an entry whose texts hold "~", ":" or "=" cannot be
+// written, nor can an empty value; numbers are written with 14 significant digits; on reading,
+// "true" and "false" become true and false, a text that is a decimal number becomes a number,
+// and a key that is a decimal number a number key.
+std::optional<double> plainDecimal(const std::string& text) {
+    static const std::regex number(R"([ \t\n\v\f\r]*[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?[ \t\n\v\f\r]*)");
+    if (!std::regex_match(text, number)) return std::nullopt;
+    const double v = std::strtod(text.c_str(), nullptr);
+    if (!std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+std::string asWritten(double v) {
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%.14g", v);
+    return buffer;
+}
+
+template <class Value>
+std::optional<std::string> writtenText(const Value& value) {
+    return std::visit(
+        [](const auto& v) -> std::optional<std::string> {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::string>)
+                return v;
+            else if constexpr (std::is_same_v<T, double>)
+                return asWritten(v);
+            else if constexpr (std::is_same_v<T, bool>)
+                return std::string(v ? "true" : "false");
+            else
+                return std::nullopt;  // a group: written entry by entry
+        },
+        value);
+}
+
+bool writable(const std::string& text) { return text.find_first_of("~:=") == std::string::npos; }
+
+vl::SettingScalar readValue(const std::string& text) {
+    if (text == "true") return true;
+    if (text == "false") return false;
+    if (const auto n = plainDecimal(text)) return *n;
+    return text;
+}
+
+vl::SettingKey readKey(const std::string& text) {
+    if (const auto n = plainDecimal(text)) return *n;
+    return text;
+}
+
+vl::SettingsTable afterSaveAndLoad(const vl::SettingsTable& memory) {
+    vl::SettingsTable out;
+    for (const auto& [key, value] : memory) {
+        const std::string keyText = *writtenText(key);
+        if (!writable(keyText)) continue;
+        if (const auto* group = std::get_if<vl::SettingGroup>(&value)) {
+            vl::SettingGroup read;
+            for (const auto& [subkey, scalar] : *group) {
+                const std::string subkeyText = *writtenText(subkey), text = *writtenText(scalar);
+                if (!writable(subkeyText) || !writable(text) || subkeyText.empty() || text.empty()) continue;
+                read[readKey(subkeyText)] = readValue(text);
+            }
+            if (!read.empty()) out[readKey(keyText)] = std::move(read);
+            continue;
+        }
+        const std::string text = *writtenText(value);
+        if (keyText.empty() || !writable(text) || text.empty()) continue;
+        std::visit([&](const auto& v) { out[readKey(keyText)] = v; }, readValue(text));
+    }
+    return out;
+}
 
 bool allowedScheme(const std::string& url, std::initializer_list<const char*> schemes) {
     const std::size_t colon = url.find(':');
@@ -398,8 +476,7 @@ private:
         vl::Settings fresh(m_documents, console);
         if (!fresh.loadSettings())
             return "data.txt does not load: " + (console.lines().empty() ? "" : console.lines()[0]);
-        const vl::SettingsTable expected =
-            vl::parseSettingsText(vl::formatSettings(run.host().settings().settingsTable()));
+        const vl::SettingsTable expected = afterSaveAndLoad(run.host().settings().settingsTable());
         if (fresh.settingsTable() != expected) {
             return "data.txt holds \"" + describe(fresh.settingsTable()) + "\" but the settings in memory are \"" +
                    describe(expected) + "\"";

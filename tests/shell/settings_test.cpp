@@ -151,6 +151,22 @@ TEST(SettingsText, EntriesTheFormatCannotHoldAreLeftOut) {
     EXPECT_EQ(rejected, (std::vector<std::string>{"bad", "g:x", "k=y"}));
 }
 
+// Keys that only differ past the 14 digits a number is written with come out as one record,
+// the one a load of the longer file would have kept (the larger key's, written last), so a
+// second save of what was loaded writes the same text (found by fuzzing the loader).
+TEST(SettingsText, KeysThatWriteAlikeGiveOneStableRecord) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"33333333333333333=a~333333333333331e2=b~", "3.3333333333333e+16=a~"},
+        {"1.000000000000012=y~1.00000000000001=x~", "1=y~"},
+        {"g:33333333333333333=a~g:333333333333331e2=b~", "g:3.3333333333333e+16=a~"},
+    };
+    for (const auto& [content, expected] : cases) {
+        const std::string first = vl::formatSettings(vl::parseSettingsText(content));
+        EXPECT_EQ(first, expected) << content;
+        EXPECT_EQ(vl::formatSettings(vl::parseSettingsText(first)), first) << content;
+    }
+}
+
 TEST_F(SettingsFiles, FirstStartCreatesTheFourDefaultRecords) {
     vl::Settings settings(m_dir, m_console);
     settings.applyDefaults(kStartDefaults);

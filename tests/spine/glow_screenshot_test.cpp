@@ -67,10 +67,19 @@ TEST_F(GlowScreenshot, EveryLitGlowShowsItsRegionColourAtItsCentre) {
     const double scale = s->ctx.metrics.scale;
     ASSERT_EQ(lit->w, 960);
 
-    for (const char* id : {"C1", "C4", "T2", "T6", "T11", "L3", "L5", "Sacrum", "Coccyx"}) {
+    // Spine order and the region colours, from the tables.
+    const Rgb cervical{74, 9, 115}, thoracic{56, 138, 168}, lumbar{243, 199, 25}, sacral{223, 98, 23};
+    const struct {
+        const char* id;
+        std::size_t index;
+        Rgb colour;
+    } cases[] = {{"C1", 0, cervical},  {"C4", 3, cervical},    {"T2", 8, thoracic},
+                 {"T6", 12, thoracic}, {"T11", 17, thoracic},  {"L3", 21, lumbar},
+                 {"L5", 23, lumbar},   {"Sacrum", 24, sacral}, {"Coccyx", 25, sacral}};
+    for (const auto& [id, index, c] : cases) {
         SCOPED_TRACE(id);
-        const Vertebra& v = *findVertebra(id);
-        const auto& glow = *s->glows[static_cast<std::size_t>(&v - vertebrae().data())];
+        const auto& glow = *s->glows[index];
+        EXPECT_EQ(glow.asset(), std::string("SpineGlow/") + id + "_glow.png");
         const Point centre = glow.contentTransform().apply({0, 0});
         const int px = static_cast<int>(std::lround(centre.x * scale));
         const int py = static_cast<int>(std::lround(centre.y * scale));
@@ -78,7 +87,6 @@ TEST_F(GlowScreenshot, EveryLitGlowShowsItsRegionColourAtItsCentre) {
         ASSERT_LT(px, lit->w - 3);
         ASSERT_LT(py, lit->h - 3);
         const Rgb8 on = meanAround(lit, px, py), off = meanAround(unlit, px, py);
-        const Rgb c = v.regionColour;
         // Lit, the centre comes near the region's colour, much nearer than the bone beneath.
         EXPECT_LT(distance(on, c), 0.6 * distance(off, c))
             << "lit " << on.r << "," << on.g << "," << on.b << " unlit " << off.r << "," << off.g << "," << off.b;

@@ -6,9 +6,15 @@
 #include "platform/core/hit_test.h"
 #include "platform/headless/state_dump.h"
 #include "tests/spine/spine_chart_fixture.h"
+#include "tests/support/dump_json.h"
 
 namespace vl::test {
 namespace {
+
+// The 26 vertebrae from the head down, as the tables list them.
+const char* const kSpineOrder[26] = {"C1",  "C2", "C3", "C4", "C5", "C6", "C7",     "T1",    "T2",
+                                     "T3",  "T4", "T5", "T6", "T7", "T8", "T9",     "T10",   "T11",
+                                     "T12", "L1", "L2", "L3", "L4", "L5", "Sacrum", "Coccyx"};
 
 const ImageObject* asImage(const ObjectPtr& o) {
     return o->kind() == ObjectKind::Image ? static_cast<const ImageObject*>(o.get()) : nullptr;
@@ -74,26 +80,48 @@ TEST_F(SpineChart, BuildsEveryElementAtItsPlaceInTheLayerOrder) {
         EXPECT_TRUE(r->isHitTestable);
         EXPECT_TRUE(r->hasTapListener());
     }
+    // The 26 glows and hit areas in spine order. Sizes are the table's: every glow 104 x 51 but
+    // the sacrum's 104 x 81 and the coccyx's 118 x 81; every hit area 60 wide but those two, 72.
     for (std::size_t i = 0; i < 26; ++i) {
-        const Vertebra& v = vertebrae()[i];
+        const std::string id = kSpineOrder[i];
+        SCOPED_TRACE(id);
+        const bool sacral = id == "Sacrum" || id == "Coccyx";
         const ImageObject* glow = asImage(kids[5 + i]);
         ASSERT_NE(glow, nullptr);
-        EXPECT_EQ(glow->asset(), "SpineGlow/" + v.identifier + "_glow.png");
-        EXPECT_EQ(glow->width(), v.glow.size.width);
-        EXPECT_EQ(glow->height(), v.glow.size.height);
-        EXPECT_EQ(glow->x, 240 + v.glow.centre.dx);
-        EXPECT_EQ(glow->y, 160 + v.glow.centre.dy);
+        EXPECT_EQ(glow->asset(), "SpineGlow/" + id + "_glow.png");
+        EXPECT_EQ(glow->width(), id == "Coccyx" ? 118 : 104);
+        EXPECT_EQ(glow->height(), sacral ? 81 : 51);
 
         const RectObject& area = *s->hitAreas[i];
         EXPECT_EQ(area.parent(), s->SpineGroupTouch.get());
         EXPECT_EQ(indexIn(*s->SpineGroupTouch, &area), i);
-        EXPECT_EQ(area.x, 240 + v.hitArea.topLeft.dx);
-        EXPECT_EQ(area.y, 160 + v.hitArea.topLeft.dy);
-        EXPECT_EQ(area.width(), v.hitArea.size.width);
-        EXPECT_EQ(area.height(), v.hitArea.size.height);
-        EXPECT_EQ(area.rotation, v.hitArea.rotation);
+        EXPECT_EQ(area.width(), sacral ? 72 : 60);
         EXPECT_TRUE(area.hasTapListener());
         EXPECT_FALSE(area.hasTouchListener());
+    }
+    // A few placements from the table, in the spine group's coordinates (its centre at 240, 160):
+    // the top and bottom, a rotated area on each side of upright, the sacral pair.
+    const struct {
+        std::size_t index;
+        double glowX, glowY, areaX, areaY, areaH, rotation;
+    } placed[] = {
+        {0, 213, -111, 200, -124, 20, 0},  // C1: glow centre -27, -271; area -40, -284
+        {5, 234, -20, 208, -30, 22, 6},    // C6
+        {16, 220, 196, 170, 184, 23, -5},  // T10
+        {23, 210, 360, 182, 345, 24, 10},  // L5
+        {24, 210, 392, 168, 370, 36, 10},  // Sacrum
+        {25, 193, 427, 158, 406, 46, 10},  // Coccyx
+    };
+    for (const auto& p : placed) {
+        SCOPED_TRACE(kSpineOrder[p.index]);
+        const DisplayObject& glow = *kids[5 + p.index];
+        EXPECT_EQ(glow.x, p.glowX);
+        EXPECT_EQ(glow.y, p.glowY);
+        const RectObject& area = *s->hitAreas[p.index];
+        EXPECT_EQ(area.x, p.areaX);
+        EXPECT_EQ(area.y, p.areaY);
+        EXPECT_EQ(area.height(), p.areaH);
+        EXPECT_EQ(area.rotation, p.rotation);
     }
     EXPECT_EQ(kids.back(), s->SpineGroupTouch);
     EXPECT_EQ(s->SpineGroupTouch->alpha, 0);
@@ -127,9 +155,9 @@ TEST_F(SpineChart, BuildsEveryElementAtItsPlaceInTheLayerOrder) {
     EXPECT_FALSE(passesHitRule(*s->dimLayer));
 
     // The dump names the three scene-wide groups.
-    const std::string dump = run->dump();
-    for (const char* name : {"\"name\":\"localGroup\"", "\"name\":\"SpineGroup\"", "\"name\":\"SpineGroupTouch\""})
-        EXPECT_NE(dump.find(name), std::string::npos) << name;
+    const nlohmann::json dump = test::parseDump(run->dump());
+    for (const char* name : {"localGroup", "SpineGroup", "SpineGroupTouch"})
+        EXPECT_EQ(test::objectNamed(dump, name).value("kind", ""), "group") << name;
 }
 
 TEST_F(SpineChart, RecordsItselfAndHidesTheIndicator100msAfterTheBuild) {
@@ -170,24 +198,43 @@ TEST_F(SpineChart, LaterRunsSelectC1AtStartUp) {
 // its glow alone at 0.8, the panel's texts and colour, the header's start, its symptom image.
 TEST_F(SpineChart, TappingEachVertebraSelectsItAndShowsIt) {
     open();
-    for (const Vertebra& v : vertebrae()) {
-        SCOPED_TRACE(v.identifier);
-        if (v.identifier == "C1") tap(hitAreaCentre("C2"));  // C1 is already selected
+    // The regions' headers and colours, from the region table.
+    const auto region = [](const std::string& id) -> std::pair<std::string, Color> {
+        switch (id[0]) {
+            case 'C':
+                return {id == "Coccyx" ? "COCCYX" : "CERVICAL SPINE",
+                        id == "Coccyx" ? Color{223, 98, 23, 255} : Color{74, 9, 115, 255}};
+            case 'T': return {"THORACIC SPINE", {56, 138, 168, 255}};
+            case 'L': return {"LUMBAR SPINE", {243, 199, 25, 255}};
+            default: return {"SACRUM", {223, 98, 23, 255}};
+        }
+    };
+    for (std::size_t i = 0; i < 26; ++i) {
+        const std::string id = kSpineOrder[i];
+        SCOPED_TRACE(id);
+        // The centre of the hit area as it lies on the stage (rotated about its own centre, the
+        // centre of its bounds).
+        const auto centre = [this](std::size_t k) {
+            const Box b = s->hitAreas[k]->contentBounds();
+            return Point{b.x + b.w / 2, b.y + b.h / 2};
+        };
+        if (id == "C1") tap(centre(1));  // C1 is already selected: C2 first
+        ASSERT_NE(s->currentSelection, id);
         wait(10);
-        tap(hitAreaCentre(v.identifier));
-        EXPECT_EQ(s->currentSelection, v.identifier);
-        EXPECT_EQ(glowAlpha(v.identifier), 0.8);
+        tap(centre(i));
+        EXPECT_EQ(s->currentSelection, id);
+        EXPECT_EQ(s->glows[i]->alpha, 0.8);
         EXPECT_EQ(litGlows(), 1);
-        const Color colour{v.regionColour.r, v.regionColour.g, v.regionColour.b, 255};
-        EXPECT_EQ(panel().header->text(), v.regionHeader);
-        EXPECT_EQ(panel().label->text(), v.vertebraLabel);
+        const auto [header, colour] = region(id);
+        EXPECT_EQ(panel().header->text(), header);
+        EXPECT_EQ(panel().label->text(), id == "Sacrum" || id == "Coccyx" ? "" : id);
         EXPECT_EQ(panel().header->color, colour);
         EXPECT_EQ(panel().label->color, colour);
         EXPECT_EQ(panel().header->x, 345);
         EXPECT_EQ(panel().header->y, 220);  // the same start for every region
         EXPECT_EQ(panel().label->x, 320);
         EXPECT_EQ(panel().label->y, 160);
-        EXPECT_EQ(s->symptomImage->asset(), "Symptom_" + v.identifier + ".png");
+        EXPECT_EQ(s->symptomImage->asset(), "Symptom_" + id + ".png");
         EXPECT_EQ(s->symptomImage->x, 230);
         EXPECT_EQ(s->symptomImage->y, 174);
         EXPECT_EQ(s->symptomImage->xScale, 0.9);

@@ -1,6 +1,8 @@
-// The artwork as the browser draws it from the SVG sources the site ships, against the desktop's
+// The artwork as the browser draws it from the SVG files the site ships, against the desktop's
 // PNGs of the same images (rsvg-convert at 1x, 2x and 4x of the content size), and the page's
-// splash, painted before the code loads, against the app's own splash at full size.
+// splash, painted before the code loads, against the app's own splash at full size. The browser
+// runs with the fonts a phone has: none of Liberation Sans (fontconfig is told to reject it), so
+// labels are drawn as on a phone, from the glyphs the site's SVG files carry.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -8,9 +10,23 @@ import fs from "node:fs";
 import path from "node:path";
 import { launch, phones } from "./lib/browser.mjs";
 import { comparePicturesInPage, LIMITS } from "./lib/images.mjs";
-import { nativeBuild, packageFixture, repo, startSite, tempDir } from "./lib/site.mjs";
+import { haveRealSite, nativeBuild, packageFixture, realSite, repo, startSite, tempDir } from "./lib/site.mjs";
 
 const svgRoot = path.join(nativeBuild, "assets_svg");
+
+// A browser with the system's font set-up less Liberation Sans.
+async function launchLikeAPhone() {
+  const dir = tempDir("fonts");
+  fs.writeFileSync(path.join(dir, "fonts.conf"), `<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
+<fontconfig>
+  <include>/etc/fonts/fonts.conf</include>
+  <selectfont><rejectfont><glob>/usr/share/fonts/truetype/liberation/*</glob></rejectfont></selectfont>
+  <cachedir>${dir}/cache</cachedir>
+</fontconfig>
+`);
+  return launch({ env: { ...process.env, FONTCONFIG_FILE: path.join(dir, "fonts.conf") } });
+}
 const TEXT_LIMITS = { meanAbs: 8.0, farFraction: 0.08 };
 const pngRoot = path.join(nativeBuild, "assets");
 
@@ -25,10 +41,15 @@ function imageList() {
 }
 
 describe("artwork drawn by the browser", { skip: !fs.existsSync(svgRoot) && `no artwork in ${svgRoot}` }, () => {
-  let browser, site;
+  let browser, site, shipped;
   before(async () => {
-    site = await startSite(nativeBuild, "node");
-    browser = await launch();
+    // The site's artwork as packaged, beside the desktop's PNGs.
+    shipped = tempDir("artwork");
+    const packaged = packageFixture(tempDir("site"), "A");
+    fs.cpSync(path.join(packaged, "assets"), path.join(shipped, "assets_svg"), { recursive: true });
+    fs.symlinkSync(pngRoot, path.join(shipped, "assets"));
+    site = await startSite(shipped, "node");
+    browser = await launchLikeAPhone();
   });
   after(async () => {
     await browser?.close();
@@ -37,7 +58,7 @@ describe("artwork drawn by the browser", { skip: !fs.existsSync(svgRoot) && `no 
 
   test("every image at 1x, 2x and 4x matches the desktop's PNG of that variant", async () => {
     const page = await browser.newPage();
-    await page.goto(site.url + "assets_svg/SplashScreen.svg"); // any page of the same origin
+    await page.goto(site.url + "assets/BG.png"); // any page of the same origin
     const failures = [];
     let worst = { meanAbs: 0, farFraction: 0 };
     for (const { stem, width, height } of imageList()) {
@@ -70,7 +91,7 @@ describe("the page's splash", { skip: !fs.existsSync(vertaline) && `no native ap
   before(async () => {
     root = packageFixture(tempDir("site"), "A");
     site = await startSite(root);
-    browser = await launch();
+    browser = await launchLikeAPhone();
   });
   after(async () => {
     await browser?.close();
@@ -91,10 +112,10 @@ describe("the page's splash", { skip: !fs.existsSync(vertaline) && `no native ap
 
       const context = await browser.newContext(phone);
       const page = await context.newPage();
-      // The module never arrives: the page shows its own splash only.
-      await page.route(/vertaline\.[0-9a-f]+\.js$/, (route) => route.abort());
-      await page.goto(site.url);
-      await page.waitForFunction(() => document.getElementById("splash").complete);
+      // The module is held back (as on a slow network): the page shows its own splash only.
+      await page.route(/vertaline\.[0-9a-f]+\.js$/, () => {});
+      await page.goto(site.url, { waitUntil: "commit" });
+      await page.waitForFunction(() => document.getElementById("splash")?.complete);
       fs.writeFileSync(path.join(work, "page.png"), await page.screenshot({ scale: "device" }));
       await context.close();
 
@@ -111,3 +132,48 @@ describe("the page's splash", { skip: !fs.existsSync(vertaline) && `no native ap
     });
   }
 });
+
+// From the page's splash to the app's: screenshots while the app starts and shows its splash
+// (up to 1.6 s after its first frame; the chart follows at 2.1 s) all show the page's picture.
+for (const [label, siteOf] of [["stand-in app", () => packageFixture(tempDir("site"), "A")],
+                               ...(haveRealSite() ? [["web build", () => realSite]] : [])]) {
+  test(`${label}: the hand-over from the page's splash to the app's shows no jump`, async () => {
+    const browser = await launchLikeAPhone();
+    const site = await startSite(siteOf());
+    const work = tempDir("handover");
+    try {
+      const context = await browser.newContext(phones.dpr3);
+      const page = await context.newPage();
+      await page.goto(site.url, { waitUntil: "commit" });
+      await page.waitForFunction(() => document.getElementById("splash")?.complete);
+      // CSS-pixel shots: quick enough for several a second, and a jump shows at any scale.
+      const shots = [await page.screenshot({ scale: "css" })];
+      await page.waitForFunction(() => {
+        const splash = document.getElementById("splash");
+        return splash.hidden || getComputedStyle(splash).display === "none";
+      }, null, { timeout: 60000 });
+      const hidden = Date.now();
+      while (Date.now() - hidden < 1600) shots.push(await page.screenshot({ scale: "css" }));
+      await context.close();
+      shots.forEach((shot, i) => fs.writeFileSync(path.join(work, `${i}.png`), shot));
+      const pictures = await startSite(work, "node");
+      const compare = await browser.newPage();
+      await compare.goto(pictures.url + "0.png");
+      const results = [];
+      for (let i = 1; i < shots.length; i++) {
+        results.push(await compare.evaluate(comparePicturesInPage, { a: "/0.png", b: `/${i}.png`, width: 844, height: 390 }));
+      }
+      await pictures.close();
+      const worst = results.reduce((w, r) => (r.meanAbs > w.meanAbs ? r : w), { meanAbs: 0 });
+      console.log(`${label}: ${results.length} frames after the page's splash, worst ${JSON.stringify(worst)}`);
+      assert.ok(results.length >= 3, "too few frames to see a hand-over");
+      for (const [i, r] of results.entries()) {
+        assert.ok(!r.error && r.meanAbs < LIMITS.meanAbs && r.farFraction < LIMITS.farFraction, `frame ${i + 1}: ${JSON.stringify(r)}`);
+      }
+    } finally {
+      await site.close();
+      await browser.close();
+      fs.rmSync(work, { recursive: true, force: true });
+    }
+  });
+}

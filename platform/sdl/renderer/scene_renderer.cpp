@@ -56,6 +56,13 @@ SceneRenderer::~SceneRenderer() { releaseTargets(); }
 
 ViewMapping SceneRenderer::mapping() const { return m_mapping; }
 
+void SceneRenderer::setContentMetrics(const ContentMetrics& metrics) {
+    m_metrics = metrics;
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(m_renderer, &w, &h);
+    if (w > 0 && h > 0) m_mapping = ViewMapping::fit(m_metrics, w, h);
+}
+
 void SceneRenderer::resize(int pixelWidth, int pixelHeight) {
     if (pixelWidth > 0 && pixelHeight > 0) m_mapping = ViewMapping::fit(m_metrics, pixelWidth, pixelHeight);
 }
@@ -141,6 +148,18 @@ void SceneRenderer::draw(const Group& stage, const DeviceLayerState& device) {
     SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
     SDL_RenderClear(m_renderer);
+
+    // A window given another shape than the scene was built for shows the scene's visible
+    // screen letterboxed: what lies beyond its edges stays hidden, as it was at that shape.
+    const Point topLeft = m_mapping.toPixels({m_metrics.edgeLeft, m_metrics.edgeTop});
+    const Point bottomRight = m_mapping.toPixels({m_metrics.edgeRight, m_metrics.edgeBottom});
+    const int left = std::max(0, int(std::floor(topLeft.x + 0.5))), top = std::max(0, int(std::floor(topLeft.y + 0.5)));
+    const int right = std::min(m_width, int(std::floor(bottomRight.x + 0.5)));
+    const int bottom = std::min(m_height, int(std::floor(bottomRight.y + 0.5)));
+    if (left > 0 || top > 0 || right < m_width || bottom < m_height) {
+        m_clip = SDL_Rect{left, top, std::max(0, right - left), std::max(0, bottom - top)};
+        SDL_RenderSetClipRect(m_renderer, &*m_clip);
+    }
 
     const Affine toPixels = m_mapping.contentToPixels();
     drawChildren(stage, toPixels * stage.localTransform(), 1.0);

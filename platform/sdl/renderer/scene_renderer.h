@@ -60,6 +60,7 @@ public:
     // The output's size is read from the SDL renderer at each frame; this fixes the mapping
     // for the new size until then.
     void resize(int pixelWidth, int pixelHeight) override;
+    void setContentMetrics(const ContentMetrics& metrics) override;
     // Reads the output back (before it is presented) and writes it as a PNG.
     std::string saveFrame(const std::filesystem::path& file) override;
 

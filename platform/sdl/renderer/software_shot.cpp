@@ -31,8 +31,18 @@ std::string savePng(SDL_Surface* surface, const std::filesystem::path& file) {
     std::error_code ec;
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
     if (ec) return "cannot make folder " + file.parent_path().string() + ": " + ec.message();
-    if (IMG_SavePNG(surface, file.string().c_str()) != 0)
+    // Written beside the file under another name and then renamed over it, so whoever waits for
+    // the file (a script, a test asking a window for its shot) never reads a half-written one.
+    const std::filesystem::path part = file.string() + ".part";
+    if (IMG_SavePNG(surface, part.string().c_str()) != 0) {
+        std::filesystem::remove(part, ec);
         return "cannot write " + file.string() + ": " + IMG_GetError();
+    }
+    std::filesystem::rename(part, file, ec);
+    if (ec) {
+        std::filesystem::remove(part, ec);
+        return "cannot write " + file.string() + ": " + ec.message();
+    }
     return "";
 }
 

@@ -33,7 +33,8 @@ SurfacePtr renderSoftwareFrame(const SoftwareFrame& frame, std::string* error = 
 // Writes the frame as a PNG, making the file's folder when it is missing. Returns "" or why not.
 std::string writeSoftwareFrame(const SoftwareFrame& frame, const std::filesystem::path& file);
 
-// Writes any surface as a PNG; returns "" or why not.
+// Writes any surface as a PNG; returns "" or why not. The file appears whole or not at all (it
+// is written under a temporary name beside it, then renamed).
 std::string savePng(SDL_Surface* surface, const std::filesystem::path& file);
 
 }  // namespace vl

@@ -269,8 +269,8 @@ TEST_F(DesktopWindowSmokeTest, WindowAfterAClickMatchesTheHeadlessShot) {
                        std::to_string(int(clickX * 2)) + " " + std::to_string(int(clickY * 2)) + " click 1"));
     std::this_thread::sleep_until(launched + std::chrono::milliseconds(kBeforeClickMs + kAfterClickMs));
     kill(m_app, SIGUSR1);
-    for (int i = 0; i < 150 && !fs::exists(windowShot); ++i) std::this_thread::sleep_for(20ms);
-    std::this_thread::sleep_for(200ms);  // let the file be written whole
+    // The shot is renamed into place once written, so it is whole as soon as it is there.
+    for (int i = 0; i < 250 && !fs::exists(windowShot); ++i) std::this_thread::sleep_for(20ms);
     ASSERT_TRUE(fs::exists(windowShot)) << "the window wrote no screenshot";
 
     // Closing ends the app cleanly (SIGTERM arrives as SDL's quit event).
@@ -389,6 +389,11 @@ TEST_F(DesktopWindowSmokeTest, TheWebOverlayIsABrowserViewOverItsRectangle) {
            "<a href='page2.html' style='position:absolute;left:0;top:0;width:200px;height:100px;background:#f00'>2</a>"
            "<a href='tel:5551234' "
            "style='position:absolute;left:220px;top:0;width:200px;height:100px;background:#00f'>t</a>"
+           "<a href='data:text/html,<body style=\"background:%23ff0\">made up</body>' "
+           "style='position:absolute;left:0;top:120px;width:200px;height:100px;background:#0ff'>d</a>"
+           // A frame may be built from a data: address; it shows inside the page.
+           "<iframe src='data:text/html,<body style=\"margin:0;background:%23000080\"></body>' "
+           "style='position:absolute;left:220px;top:120px;width:200px;height:100px;border:0'></iframe>"
            "</body></html>";
     std::ofstream(site / "page2.html") << "<html><body style='background:#800080'>two</body></html>";
     FeedServer server;
@@ -418,6 +423,13 @@ TEST_F(DesktopWindowSmokeTest, TheWebOverlayIsABrowserViewOverItsRectangle) {
         waitFor([&] { return fileText(log).find("web overlay: not following tel:5551234") != std::string::npos; }, 5s))
         << fileText(log);
     EXPECT_TRUE(near(rootPixel(display, cx, cy), kGreen));
+    // Nor is a page made up from a data: address, while a frame built from one shows.
+    EXPECT_TRUE(waitFor([&] { return near(rootPixel(display, view.x + 320, view.y + 170), 0x000080); }, 5s))
+        << "the data: frame did not show";
+    ASSERT_TRUE(click(50 + 100, 50 + 170));
+    std::this_thread::sleep_for(1000ms);
+    EXPECT_TRUE(near(rootPixel(display, cx, cy), kGreen)) << "the made-up page showed\n" << fileText(log);
+    EXPECT_FALSE(near(rootPixel(display, cx, cy), 0xffff00));
     // A press on a link goes to the page, which follows it.
     ASSERT_TRUE(click(50 + 100, 50 + 50));
     EXPECT_TRUE(waitFor([&] { return near(rootPixel(display, cx, cy), kPurple); }, 10s)) << fileText(log);
@@ -479,6 +491,109 @@ TEST_F(DesktopWindowSmokeTest, WithoutTheBrowserViewTheOverlayFallsBackToTheSyst
 #endif
     kill(m_app, SIGTERM);
     EXPECT_EQ(waitExit(m_app, 10000ms), 0) << fileText(log);
+    m_app = -1;
+}
+
+// The first run's tour and a clinic call in the window with the keyboard alone: real key
+// presses (XTEST) through SDL's key events and the platform's keyboard focus. Which keys to
+// press is worked out by the same journey headless, so the window follows the app's own
+// reading order rather than a count written down here; the window's diagnostic lines show
+// that each step arrived.
+TEST_F(DesktopWindowSmokeTest, TheTourAndAClinicCallByKeyboardAlone) {
+    const std::string xdotool = onPath("xdotool");
+    if (onPath("Xvfb").empty() || xdotool.empty()) GTEST_SKIP() << "needs Xvfb and xdotool";
+    const fs::path binary = fs::path(VL_BINARY_DIR) / "vertaline";
+    if (!fs::exists(binary)) GTEST_SKIP() << "the vertaline binary is not built";
+    test::ScratchDir dir;
+    FeedServer server;
+    server.start(fs::path(VL_SOURCE_DIR) / "demo");
+    const std::string feeds = server.baseUrl();
+    const std::string firstClinic =
+        "Meridell Wellness - Brindlewood, 1420 Prairie View Rd, Brindlewood, IL, (217) 555-0142";
+    constexpr int kSplashMs = 4000;
+
+    struct Press {
+        std::string key;  // the X key name
+        int waitMs;
+    };
+    std::vector<Press> presses;
+    {
+        AppOptions options;
+        options.documents = dir.path() / "headless-docs";
+        options.feedServer = feeds;
+        fs::create_directories(*options.documents);
+        HeadlessRun run(options);
+        run.launch();
+        run.runtime().advance(kSplashMs);
+        auto press = [&](const std::string& name, const std::string& xkey, int waitMs) {
+            run.runtime().key(name, "down");
+            run.runtime().key(name, "up");
+            run.runtime().advance(waitMs);
+            presses.push_back({xkey, waitMs});
+        };
+        auto focused = [&] {
+            const auto f = run.host().keyboard().focused();
+            return f ? f->name : std::string();
+        };
+        auto reaches = [&](const std::string& name) {
+            for (const auto& a : run.host().accessibleObjects())
+                if (a.name == name) return true;
+            return false;
+        };
+        auto tabTo = [&](const std::string& name) {
+            for (int i = 0; i < 80; ++i) {
+                press("tab", "Tab", 120);
+                if (focused() == name) return true;
+            }
+            return false;
+        };
+        for (int step = 0; step < 8 && reaches("Guided tour"); ++step) {
+            press("tab", "Tab", 120);
+            press("return", "Return", 400);
+        }
+        ASSERT_FALSE(reaches("Guided tour"));
+        ASSERT_TRUE(tabTo("Clinic Finder"));
+        press("return", "Return", 1200);
+        ASSERT_TRUE(tabTo("Illinois"));
+        press("space", "space", 2500);
+        ASSERT_TRUE(tabTo(firstClinic));
+        press("return", "Return", 800);
+        ASSERT_TRUE(tabTo("Call the clinic"));
+        press("return", "Return", 800);
+        ASSERT_FALSE(run.device().opened().empty());
+        ASSERT_EQ(run.device().opened().back(), "tel:(217) 555-0142");
+    }
+
+    const std::string display = startXvfb(dir.path());
+    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+    const std::string env = "DISPLAY=" + display;
+    const fs::path docs = dir.path() / "window-docs", log = dir.path() / "app.log", noPrograms = dir.path() / "bin";
+    fs::create_directories(docs);
+    fs::create_directories(noPrograms);
+    // No program to hand the telephone link to, so the call starts nothing on this machine.
+    m_app = start({binary.string(), "--screen", "960x640", "--documents", docs.string(), "--feed-server", feeds},
+                  {env, "PATH=" + noPrograms.string(), windowProcessAsanOptions()}, log);
+    ASSERT_GT(m_app, 0);
+    const auto launched = std::chrono::steady_clock::now();
+    const auto window = output(env + " timeout 15 " + xdotool + " search --sync --name '^Vertaline$'");
+    ASSERT_TRUE(window && !window->empty()) << "no window appeared";
+    const std::string id = window->substr(0, window->find('\n'));
+    ASSERT_TRUE(output(env + " " + xdotool + " windowfocus --sync " + id)) << "cannot give the window the keyboard";
+    std::this_thread::sleep_until(launched + std::chrono::milliseconds(kSplashMs));
+    for (const Press& p : presses) {
+        ASSERT_TRUE(output(env + " " + xdotool + " key " + p.key));
+        std::this_thread::sleep_for(std::chrono::milliseconds(p.waitMs));
+    }
+    const auto logged = [&](const std::string& line) {
+        return waitFor([&] { return fileText(log).find(line) != std::string::npos; }, 5s);
+    };
+    EXPECT_TRUE(logged("Directions Step 7")) << fileText(log);
+    EXPECT_TRUE(logged("FindChiroList Selected")) << fileText(log);
+    // The call buzzes before it dials; a window under Xvfb has no haptic device and says so.
+    EXPECT_TRUE(logged("vibrate: no haptic device here")) << fileText(log);
+
+    kill(m_app, SIGTERM);
+    EXPECT_EQ(waitExit(m_app, 5000ms), 0);
     m_app = -1;
 }
 
@@ -547,6 +662,79 @@ TEST_F(DesktopWindowSmokeTest, AStalledDownloadKeepsTheIndicatorTurningAndCloses
     std::size_t left = 0;
     for (const auto& entry : fs::recursive_directory_iterator(tmp)) left += entry.is_regular_file();
     EXPECT_EQ(left, 0u) << "a feed file was left behind";
+}
+
+// The window resized (no window manager: xdotool sets the size) to a 20:9 shape: the chart
+// that shows keeps the edges it was built with, letterboxed between black bands, and the state
+// picker opened then is laid out for the new shape, as a headless run at that size shows it.
+TEST_F(DesktopWindowSmokeTest, AfterAResizeTheNextSceneIsBuiltForTheNewShape) {
+    if (onPath("Xvfb").empty() || onPath("xdotool").empty()) GTEST_SKIP() << "needs Xvfb and xdotool";
+    const fs::path binary = fs::path(VL_BINARY_DIR) / "vertaline";
+    if (!fs::exists(binary)) GTEST_SKIP() << "the vertaline binary is not built";
+    test::ScratchDir dir;
+    const fs::path shot = dir.path() / "shot.png";
+    const std::string id =
+        openOnTheChart(binary, dir.path(), "127.0.0.1:9", {"VERTALINE_WINDOW_SHOT=" + shot.string()});
+    ASSERT_FALSE(id.empty());
+    std::this_thread::sleep_for(3000ms);
+    constexpr int kWidth = 1200, kHeight = 540;
+    ASSERT_TRUE(output(m_env + " xdotool windowsize " + m_window + " " + std::to_string(kWidth) + " " +
+                       std::to_string(kHeight)));
+    std::this_thread::sleep_for(500ms);
+
+    // The chart, built for 3:2, fits the height: 480 x 320 content units at 1.6875 pixels each,
+    // 195 pixels of black band on either side.
+    const fs::path chart = dir.path() / "chart.png";
+    ASSERT_TRUE(windowShot(m_app, shot, chart)) << fileText(m_log);
+    {
+        SDL_Surface* raw = IMG_Load(chart.c_str());
+        ASSERT_NE(raw, nullptr);
+        SDL_Surface* img = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+        ASSERT_EQ(img->w, kWidth);
+        ASSERT_EQ(img->h, kHeight);
+        auto pixel = [img](int x, int y) {
+            return reinterpret_cast<Uint32*>(static_cast<Uint8*>(img->pixels) + y * img->pitch)[x] & 0xffffff;
+        };
+        for (int y : {10, 270, 530}) {
+            EXPECT_EQ(pixel(20, y), 0u) << "left band at y " << y;
+            EXPECT_EQ(pixel(kWidth - 20, y), 0u) << "right band at y " << y;
+        }
+        EXPECT_NE(pixel(kWidth / 2, kHeight / 2), 0u);
+        SDL_FreeSurface(img);
+        SDL_FreeSurface(raw);
+    }
+
+    // The menu bar's clinic finder, content (150, 18), lies at window (195 + 150 * 1.6875, 30).
+    ASSERT_TRUE(click(448, 30));
+    std::this_thread::sleep_for(1500ms);
+    const fs::path picker = dir.path() / "picker.png";
+    ASSERT_TRUE(windowShot(m_app, shot, picker)) << fileText(m_log);
+    kill(m_app, SIGTERM);
+    EXPECT_EQ(waitExit(m_app, 5000ms), 0);
+    m_app = -1;
+
+    AppOptions options;
+    options.documents = dir.path() / "headless-docs";
+    options.screenWidth = kWidth;
+    options.screenHeight = kHeight;
+    fs::create_directories(*options.documents);
+    std::ofstream(*options.documents / "data.txt")
+        << "FirstPlay=1~AppResumes=Spine~DirectionStep=Step8~whatDevice=Android~";
+    HeadlessRun run(options);
+    run.launch();
+    run.runtime().advance(3000);
+    run.host().scenes().openScene("RuduZUzodo_PickLocation");
+    run.runtime().advance(1500);
+    const fs::path headless = dir.path() / "headless.png";
+    ASSERT_EQ(writeScreenshot(run, headless), "");
+    std::string error;
+    const Difference same = compareImages(picker, headless, &error);
+    ASSERT_EQ(error, "");
+    EXPECT_LT(same.meanAbs, 4.0);
+    EXPECT_LT(same.farFraction, 0.03);
+    if (const char* keep = std::getenv("VL_KEEP_SMOKE_SHOTS"); keep && *keep)
+        for (const fs::path& f : {chart, picker, headless})
+            fs::copy_file(f, fs::path(keep) / f.filename(), fs::copy_options::overwrite_existing);
 }
 
 }  // namespace

@@ -17,8 +17,8 @@ export function haveChrome() {
   return fs.existsSync(chromePath);
 }
 
-export async function launch() {
-  return chromium.launch({ executablePath: chromePath, args: chromeArgs });
+export async function launch(options = {}) {
+  return chromium.launch({ executablePath: chromePath, args: chromeArgs, ...options });
 }
 
 // A profile on disk: what installability checks need (a normal context counts as incognito).
