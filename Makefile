@@ -19,7 +19,7 @@ build: deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
-test: build
+test: build web
 	@# The browser tests run when the web build exists; their browser and packages come first.
 	if [ -f build-web/site/index.html ]; then tests/web/install; fi
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 300
