@@ -28,7 +28,7 @@ if (!["transfer", "paint"].includes(what) || !fs.existsSync(`${siteDir}/index.ht
 
 const appStarted = () => {
   const splash = document.getElementById("splash");
-  return splash.hidden || getComputedStyle(splash).display === "none";
+  return !splash || splash.hidden || getComputedStyle(splash).display === "none";
 };
 
 function summary(values) {

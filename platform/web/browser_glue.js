@@ -163,20 +163,27 @@ Module.vl = (function () {
       ctx.imageSmoothingQuality = 'high';
     },
     endFrame() {},
+    record: null,  // the benchmark's list of one frame's drawing calls, while it records
     image(name, m, alpha, w, h) {
       const img = image(name);
       if (!img) return;
+      if (this.record) this.record.push(['image', img, m, alpha, w, h]);
       target.setTransform(m[0], m[1], m[2], m[3], m[4], m[5]);
       target.globalAlpha = alpha;
       target.drawImage(img, -w / 2, -h / 2, w, h);
     },
     rect(m, alpha, w, h, r, g, b, a) {
+      if (this.record) this.record.push(['rect', m, alpha, w, h, css(r, g, b, a)]);
       target.setTransform(m[0], m[1], m[2], m[3], m[4], m[5]);
       target.globalAlpha = alpha;
       target.fillStyle = css(r, g, b, a);
       target.fillRect(0, 0, w, h);
     },
     text(text, font, m, alpha, size, baseline, r, g, b, a) {
+      if (this.record) {
+        this.record.push(['text', text, fontFamily(font) + ' ' + size + 'px "Liberation Sans"', m, alpha, baseline,
+                          css(r, g, b, a)]);
+      }
       target.setTransform(m[0], m[1], m[2], m[3], m[4], m[5]);
       target.globalAlpha = alpha;
       target.fillStyle = css(r, g, b, a);
@@ -273,8 +280,14 @@ Module.vl = (function () {
     // A telephone address goes to the phone's dialler from this page; a page or a map in a
     // new tab. The browser does not say whether it refused either, so both count as handed on.
     openUrl(url) {
-      if (url.startsWith('tel:')) window.location.href = url;
-      else window.open(url, '_blank', 'noopener');
+      if (url.startsWith('tel:')) {
+        // A link followed from the page: the page itself stays.
+        const a = document.createElement('a');
+        a.href = url;
+        a.click();
+      } else {
+        window.open(url, '_blank', 'noopener');
+      }
       return 1;
     },
     vibrate() {
@@ -339,6 +352,84 @@ Module.onRuntimeInitialized = () => {
     Module._free(p);
     return out;
   };
+  // For tests: the live app's scene, alert, overlay and opened addresses; a content point in CSS
+  // pixels of the page.
+  window.vertalineState = () => {
+    const p = Module._vl_state();
+    const out = JSON.parse(UTF8ToString(p));
+    Module._free(p);
+    return out;
+  };
+  window.vertalineContentPoint = (x, y) => {
+    const canvas = Module.canvas || document.querySelector('canvas');
+    const r = canvas.getBoundingClientRect();
+    return [r.left + Module._vl_content_to_canvas(x, y, 0) * r.width / canvas.width,
+            r.top + Module._vl_content_to_canvas(x, y, 1) * r.height / canvas.height];
+  };
+  // For the frame-cost benchmark (bench/web/frame.mjs): draws the current picture n times through
+  // the app's renderer, or replays one recorded frame's calls n times in plain JavaScript on the
+  // same canvas; each returns milliseconds, the canvas read back once at the end so the
+  // drawing has been carried out.
+  window.vertalineBench = {
+    recordFrame() {
+      Module.vl.record = [];
+      Module._vl_bench_draw(1);
+      const calls = Module.vl.record;
+      Module.vl.record = null;
+      const counts = {};
+      for (const call of calls) counts[call[0]] = (counts[call[0]] || 0) + 1;
+      return counts;
+    },
+    draw(n) {
+      const start = performance.now();
+      Module._vl_bench_draw(n);
+      (Module.canvas || document.querySelector('canvas')).getContext('2d').getImageData(0, 0, 1, 1);
+      return performance.now() - start;
+    },
+  };
+  window.vertalineBench.replayFrame = (function () {
+    let calls = null;
+    return (n) => {
+      if (!calls) {
+        Module.vl.record = [];
+        Module._vl_bench_draw(1);
+        calls = Module.vl.record;
+        Module.vl.record = null;
+      }
+      const canvas = Module.canvas || document.querySelector('canvas');
+      const c = canvas.getContext('2d');
+      const start = performance.now();
+      for (let i = 0; i < n; ++i) {
+        c.setTransform(1, 0, 0, 1, 0, 0);
+        c.globalAlpha = 1;
+        c.fillStyle = '#000';
+        c.fillRect(0, 0, canvas.width, canvas.height);
+        for (const call of calls) {
+          if (call[0] === 'image') {
+            const m = call[2];
+            c.setTransform(m[0], m[1], m[2], m[3], m[4], m[5]);
+            c.globalAlpha = call[3];
+            c.drawImage(call[1], -call[4] / 2, -call[5] / 2, call[4], call[5]);
+          } else if (call[0] === 'rect') {
+            const m = call[1];
+            c.setTransform(m[0], m[1], m[2], m[3], m[4], m[5]);
+            c.globalAlpha = call[2];
+            c.fillStyle = call[5];
+            c.fillRect(0, 0, call[3], call[4]);
+          } else {
+            const m = call[3];
+            c.setTransform(m[0], m[1], m[2], m[3], m[4], m[5]);
+            c.globalAlpha = call[4];
+            c.fillStyle = call[6];
+            c.font = call[2];
+            c.fillText(call[1], 0, call[5]);
+          }
+        }
+      }
+      c.getImageData(0, 0, 1, 1);
+      return performance.now() - start;
+    };
+  })();
   const params = new URLSearchParams(location.search);
   const script = params.get('script');
   if (script) {

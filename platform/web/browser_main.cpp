@@ -114,8 +114,6 @@ std::string jsonString(const std::string& s) {
 
 class BrowserDevice final : public vl::Device {
 public:
-    explicit BrowserDevice(vl::Console& console) : m_console(console) {}
-
     void setActivityIndicator(bool shown) override { m_indicator = shown; }
     bool activityIndicator() const override { return m_indicator; }
 
@@ -159,23 +157,26 @@ public:
         vl_js_show_overlay(m_web->url.c_str(), r.x, r.y, r.w, r.h);
     }
 
-    bool openURL(const std::string& url) override { return vl_js_open_url(url.c_str()) != 0; }
+    bool openURL(const std::string& url) override {
+        m_opened.push_back(url);
+        return vl_js_open_url(url.c_str()) != 0;
+    }
+    const std::vector<std::string>& opened() const { return m_opened; }
+    const vl::AlertRequest* alert() const { return m_alert ? &*m_alert : nullptr; }
     void vibrate() override { vl_js_vibrate(); }
     void setStatusBarHidden(bool) override {}
     void announce(const std::string& text) override { vl::web::Semantics::announce(text); }
     std::string osName() const override { return "Web"; }
 
 private:
-    vl::Console& m_console;
     bool m_indicator = false;
     std::optional<vl::AlertRequest> m_alert;
     std::optional<vl::WebOverlayState> m_web;
     bool m_webChanged = false;
+    std::vector<std::string> m_opened;
 };
 
 // ---- Drawing ----
-
-std::uint8_t channel(double v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0)); }
 
 class CanvasRenderer final : public vl::FrameRenderer {
 public:
@@ -260,7 +261,7 @@ private:
 struct BrowserApp {
     vl::AppOptions options;
     vl::StderrConsole console;
-    BrowserDevice device{console};
+    BrowserDevice device;
     vl::ShapedTextMeasurer measurer;
     std::unique_ptr<vl::AppHost> host;
     std::unique_ptr<CanvasRenderer> renderer;
@@ -418,6 +419,40 @@ EMSCRIPTEN_KEEPALIVE char* vl_run_script(const char* text, int width, int height
     char* copy = static_cast<char*>(std::malloc(result.size() + 1));
     std::memcpy(copy, result.c_str(), result.size() + 1);
     return copy;
+}
+
+// What the live app shows, for the page's tests: the scene, the alert's title, the overlay's
+// address and the addresses handed to the browser, as JSON. The caller frees the text.
+EMSCRIPTEN_KEEPALIVE char* vl_state() {
+    std::string out = "{}";
+    if (g_app) {
+        const auto* alert = g_app->device.alert();
+        const auto web = g_app->device.webOverlay();
+        out = "{\"scene\":" + jsonString(g_app->host->scenes().currentName()) +
+              ",\"alert\":" + (alert ? jsonString(alert->title) : "null") +
+              ",\"web\":" + (web ? jsonString(web->url) : "null") + ",\"opened\":[";
+        const auto& opened = g_app->device.opened();
+        for (std::size_t i = 0; i < opened.size(); ++i) out += (i ? "," : "") + jsonString(opened[i]);
+        out += "]}";
+    }
+    char* copy = static_cast<char*>(std::malloc(out.size() + 1));
+    std::memcpy(copy, out.c_str(), out.size() + 1);
+    return copy;
+}
+
+// Draws the current picture n times (the frame-cost benchmark).
+EMSCRIPTEN_KEEPALIVE void vl_bench_draw(int n) {
+    if (!g_app) return;
+    vl::Runtime& runtime = g_app->host->runtime();
+    const vl::DeviceLayerState layer{g_app->device.activityIndicator(), runtime.now(), std::nullopt, "", nullptr};
+    for (int i = 0; i < n; ++i) g_app->renderer->draw(runtime.stage(), layer);
+}
+
+// A content point in canvas pixels (axis 0: x, 1: y), for the page's tests to touch objects.
+EMSCRIPTEN_KEEPALIVE double vl_content_to_canvas(double x, double y, int axis) {
+    if (!g_app) return 0;
+    const vl::Point p = g_app->renderer->mapping().toPixels({x, y});
+    return axis == 0 ? p.x : p.y;
 }
 
 }  // extern "C"

@@ -51,7 +51,7 @@ add_executable(vertaline-node platform/web/node_main.cpp platform/web/node_http_
 target_compile_definitions(vl_web_app PUBLIC VL_DEFAULT_FONT_DIR="${VL_FONT_DIR}" VL_DEFAULT_ASSET_DIR="${VL_WEB_ASSET_DIR}")
 target_link_libraries(vertaline-node PRIVATE vl_web_app)
 target_link_options(vertaline-node PRIVATE -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1
-  -sENVIRONMENT=node -sTOTAL_STACK=1048576)
+  -sENVIRONMENT=node -sTOTAL_STACK=1048576 --profiling-funcs)
 add_custom_command(TARGET vertaline-node POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/platform/web/node_fetch_child.js
           $<TARGET_FILE_DIR:vertaline-node>/node_fetch_child.js)

@@ -67,6 +67,117 @@ describe("the app in the browser", { skip }, () => {
     await context.close();
   });
 
+  test("the clinic finder downloads its list from the server through fetch", async () => {
+    const { context, page, lines } = await openApp(browser, site, phones.dpr3);
+    await openIllinoisList(page, lines);
+    await page.waitForFunction(() => {
+      const s = window.vertalineState();
+      return !s.scene.endsWith("_PickLocation") && s.scene !== "Spine";
+    }, null, { timeout: 10000 });
+    await page.waitForTimeout(1500);
+    const state = await page.evaluate(() => window.vertalineState());
+    assert.equal(state.alert, null, lines.join("\n"));
+    assert.ok(!lines.some((l) => l.includes("ended early") || l.includes("no readable feed")), lines.join("\n"));
+    await context.close();
+  });
+
+  test("a clinic's call and map addresses go to the browser; its booking page shows in the overlay and closes", async () => {
+    const context = await browser.newContext(phones.dpr3);
+    // What the page hands to the phone: tel: links followed, pages and maps opened.
+    await context.addInitScript(() => {
+      window.handedOn = [];
+      const click = HTMLAnchorElement.prototype.click;
+      HTMLAnchorElement.prototype.click = function () {
+        window.handedOn.push(this.href);
+        if (!this.href.startsWith("tel:")) click.call(this);
+      };
+      window.open = (url) => { window.handedOn.push(url); return null; };
+    });
+    const { page, lines } = await openApp(browser, site, null, context);
+    await openIllinoisList(page, lines);
+    await page.waitForFunction(() => window.vertalineState().scene === "RuduZUzodo", null, { timeout: 10000 });
+    await page.waitForTimeout(1500);
+    await tapContent(page, 140, 80);  // the first clinic of the list
+    await page.waitForTimeout(800);
+    await tapContent(page, 314, 137);  // call
+    await page.waitForTimeout(500);
+    await tapContent(page, 416, 183);  // map
+    await page.waitForTimeout(500);
+    const handedOn = await page.evaluate(() => window.handedOn);
+    assert.equal(handedOn.length, 2, JSON.stringify(handedOn));
+    assert.match(handedOn[0], /^tel:/);
+    assert.match(handedOn[1], /^https?:\/\/.*map/i);
+    assert.equal(page.url(), site.url);
+
+    await tapContent(page, 416, 137);  // book online: the overlay
+    await page.waitForFunction(() => window.vertalineState().web !== null, null, { timeout: 5000 });
+    const web = (await page.evaluate(() => window.vertalineState())).web;
+    const frame = await page.waitForSelector("iframe", { timeout: 5000 });
+    assert.equal(await frame.getAttribute("src"), web);
+    // The frame lies inside the canvas, under the app's close button (top right of the screen).
+    const box = await frame.boundingBox();
+    assert.ok(box.width > 100 && box.height > 100, JSON.stringify(box));
+    await page.waitForTimeout(1000);
+    await tapContent(page, 561, 11);  // the app's close button
+    await page.waitForFunction(() => window.vertalineState().web === null, null, { timeout: 5000 });
+    // The frame goes with the next animation frame.
+    await page.waitForFunction(() => document.querySelector("iframe") === null, null, { timeout: 2000 });
+    await context.close();
+  });
+
+  test("with the feeds unreachable the download ends in the app's alert, closed by its button", async () => {
+    const { context, page, lines } = await openApp(browser, site, phone915);
+    await page.route(/\/RSS_App\//, (route) => route.abort("connectionrefused"));
+    await openIllinoisList(page, lines);
+    await page.waitForSelector("[role=alertdialog] button", { timeout: 10000 });
+    const state = await page.evaluate(() => window.vertalineState());
+    assert.equal(state.alert, "We're Sorry.");
+    assert.match(await page.textContent("[role=alertdialog]"), /problem connecting to the internet/);
+    await page.click("[role=alertdialog] button");
+    await page.waitForFunction(() => window.vertalineState().alert === null, null, { timeout: 5000 });
+    assert.equal(await page.$("[role=alertdialog]"), null);
+    await context.close();
+  });
+
+  test("the back gesture and Escape are the app's back: the clinic picker returns to the chart", async () => {
+    const { context, page, lines } = await openApp(browser, site, phones.dpr3);
+    const url = page.url();
+    const scene = () => page.evaluate(() => window.vertalineState().scene);
+    await openIllinoisListPicker(page, lines);
+    await page.evaluate(() => history.back());  // what the phone's back button or gesture does
+    await page.waitForFunction(() => window.vertalineState().scene === "Spine", null, { timeout: 5000 });
+    assert.equal(page.url(), url);
+    await page.waitForTimeout(800);
+    await tapContent(page, 64, 19);
+    await page.waitForFunction(() => window.vertalineState().scene.endsWith("_PickLocation"), null, { timeout: 5000 });
+    await page.waitForTimeout(800);
+    await page.keyboard.press("Escape");
+    await page.waitForFunction(() => window.vertalineState().scene === "Spine", null, { timeout: 5000 });
+    // The app's own history entry is back in place for the next back step.
+    await page.waitForTimeout(800);
+    await tapContent(page, 64, 19);
+    await page.waitForFunction(() => window.vertalineState().scene.endsWith("_PickLocation"), null, { timeout: 5000 });
+    await page.waitForTimeout(800);
+    await page.evaluate(() => history.back());
+    await page.waitForFunction(() => window.vertalineState().scene === "Spine", null, { timeout: 5000 });
+    assert.equal(page.url(), url);
+    assert.equal(await scene(), "Spine");
+    await context.close();
+  });
+
+  test("held upright the phone is asked to be turned, and turned the app shows again", async () => {
+    const context = await browser.newContext({ ...phones.dpr3, viewport: { width: 390, height: 844 } });
+    const page = await context.newPage();
+    await page.goto(site.url);
+    const ask = page.getByText("Please turn your phone to landscape.");
+    await ask.waitFor({ state: "visible", timeout: 20000 });
+    await page.setViewportSize({ width: 844, height: 390 });
+    await ask.waitFor({ state: "hidden", timeout: 5000 });
+    // Redrawn at the new size: the canvas has the landscape screen's pixels.
+    await page.waitForFunction(() => document.querySelector("canvas").width === 2532, null, { timeout: 5000 });
+    await context.close();
+  });
+
   test("settings are kept over a reload: the tour does not come again", async () => {
     const { context, page, lines } = await openApp(browser, site, phone915);
     await waitForLine(lines, "This is the first time opening the app and setting FirstPlay to 1", 10000);
@@ -128,6 +239,34 @@ describe("the app in the browser", { skip }, () => {
     assert.ok(result.meanAbs < LIMITS.meanAbs && result.farFraction < LIMITS.farFraction, JSON.stringify(result));
   });
 });
+
+// Taps a point given in content units (480 x 320 is the design's area).
+async function tapContent(page, x, y) {
+  const [px, py] = await page.evaluate(([cx, cy]) => window.vertalineContentPoint(cx, cy), [x, y]);
+  await page.touchscreen.tap(px, py);
+}
+
+// Through the tour to the clinic finder's state picker.
+async function openIllinoisListPicker(page, lines) {
+  await waitForLine(lines, "Directions Step 0", 10000);
+  for (let step = 1; step <= 8; ++step) {
+    await tapContent(page, 240, 160);
+    await page.waitForTimeout(350);
+  }
+  await page.waitForTimeout(600);
+  await tapContent(page, 64, 19);
+  await page.waitForTimeout(600);
+  await tapContent(page, 64, 19);
+  await page.waitForFunction(() => window.vertalineState().scene.endsWith("_PickLocation"), null, { timeout: 5000 });
+  await page.waitForTimeout(1000);
+}
+
+// Through the tour, then the clinic finder's state picker and Illinois (the first tap on the bar
+// after the tour closes the menus it left open; positions are those of an 844 or 915 wide phone).
+async function openIllinoisList(page, lines) {
+  await openIllinoisListPicker(page, lines);
+  await tapContent(page, 100, 160);
+}
 
 async function waitForLine(lines, line, timeout) {
   const end = Date.now() + timeout;

@@ -5,8 +5,9 @@ import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
+import { execFileSync } from "node:child_process";
 import { launch, launchPersistent, phones, waitForWorker } from "./lib/browser.mjs";
-import { haveRealSite, packageFixture, realSite, serverKind, startSite, tempDir } from "./lib/site.mjs";
+import { haveRealSite, nativeBuild, packageFixture, realSite, serverKind, startSite, tempDir } from "./lib/site.mjs";
 
 // Polls fn in the page until it returns a true value, across the page's own reloads.
 async function pollPage(page, fn, arg, timeout = 30000) {
@@ -108,7 +109,7 @@ async function checkOffline(browser, url, root, kind) {
     });
     assert.equal(feedOffline, "failed", "offline, the feed must fail rather than come from a cache");
     // The canvas shows the app's picture (not an empty page).
-    const shot = await page.locator("canvas").screenshot();
+    const shot = await page.locator("#canvas").screenshot();
     assert.ok(shot.length > 5000, `canvas screenshot of ${shot.length} bytes looks empty`);
   } finally {
     await context.close();
@@ -182,4 +183,62 @@ describe(`the web build on the ${serverKind} server`, { skip: !haveRealSite() &&
 
   test("starts offline after a first visit; the feed is fetched online and never cached", () =>
     checkOffline(browser, site.url, realSite, "real"));
+
+  // Offline, the app in the page plays a script that selects a vertebra after the tour and
+  // gives the same dump as the desktop's headless run of that script at the same pixel size.
+  test("offline, a vertebra is selected as in the desktop's headless run", async () => {
+    const script = fs.readFileSync(new URL("./scripts/offline-select-vertebra.txt", import.meta.url), "utf8");
+    const work = tempDir("native");
+    fs.writeFileSync(path.join(work, "script.txt"), script);
+    const native = execFileSync(path.join(nativeBuild, "vertaline"), ["--headless", "--screen", "2532x1170", "--documents",
+      work, "--script", path.join(work, "script.txt")], { cwd: work, env: { ...process.env, VL_ASSET_DIR: path.join(nativeBuild, "assets") } }).toString();
+    fs.rmSync(work, { recursive: true, force: true });
+    assert.match(native, /"T6"/);
+    const context = await browser.newContext(phones.dpr3);
+    try {
+      const page = await context.newPage();
+      await page.goto(site.url);
+      await pollPage(page, started.real);
+      await waitForWorker(page);
+      await context.setOffline(true);
+      await page.reload();
+      await pollPage(page, () => typeof window.vertalineRunScript === "function", undefined, 15000);
+      const inPage = await page.evaluate((text) => window.vertalineRunScript(text, 2532, 1170), script);
+      assert.equal(inPage, native);
+    } finally {
+      await context.close();
+    }
+  });
+
+  // Offline, by touch: through the tour, the menu and the state picker to Illinois; the clinic
+  // list cannot be fetched and the app says so in its alert.
+  test("offline, the clinic finder ends in the connection alert", async () => {
+    const context = await browser.newContext(phones.dpr3);
+    try {
+      const page = await context.newPage();
+      await page.goto(site.url);
+      await pollPage(page, started.real);
+      await waitForWorker(page);
+      await context.setOffline(true);
+      await page.reload();
+      await pollPage(page, started.real, undefined, 15000);
+      // Content coordinates (480 x 320, centred, fitted inside the 844 x 390 window) to CSS pixels.
+      const scale = Math.min(844 / 480, 390 / 320);
+      const left = (480 - 844 / scale) / 2, top = (320 - 390 / scale) / 2;
+      const tap = async (x, y, wait) => {
+        await page.touchscreen.tap((x - left) * scale, (y - top) * scale);
+        await page.waitForTimeout(wait);
+      };
+      await page.waitForTimeout(3000); // the chart follows the splash at 2.1 s
+      for (let i = 0; i < 7; i++) await tap(240, 160, 500);
+      await tap(20, 19, 600);
+      await tap(170, 19, 1500);
+      await tap(100, 160, 500);
+      const alert = page.locator('[role="alertdialog"]');
+      await alert.waitFor({ timeout: 15000 });
+      assert.match(await alert.textContent(), /problem connecting to the internet/);
+    } finally {
+      await context.close();
+    }
+  });
 });
