@@ -162,7 +162,8 @@ Module.vlSemantics = (function () {
       // No page scroll, no browser focus move: the app decides.
       e.preventDefault();
       if (k === 'tab' && e.shiftKey) k = 'shift+tab';
-      if (e.repeat && k !== 'up' && k !== 'down') return;
+      // A held key moves on as on the desktop; a held Enter or Space activates once.
+      if (e.repeat && (k === 'return' || k === 'space')) return;
       Module.ccall('vl_key', 'number', ['string', 'string'], [k, phase]);
     };
   }
