@@ -1,6 +1,8 @@
 # The two set-up commands of the README:
 #   make run    installs what is missing, builds, serves the demo feeds on loopback and opens the app
 #   make test   installs what is missing, builds and runs every test
+# The web app on loopback: make web-demo (builds the site first when missing, then serves it with
+# the demo feeds on http://127.0.0.1:$(DEMO_PORT)/ for Chromium).
 # Further targets: make bench (benchmarks), make fuzz (short fuzzing runs, needs clang),
 # make asan (the whole suite under Address/UndefinedBehavior/LeakSanitizer).
 
@@ -10,7 +12,7 @@ CMAKE_FLAGS ?=
 DEMO_PORT ?= 8642
 SCREEN  ?= 960x640
 
-.PHONY: deps build run test asan bench fuzz clean web
+.PHONY: deps build run test asan bench fuzz clean web web-demo
 
 deps:
 	scripts/install-deps
@@ -48,6 +50,11 @@ web: deps
 	emcmake cmake -S . -B build-web/wasm -G Ninja -DCMAKE_BUILD_TYPE=Release -DVL_WEB_DEPS=$(CURDIR)/build-web/deps >/dev/null
 	cmake --build build-web/wasm -j $(JOBS)
 	scripts/package-web --app build-web/wasm/app --out build-web/site
+
+# The web app and the demo feeds from the demo server on loopback, until Ctrl-C.
+web-demo: build
+	if [ ! -f build-web/site/index.html ]; then $(MAKE) web; fi
+	$(BUILD)/tools/feedserver/vl-feedserver --root demo --site build-web/site --port $(DEMO_PORT)
 
 clean:
 	rm -rf build build-asan build-bench build-fuzz build-web/wasm build-web/site

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -44,6 +45,184 @@ std::string get(int port, const std::string& path) {
 }
 
 std::string statusLine(const std::string& reply) { return reply.substr(0, reply.find("\r\n")); }
+
+std::string getWith(int port, const std::string& path, const std::string& acceptEncoding) {
+    return rawExchange(port, "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept-Encoding: " + acceptEncoding +
+                                 "\r\nConnection: close\r\n\r\n");
+}
+
+// The value of header `name` in a raw reply ("" when absent), matched without regard to case.
+std::string header(const std::string& reply, std::string name) {
+    const std::string head = reply.substr(0, reply.find("\r\n\r\n"));
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::size_t at = head.find("\r\n");
+    while (at != std::string::npos) {
+        const std::size_t next = head.find("\r\n", at + 2);
+        std::string line = head.substr(at + 2, next == std::string::npos ? std::string::npos : next - at - 2);
+        std::string lower = line;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (lower.rfind(name + ":", 0) == 0) return line.substr(line.find_first_not_of(' ', name.size() + 1));
+        at = next;
+    }
+    return {};
+}
+
+std::string body(const std::string& reply) {
+    const std::size_t end = reply.find("\r\n\r\n");
+    return end == std::string::npos ? std::string() : reply.substr(end + 4);
+}
+
+// A packaged web app as `make web` leaves it, in miniature: the compressed copies hold marker
+// text instead of real compressed bytes, so a reply shows which of the three files was sent.
+struct SiteFixture {
+    vl::test::ScratchDir demo{"vl-feedserver-demo"};
+    vl::test::ScratchDir site{"vl-feedserver-site"};
+    vl::test::ScratchDir outside{"vl-feedserver-outside"};
+
+    SiteFixture() {
+        fs::create_directories(demo / "RSS_App");
+        fs::create_directories(demo / "book");
+        demo.write("RSS_App/FindChiroList_IL.xml", "<rss><channel/></rss>");
+        demo.write("book/a.html", "<html>booking</html>");
+        demo.write("index.html", "<html>demo home</html>");
+        for (const char* dir : {"assets", "icons", "fonts"}) fs::create_directories(site / dir);
+        site.write("index.html", "<html>app</html>");
+        site.write("index.html.gz", "GZ index");
+        site.write("index.html.br", "BR index");
+        site.write("vertaline.0123456789.js", "createVertaline()");
+        site.write("vertaline.0123456789.js.gz", "GZ module");
+        site.write("vertaline.abcdef0123.wasm", std::string("\0asm", 4));
+        site.write("sw.js", "self.addEventListener()");
+        site.write("manifest.webmanifest", "{}");
+        site.write("build.json", "{}");
+        site.write("assets/Chart.svg", "<svg/>");
+        site.write("icons/icon-192.png", "PNG");
+        site.write("fonts/LiberationSans-Regular.ttf", "TTF");
+        site.write("fonts/Subset.woff2", "WOFF2");
+        site.write("page.html", "<html>plain page</html>");
+        site.write("empty.txt", "");
+        outside.write("secret.txt", "not yours");
+        fs::create_symlink(outside / "secret.txt", site / "link.txt");
+        // A compressed copy that leads outside the site is never sent in place of its file.
+        fs::create_symlink(outside / "secret.txt", site / "page.html.gz");
+    }
+};
+
+TEST(FeedServer, ServesTheWebAppWithTheTypesAndCacheRulesOfItsHost) {
+    SiteFixture f;
+    vl::FeedServer server;
+    const int port = server.start(f.demo.path(), 0, f.site.path());
+
+    struct Case {
+        const char* path;
+        const char* type;
+        const char* cache;
+        const char* allowOrigin;
+    };
+    const Case cases[] = {
+        {"/", "text/html; charset=utf-8", "no-cache", ""},
+        {"/vertaline.0123456789.js", "application/javascript", "public, max-age=31536000, immutable", ""},
+        {"/vertaline.abcdef0123.wasm", "application/wasm", "public, max-age=31536000, immutable", ""},
+        {"/sw.js", "application/javascript", "no-cache, no-store, must-revalidate", ""},
+        {"/manifest.webmanifest", "application/manifest+json", "no-cache", ""},
+        {"/build.json", "application/json", "no-cache", ""},
+        {"/assets/Chart.svg", "image/svg+xml", "no-cache", ""},
+        {"/icons/icon-192.png", "image/png", "no-cache", ""},
+        {"/fonts/LiberationSans-Regular.ttf", "font/ttf", "no-cache", ""},
+        {"/fonts/Subset.woff2", "font/woff2", "no-cache", ""},
+        {"/empty.txt", "text/plain; charset=utf-8", "no-cache", ""},
+        // The demo's feeds and pages beside the app, as before.
+        {"/RSS_App/FindChiroList_IL.xml", "application/rss+xml", "no-store", "*"},
+        {"/book/a.html", "text/html; charset=utf-8", "no-cache", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string reply = get(port, c.path);
+        EXPECT_EQ(statusLine(reply), "HTTP/1.1 200 OK");
+        EXPECT_EQ(header(reply, "Content-Type"), c.type);
+        EXPECT_EQ(header(reply, "Cache-Control"), c.cache);
+        EXPECT_EQ(header(reply, "Access-Control-Allow-Origin"), c.allowOrigin);
+        EXPECT_EQ(header(reply, "X-Content-Type-Options"), "nosniff");
+        // A whole reply of announced length (an empty file too), not one left open.
+        EXPECT_EQ(header(reply, "Content-Length"), std::to_string(body(reply).size()));
+    }
+    // The app's page takes the root; the demo's home page is no longer the one served there.
+    EXPECT_EQ(body(get(port, "/")), "<html>app</html>");
+
+    // A feed that fails still lets a page of another origin read the failure, and the app
+    // itself is served whatever fault the feeds are given.
+    server.setFault(vl::FeedFault::ServerError);
+    const std::string failed = get(port, "/RSS_App/FindChiroList_IL.xml");
+    EXPECT_EQ(statusLine(failed), "HTTP/1.1 500 Internal Server Error");
+    EXPECT_EQ(header(failed, "Access-Control-Allow-Origin"), "*");
+    EXPECT_EQ(header(failed, "Cache-Control"), "no-store");
+    EXPECT_EQ(body(get(port, "/vertaline.0123456789.js")), "createVertaline()");
+    server.setFault(vl::FeedFault::Redirect);
+    const std::string hop = get(port, "/RSS_App/FindChiroList_IL.xml");
+    EXPECT_EQ(statusLine(hop), "HTTP/1.1 302 Found");
+    EXPECT_EQ(header(hop, "Access-Control-Allow-Origin"), "*");
+}
+
+TEST(FeedServer, SendsTheCompressedCopyTheRequestAccepts) {
+    SiteFixture f;
+    vl::FeedServer server;
+    const int port = server.start(f.demo.path(), 0, f.site.path());
+
+    struct Case {
+        const char* path;
+        const char* acceptEncoding;
+        const char* body;
+        const char* encoding;
+    };
+    const Case cases[] = {
+        {"/", "gzip, deflate, br", "BR index", "br"},
+        {"/index.html", "gzip", "GZ index", "gzip"},
+        {"/", "br;q=0, gzip;q=0.5", "GZ index", "gzip"},
+        {"/", "*", "BR index", "br"},
+        {"/", "*, br;q=0", "GZ index", "gzip"},
+        {"/", "identity", "<html>app</html>", ""},
+        {"/", "gzip;q=0", "<html>app</html>", ""},
+        {"/vertaline.0123456789.js", "br, gzip", "GZ module", "gzip"},  // no .br copy
+        {"/page.html", "identity", "<html>plain page</html>", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " with " + c.acceptEncoding);
+        const std::string reply = getWith(port, c.path, c.acceptEncoding);
+        EXPECT_EQ(statusLine(reply), "HTTP/1.1 200 OK");
+        EXPECT_EQ(body(reply), c.body);
+        EXPECT_EQ(header(reply, "Content-Encoding"), c.encoding);
+        EXPECT_EQ(header(reply, "Content-Length"), std::to_string(std::string_view(c.body).size()));
+        // The type is the original file's, and caches keep one copy per coding.
+        EXPECT_EQ(header(reply, "Content-Type"), std::string(c.path).find(".js") != std::string::npos
+                                                     ? "application/javascript"
+                                                     : "text/html; charset=utf-8");
+        EXPECT_EQ(header(reply, "Vary"), std::string(c.path) == "/page.html" ? "" : "Accept-Encoding");
+    }
+    // Without the header, the file itself.
+    EXPECT_EQ(body(get(port, "/")), "<html>app</html>");
+}
+
+TEST(FeedServer, KeepsTheWebAppsPathsInsideItsFolder) {
+    SiteFixture f;
+    vl::FeedServer server;
+    const int port = server.start(f.demo.path(), 0, f.site.path());
+    const std::string outsideName = f.outside.path().filename().string();
+    const std::vector<std::string> refused = {"/../" + outsideName + "/secret.txt",
+                                              "/%2e%2e/" + outsideName + "/secret.txt",
+                                              "/assets/..%2f..%2f" + outsideName + "%2fsecret.txt",
+                                              "/link.txt",
+                                              "/page.html.gz",
+                                              "/assets/",
+                                              "/fonts",
+                                              "/.hidden"};
+    for (const std::string& path : refused) {
+        SCOPED_TRACE(path);
+        const std::string reply = getWith(port, path, "gzip, br");
+        EXPECT_EQ(statusLine(reply), "HTTP/1.1 404 Not Found");
+        EXPECT_EQ(reply.find("not yours"), std::string::npos);
+    }
+    EXPECT_THROW(vl::FeedServer().start(f.demo.path(), 0, f.site / "missing"), std::runtime_error);
+}
 
 TEST(FeedServer, ServesTheDemoSiteAndOnlyWhatIsBelowItsRoot) {
     vl::test::ScratchDir root("vl-feedserver-root");

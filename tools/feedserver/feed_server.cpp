@@ -3,8 +3,11 @@
 #include <httplib.h>
 #include <sys/socket.h>
 
+#include <cctype>
+#include <cstdlib>
 #include <fstream>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -39,6 +42,8 @@ constexpr std::string_view kDemoBase = "http://127.0.0.1:8642";
 // A stalled transfer is given up after this long even if the server is never stopped.
 constexpr auto kLongestStall = std::chrono::minutes(5);
 
+constexpr std::string_view kFeedsPrefix = "/RSS_App/";
+
 const char* contentTypeFor(const std::filesystem::path& file) {
     const std::string ext = file.extension().string();
     if (ext == ".xml" || ext == ".rss") return "application/rss+xml";
@@ -47,7 +52,57 @@ const char* contentTypeFor(const std::filesystem::path& file) {
     if (ext == ".png") return "image/png";
     if (ext == ".svg") return "image/svg+xml";
     if (ext == ".txt" || ext == ".csv") return "text/plain; charset=utf-8";
+    if (ext == ".js" || ext == ".mjs") return "application/javascript";
+    if (ext == ".wasm") return "application/wasm";
+    if (ext == ".json") return "application/json";
+    if (ext == ".webmanifest") return "application/manifest+json";
+    if (ext == ".ttf") return "font/ttf";
+    if (ext == ".otf") return "font/otf";
+    if (ext == ".woff2") return "font/woff2";
+    if (ext == ".woff") return "font/woff";
+    if (ext == ".webp") return "image/webp";
+    if (ext == ".ico") return "image/x-icon";
+    if (ext == ".gz") return "application/gzip";
     return "application/octet-stream";
+}
+
+bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+// Whether an Accept-Encoding header value lets the reply use `coding` ("br", "gzip"): named
+// with a nonzero weight, or left to a "*" with one.
+bool acceptsEncoding(std::string_view header, std::string_view coding) {
+    std::optional<bool> named;
+    std::optional<bool> wildcard;
+    std::size_t start = 0;
+    while (start <= header.size()) {
+        std::size_t end = header.find(',', start);
+        if (end == std::string_view::npos) end = header.size();
+        std::string_view item = header.substr(start, end - start);
+        start = end + 1;
+        const std::size_t semicolon = item.find(';');
+        std::string_view token = item.substr(0, semicolon);
+        while (!token.empty() && (token.front() == ' ' || token.front() == '\t')) token.remove_prefix(1);
+        while (!token.empty() && (token.back() == ' ' || token.back() == '\t')) token.remove_suffix(1);
+        std::string name(token);
+        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        bool allowed = true;
+        if (semicolon != std::string_view::npos) {
+            const std::string params(item.substr(semicolon + 1));
+            const std::size_t q = params.find("q=");
+            if (q != std::string::npos) allowed = std::strtod(params.c_str() + q + 2, nullptr) > 0.0;
+        }
+        if (name == coding) named = allowed;
+        if (name == "*") wildcard = allowed;
+    }
+    if (named) return *named;
+    return wildcard.value_or(false);
+}
+
+// Module files whose names carry a hash of their content (vertaline.0123456789.js): a new
+// build has new names, so a copy may be kept for a year.
+bool hasContentHash(const std::string& name) {
+    static const std::regex hashed(R"(.*\.[0-9a-f]{10}\.(js|wasm)$)");
+    return std::regex_match(name, hashed);
 }
 
 // The HTML of a typical server error page: HTML, not XML (an unclosed <meta> and <br>).
@@ -90,6 +145,7 @@ std::string_view feedFaultName(FeedFault fault) {
 // handler never outlives what it reads.
 struct FeedServer::Handler {
     std::filesystem::path root;  // canonical
+    std::filesystem::path site;  // canonical; empty: no web app served
     mutable std::mutex mutex;
     FeedServerOptions options;
     std::atomic<bool> stopping{false};
@@ -113,8 +169,12 @@ struct FeedServer::Handler {
         return false;
     }
 
-    // The file below the root that `urlPath` names, or none.
-    std::optional<std::filesystem::path> resolve(std::string_view urlPath) const {
+    std::optional<std::filesystem::path> resolve(std::string_view urlPath) const { return resolveBelow(root, urlPath); }
+
+    // The regular file below `base` (canonical) that `urlPath` names, or none. A directory
+    // gives its index.html, never a listing.
+    static std::optional<std::filesystem::path> resolveBelow(const std::filesystem::path& base,
+                                                             std::string_view urlPath) {
         if (urlPath.empty() || urlPath.front() != '/') return std::nullopt;
         std::filesystem::path relative;
         std::size_t start = 1;
@@ -132,10 +192,17 @@ struct FeedServer::Handler {
             start = end + 1;
         }
         std::error_code ec;
-        std::filesystem::path file = root / relative;
+        std::filesystem::path file = base / relative;
         if (std::filesystem::is_directory(file, ec)) file /= "index.html";
+        return regularFileBelow(base, file);
+    }
+
+    // `file` with its links followed, when that is a regular file still below `base`.
+    static std::optional<std::filesystem::path> regularFileBelow(const std::filesystem::path& base,
+                                                                 const std::filesystem::path& file) {
+        std::error_code ec;
         const std::filesystem::path real = std::filesystem::canonical(file, ec);
-        if (ec || !isWithin(real, root) || !std::filesystem::is_regular_file(real, ec)) return std::nullopt;
+        if (ec || !isWithin(real, base) || !std::filesystem::is_regular_file(real, ec)) return std::nullopt;
         return real;
     }
 
@@ -167,8 +234,28 @@ struct FeedServer::Handler {
         const FeedServerOptions opt = currentOptions();
         std::string_view path = req.path;
 
+        // Headers by kind, on every reply (errors and redirects too, so a page of another
+        // origin sees a feed's real status): feeds are never stored and may be read from any
+        // origin; everything else is revalidated on each use.
+        const bool isRedirectStep = startsWith(path, kRedirectPrefix);
+        const bool isFeed =
+            startsWith(path, kFeedsPrefix) || (isRedirectStep && path.find(kFeedsPrefix) != std::string_view::npos);
+        res.set_header("X-Content-Type-Options", "nosniff");
+        if (isFeed) {
+            res.set_header("Cache-Control", "no-store");
+            res.set_header("Access-Control-Allow-Origin", "*");
+        } else {
+            res.set_header("Cache-Control", "no-cache");
+        }
+
+        // The web app's own files come as they are, whatever the fault: faults are for the
+        // feeds and pages the app downloads, not for the app itself.
+        if (!site.empty() && !isFeed && !isRedirectStep) {
+            if (const auto file = resolveBelow(site, path)) return serveSiteFile(req, *file, res);
+        }
+
         // The steps of a redirect chain are answered whatever the fault.
-        if (path.substr(0, kRedirectPrefix.size()) == kRedirectPrefix) {
+        if (isRedirectStep) {
             const std::string_view rest = path.substr(kRedirectPrefix.size());
             const std::size_t slash = rest.find('/');
             int hops = 0;
@@ -227,6 +314,54 @@ struct FeedServer::Handler {
                 return;
             default: return serveFile(req.path, opt, res, true);
         }
+    }
+
+    // A file of the web app: its precompressed copy (file.br, file.gz, as the site's packager
+    // writes them) when the request accepts that coding, and the cache rule of its kind.
+    void serveSiteFile(const httplib::Request& req, const std::filesystem::path& file, httplib::Response& res) const {
+        const std::string name = file.filename().string();
+        if (file == site / "sw.js") {
+            // The service worker must never be kept, or a browser would miss a new build.
+            setOnly(res, "Cache-Control", "no-cache, no-store, must-revalidate");
+        } else if (hasContentHash(name)) {
+            setOnly(res, "Cache-Control", "public, max-age=31536000, immutable");
+        }
+        const std::string accepted = req.get_header_value("Accept-Encoding");
+        std::filesystem::path chosen = file;
+        std::string coding;
+        bool hasCopy = false;
+        for (const auto& [suffix, token] : {std::pair{".br", "br"}, std::pair{".gz", "gzip"}}) {
+            const auto copy = regularFileBelow(site, file.string() + suffix);
+            if (!copy) continue;
+            hasCopy = true;
+            if (coding.empty() && acceptsEncoding(accepted, token)) {
+                chosen = *copy;
+                coding = token;
+            }
+        }
+        const auto content = readWhole(chosen, false);
+        if (!content) return notFound(res);
+        res.status = 200;
+        if (hasCopy) res.set_header("Vary", "Accept-Encoding");
+        if (!coding.empty()) res.set_header("Content-Encoding", coding);
+        // Always through a provider of known length, which httplib sends as it is: for a body it
+        // holds whole, it would compress a text type on the fly by its own reading of
+        // Accept-Encoding (a second time for a copy already compressed, and against "gzip;q=0").
+        // (An empty body, which httplib leaves alone, it would wait on from a provider.)
+        if (content->empty()) {
+            res.set_content("", contentTypeFor(file));
+            return;
+        }
+        auto body = std::make_shared<const std::string>(*content);
+        res.set_content_provider(body->size(), contentTypeFor(file),
+                                 [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                     return sink.write(body->data() + offset, std::min(length, body->size() - offset));
+                                 });
+    }
+
+    static void setOnly(httplib::Response& res, const char* name, const char* value) {
+        res.headers.erase(name);
+        res.set_header(name, value);
     }
 
     void notFound(httplib::Response& res) const {
@@ -295,15 +430,23 @@ FeedServer::FeedServer() = default;
 
 FeedServer::~FeedServer() { stop(); }
 
-int FeedServer::start(const std::filesystem::path& root, int port) {
+int FeedServer::start(const std::filesystem::path& root, int port, const std::filesystem::path& site) {
     if (m_server) throw std::runtime_error("feed server already running");
     std::error_code ec;
     const std::filesystem::path canonicalRoot = std::filesystem::canonical(root, ec);
     if (ec || !std::filesystem::is_directory(canonicalRoot)) {
         throw std::runtime_error("feed server root is not a directory: " + root.string());
     }
+    std::filesystem::path canonicalSite;
+    if (!site.empty()) {
+        canonicalSite = std::filesystem::canonical(site, ec);
+        if (ec || !std::filesystem::is_directory(canonicalSite)) {
+            throw std::runtime_error("feed server site is not a directory: " + site.string());
+        }
+    }
     auto handler = std::make_shared<Handler>();
     handler->root = canonicalRoot;
+    handler->site = canonicalSite;
     handler->requests = &m_requests;
     if (m_handler) handler->options = m_handler->currentOptions();
 

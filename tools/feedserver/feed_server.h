@@ -20,6 +20,14 @@
 //   redirect-loop     a redirect to the same address, for ever
 //   redirect-foreign  a redirect to foreignLocation (file:///etc/passwd unless set)
 // Paths are taken below the root only: "..", hidden names and links that lead outside give 404.
+//
+// Given a site directory (the web app as `make web` packages it), the server also serves the
+// app at its root beside the feeds, as the published host does: the site's file where one
+// exists (its .br/.gz copy when the request accepts it), else the demo's; /RSS_App/ is always
+// the demo's feeds. Cache headers follow the host's rules: hashed module names a year
+// (immutable), sw.js never stored, the feeds no-store, everything else no-cache; the feeds
+// carry Access-Control-Allow-Origin: * so an app served from another origin can read them.
+// The site's files are served without faults and byte for byte.
 
 #include <atomic>
 #include <chrono>
@@ -78,10 +86,10 @@ public:
     FeedServer(const FeedServer&) = delete;
     FeedServer& operator=(const FeedServer&) = delete;
 
-    // Serves `root` on 127.0.0.1:`port` (0: a free port the system picks) and returns the
-    // port bound. Throws std::runtime_error when the root is no directory, the port cannot be
-    // bound or the server is already running.
-    int start(const std::filesystem::path& root, int port = 0);
+    // Serves `root` (and `site`, when given) on 127.0.0.1:`port` (0: a free port the system
+    // picks) and returns the port bound. Throws std::runtime_error when the root or the site
+    // is no directory, the port cannot be bound or the server is already running.
+    int start(const std::filesystem::path& root, int port = 0, const std::filesystem::path& site = {});
     // Stops listening, ends every transfer in progress (slow, stalled and endless ones
     // included) and waits for them. Harmless when not running.
     void stop();

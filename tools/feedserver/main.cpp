@@ -1,7 +1,8 @@
 // vl-feedserver: serves the maker's demo directory on 127.0.0.1 until interrupted.
-//   vl-feedserver --root DIR [--port N] [--fault MODE] [--hops N] [--drip-ms N]
+//   vl-feedserver --root DIR [--site DIR] [--port N] [--fault MODE] [--hops N] [--drip-ms N]
 // The port defaults to the app's default feed server port; 0 picks a free one. The bound
-// address is printed on standard output once the server listens.
+// address is printed on standard output once the server listens. --site adds the web app
+// (build-web/site) at the server's root, beside the demo's feeds and pages.
 
 #include "tools/feedserver/feed_server.h"
 
@@ -19,7 +20,7 @@ constexpr int kDefaultPort = 8642;
 int usage(const char* why) {
     std::fprintf(stderr,
                  "vl-feedserver: %s\n"
-                 "usage: vl-feedserver --root DIR [--port N] [--fault MODE] [--hops N] [--drip-ms N]\n"
+                 "usage: vl-feedserver --root DIR [--site DIR] [--port N] [--fault MODE] [--hops N] [--drip-ms N]\n"
                  "modes: none empty server-error not-found wrong-type random-bytes cut-short slow stall\n"
                  "       huge endless redirect redirect-loop redirect-foreign\n",
                  why);
@@ -38,6 +39,7 @@ bool parseNumber(const char* text, int low, int high, int& out) {
 
 int main(int argc, char** argv) {
     std::string root;
+    std::string site;
     int port = kDefaultPort;
     vl::FeedServerOptions options;
     // Run beside the app: the demo's addresses name the port served, whatever it is.
@@ -48,6 +50,8 @@ int main(int argc, char** argv) {
         const char* value = argv[++i];
         if (arg == "--root") {
             root = value;
+        } else if (arg == "--site") {
+            site = value;
         } else if (arg == "--port") {
             if (!parseNumber(value, 0, 65535, port)) return usage("bad port");
         } else if (arg == "--fault") {
@@ -78,13 +82,17 @@ int main(int argc, char** argv) {
     vl::FeedServer server;
     server.setOptions(options);
     try {
-        server.start(root, port);
+        server.start(root, port, site);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vl-feedserver: %s\n", e.what());
         return 1;
     }
     std::printf("vl-feedserver: serving %s at %s (fault: %s)\n", root.c_str(), server.baseUrl().c_str(),
                 std::string(vl::feedFaultName(options.fault)).c_str());
+    if (!site.empty()) {
+        std::printf("vl-feedserver: the web app from %s: open %s/ in Chromium (phone emulation: landscape, touch)\n",
+                    site.c_str(), server.baseUrl().c_str());
+    }
     std::fflush(stdout);
 
     int received = 0;
