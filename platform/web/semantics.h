@@ -44,10 +44,10 @@ public:
     // The page's alert dialog has been shown: it is announced and takes the keyboard focus.
     static void alertShown(const std::string& title, const std::string& message);
 
-    // What sync sends for the list as it stands (also read by tests of the layer).
+private:
+    // What sync sends for the list as it stands.
     std::string describe(const ViewMapping& mapping);
 
-private:
     AppHost& m_host;
     std::function<void()> m_wake;
     std::string m_sent;
