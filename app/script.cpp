@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <fstream>
 #include <ostream>
 #include <sstream>
 
@@ -140,6 +141,22 @@ int runScript(const AppOptions& options, const std::vector<ScriptCommand>& comma
         }
     }
     return 0;
+}
+
+int runScriptFile(const AppOptions& options, std::ostream& out, std::ostream& err, const ShotWriter& shot) {
+    std::ifstream file(*options.script, std::ios::binary);
+    if (!file) {
+        err << "vertaline: cannot read script " << options.script->string() << "\n";
+        return 2;
+    }
+    std::stringstream text;
+    text << file.rdbuf();
+    auto parsed = parseScript(text.str());
+    if (auto* error = std::get_if<std::string>(&parsed)) {
+        err << "vertaline: " << options.script->string() << ":" << *error << "\n";
+        return 2;
+    }
+    return runScript(options, std::get<0>(parsed), out, err, shot);
 }
 
 }  // namespace vl

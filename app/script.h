@@ -48,4 +48,9 @@ using ShotWriter = std::function<std::string(HeadlessRun& run, const std::filesy
 int runScript(const AppOptions& options, const std::vector<ScriptCommand>& commands, std::ostream& out,
               std::ostream& err, const ShotWriter& shot, std::unique_ptr<HttpClient> http = nullptr);
 
+// Reads, checks and runs the script file of `options.script` (the `--headless --script FILE`
+// command line of the native and the Node runner): 2 after "vertaline: ..." on `err` when the
+// file cannot be read or a line is bad, else what runScript returns.
+int runScriptFile(const AppOptions& options, std::ostream& out, std::ostream& err, const ShotWriter& shot);
+
 }  // namespace vl

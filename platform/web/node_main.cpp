@@ -16,19 +16,7 @@ std::string noScreenshot(vl::HeadlessRun&, const std::filesystem::path&) {
 }
 
 int runHeadless(const vl::AppOptions& options) {
-    std::ifstream file(*options.script, std::ios::binary);
-    if (!file) {
-        std::cerr << "vertaline: cannot read script " << options.script->string() << "\n";
-        return 2;
-    }
-    std::stringstream text;
-    text << file.rdbuf();
-    auto parsed = vl::parseScript(text.str());
-    if (auto* error = std::get_if<std::string>(&parsed)) {
-        std::cerr << "vertaline: " << options.script->string() << ":" << *error << "\n";
-        return 2;
-    }
-    return vl::runScript(options, std::get<0>(parsed), std::cout, std::cerr, noScreenshot);
+    return vl::runScriptFile(options, std::cout, std::cerr, noScreenshot);
 }
 
 }  // namespace
