@@ -237,7 +237,7 @@ TEST_F(ScreenShapes, EveryPartOfTheBarsControlsAnswersATap) {
         open(size);
         auto grid = [&](const DisplayObject& control) {
             Box b = control.contentBounds();
-            // Only the part on the visible screen can be tapped.
+            // Only what lies on the visible screen can be tapped.
             const double right = std::min(b.x + b.w, m().edgeRight), bottom = std::min(b.y + b.h, m().edgeBottom);
             b.x = std::max(b.x, m().edgeLeft);
             b.y = std::max(b.y, m().edgeTop);
