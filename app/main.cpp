@@ -1,9 +1,8 @@
 // The vertaline binary: the app in a window, or headless running a script.
 
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "app/desktop_app.h"
 #include "app/options.h"
@@ -13,8 +12,15 @@
 
 namespace {
 
+// Standard output and error; each dump reaches stdout as soon as it is written.
+void toStdout(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+void toStderr(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); }
+
 int runHeadless(const vl::AppOptions& options) {
-    return vl::runScriptFile(options, std::cout, std::cerr, vl::writeScreenshot);
+    return vl::runScriptFile(options, toStdout, toStderr, vl::writeScreenshot);
 }
 
 }  // namespace

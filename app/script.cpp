@@ -2,9 +2,7 @@
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <ostream>
-#include <sstream>
+#include <cstdio>
 
 #include "app/headless_run.h"
 
@@ -12,10 +10,18 @@ namespace vl {
 
 namespace {
 
-std::vector<std::string> splitWords(const std::string& line) {
+// The blanks that separate words, as isspace in the C locale counts them.
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+std::vector<std::string> splitWords(std::string_view line) {
     std::vector<std::string> words;
-    std::istringstream in(line);
-    for (std::string w; in >> w;) words.push_back(w);
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && isBlank(line[i])) ++i;
+        const std::size_t start = i;
+        while (i < line.size() && !isBlank(line[i])) ++i;
+        if (i > start) words.emplace_back(line.substr(start, i - start));
+    }
     return words;
 }
 
@@ -29,11 +35,15 @@ bool readNumber(const std::string& s, double& out) {
 std::variant<std::vector<ScriptCommand>, std::string> parseScript(const std::string& text) {
     using K = ScriptCommand::Kind;
     std::vector<ScriptCommand> out;
-    std::istringstream in(text);
     std::string raw;
     int lineNo = 0;
     bool exited = false;
-    while (std::getline(in, raw)) {
+    // Lines end at '\n' (a last line without one counts too).
+    for (std::size_t pos = 0; pos < text.size();) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        raw.assign(text, pos, end - pos);
+        pos = end + 1;
         ++lineNo;
         if (auto hash = raw.find('#'); hash != std::string::npos) raw.erase(hash);
         const auto w = splitWords(raw);
@@ -100,15 +110,15 @@ std::variant<std::vector<ScriptCommand>, std::string> parseScript(const std::str
     return out;
 }
 
-int runScript(const AppOptions& options, const std::vector<ScriptCommand>& commands, std::ostream& out,
-              std::ostream& err, const ShotWriter& shot, std::unique_ptr<HttpClient> http) {
+int runScript(const AppOptions& options, const std::vector<ScriptCommand>& commands, const TextSink& out,
+              const TextSink& err, const ShotWriter& shot, std::unique_ptr<HttpClient> http) {
     using K = ScriptCommand::Kind;
     HeadlessRun run(options, std::move(http));
     run.launch();
     for (const auto& c : commands) {
         run.settle();
         auto fail = [&](const std::string& msg) {
-            err << "script:" << c.line << ": " << msg << "\n";
+            err("script:" + std::to_string(c.line) + ": " + msg + "\n");
             return 1;
         };
         switch (c.kind) {
@@ -137,23 +147,29 @@ int runScript(const AppOptions& options, const std::vector<ScriptCommand>& comma
                 if (auto e = shot(run, c.s1); !e.empty()) return fail("shot " + c.s1 + ": " + e);
                 break;
             }
-            case K::Dump: out << run.dump() << "\n" << std::flush; break;
+            case K::Dump: out(run.dump() + "\n"); break;
         }
     }
     return 0;
 }
 
-int runScriptFile(const AppOptions& options, std::ostream& out, std::ostream& err, const ShotWriter& shot) {
-    std::ifstream file(*options.script, std::ios::binary);
-    if (!file) {
-        err << "vertaline: cannot read script " << options.script->string() << "\n";
+int runScriptFile(const AppOptions& options, const TextSink& out, const TextSink& err, const ShotWriter& shot) {
+    const std::string name = options.script->string();
+    std::string text;
+    bool readable = false;
+    if (std::FILE* file = std::fopen(name.c_str(), "rb")) {
+        char buffer[1 << 16];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
+        readable = !std::ferror(file);
+        std::fclose(file);
+    }
+    if (!readable) {
+        err("vertaline: cannot read script " + name + "\n");
         return 2;
     }
-    std::stringstream text;
-    text << file.rdbuf();
-    auto parsed = parseScript(text.str());
+    auto parsed = parseScript(text);
     if (auto* error = std::get_if<std::string>(&parsed)) {
-        err << "vertaline: " << options.script->string() << ":" << *error << "\n";
+        err("vertaline: " + name + ":" + *error + "\n");
         return 2;
     }
     return runScript(options, std::get<0>(parsed), out, err, shot);

@@ -17,9 +17,9 @@
 
 #include <filesystem>
 #include <functional>
-#include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -38,6 +38,14 @@ struct ScriptCommand {
 // Parses a script; on a bad line returns "LINE: message".
 std::variant<std::vector<ScriptCommand>, std::string> parseScript(const std::string& text);
 
+// Where a run's text goes: each piece as it is written (a dump line, an error line). A plain
+// function rather than a std::ostream, so that the browser's module carries no iostreams.
+using TextSink = std::function<void(std::string_view)>;
+// A sink that appends to `text`.
+inline TextSink appendTo(std::string& text) {
+    return [&text](std::string_view piece) { text += piece; };
+}
+
 // Writes a PNG of the screen; returns an empty string on success, else the reason.
 class HeadlessRun;
 using ShotWriter = std::function<std::string(HeadlessRun& run, const std::filesystem::path& file)>;
@@ -45,12 +53,13 @@ using ShotWriter = std::function<std::string(HeadlessRun& run, const std::filesy
 // Runs a parsed script headless; dumps go to `out`. `http` replaces the app's own client (the
 // page's scripted runs, which must finish each transfer before the next step). Returns 0, or 1 after writing
 // "script:LINE: message" to `err` when a command cannot be carried out.
-int runScript(const AppOptions& options, const std::vector<ScriptCommand>& commands, std::ostream& out,
-              std::ostream& err, const ShotWriter& shot, std::unique_ptr<HttpClient> http = nullptr);
+int runScript(const AppOptions& options, const std::vector<ScriptCommand>& commands, const TextSink& out,
+              const TextSink& err, const ShotWriter& shot, std::unique_ptr<HttpClient> http = nullptr);
 
 // Reads, checks and runs the script file of `options.script` (the `--headless --script FILE`
 // command line of the native and the Node runner): 2 after "vertaline: ..." on `err` when the
-// file cannot be read or a line is bad, else what runScript returns.
-int runScriptFile(const AppOptions& options, std::ostream& out, std::ostream& err, const ShotWriter& shot);
+// file cannot be read or a line is bad, else what runScript returns. The file is read in one
+// piece.
+int runScriptFile(const AppOptions& options, const TextSink& out, const TextSink& err, const ShotWriter& shot);
 
 }  // namespace vl

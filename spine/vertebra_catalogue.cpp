@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "platform/core/fatal_error.h"
+
 namespace vl {
 
 namespace {
@@ -252,7 +254,7 @@ Rgb regionColour(Region region) {
         case Region::lumbar: return {243, 199, 25};
         case Region::sacral: return {223, 98, 23};
     }
-    throw std::logic_error("unknown region");
+    fail<std::logic_error>("unknown region");
 }
 
 const std::vector<Vertebra>& vertebrae() {

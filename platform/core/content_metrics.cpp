@@ -1,15 +1,16 @@
 #include "platform/core/content_metrics.h"
 
+#include "platform/core/fatal_error.h"
+
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
 #include <utility>
 
 namespace vl {
 
 ContentMetrics computeContentMetrics(double screenWidthPx, double screenHeightPx) {
     if (!std::isfinite(screenWidthPx) || !std::isfinite(screenHeightPx) || screenWidthPx <= 0 || screenHeightPx <= 0) {
-        throw std::invalid_argument("screen size must be positive, got " + std::to_string(screenWidthPx) + " by " +
+        fail<std::invalid_argument>("screen size must be positive, got " + std::to_string(screenWidthPx) + " by " +
                                     std::to_string(screenHeightPx));
     }
     // The app is landscape only; a portrait size is the same screen turned.

@@ -1,11 +1,12 @@
 #include "platform/services/directories.h"
 
+#include "platform/core/fatal_error.h"
+
 #include <pwd.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <stdexcept>
 #include <string>
 #include <system_error>
 
@@ -30,19 +31,17 @@ fs::path homeDirectory() {
         entry != nullptr && entry->pw_dir != nullptr && entry->pw_dir[0] == '/') {
         return fs::path(entry->pw_dir);
     }
-    throw std::runtime_error("Cannot find the home directory: HOME is not set and the user has no entry");
+    fail("Cannot find the home directory: HOME is not set and the user has no entry");
 }
 
 fs::path makeDirectory(const fs::path& path, const char* what) {
     std::error_code error;
     fs::create_directories(path, error);
     if (error) {
-        throw std::runtime_error(std::string("Cannot create the ") + what + " directory " + path.string() + ": " +
-                                 error.message());
+        fail(std::string("Cannot create the ") + what + " directory " + path.string() + ": " + error.message());
     }
     if (!fs::is_directory(path, error)) {
-        throw std::runtime_error(std::string("Cannot use the ") + what + " directory " + path.string() +
-                                 ": it is not a directory");
+        fail(std::string("Cannot use the ") + what + " directory " + path.string() + ": it is not a directory");
     }
     return path;
 }
@@ -67,8 +66,7 @@ Directories::Directories(const std::string& appDirectory, std::optional<fs::path
     std::string pattern = (base / (appDirectory + "-XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr) {
         const int error = errno;
-        throw std::runtime_error("Cannot create the temporary directory in " + base.string() + ": " +
-                                 std::strerror(error));
+        fail("Cannot create the temporary directory in " + base.string() + ": " + std::strerror(error));
     }
     m_temporary = pattern;
 }

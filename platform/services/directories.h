@@ -7,8 +7,8 @@
 //              $TMPDIR or /tmp, made at construction and removed with everything in it at
 //              destruction
 // Documents and caches are created with their parents. Relative XDG values are ignored, as
-// the XDG base directory rules say. Any directory that cannot be made throws
-// std::runtime_error naming the directory and the reason.
+// the XDG base directory rules say. Any directory that cannot be made fails (vl::fail: throws
+// std::runtime_error where the build has exceptions) naming the directory and the reason.
 
 #include <filesystem>
 #include <optional>

@@ -9,6 +9,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "platform/core/fatal_error.h"
 #include "platform/services/font_files.h"
 
 namespace vl {
@@ -67,11 +68,9 @@ struct ShapedTextMeasurer::Fonts {
         if (auto it = open.find(file); it != open.end()) return *it->second;
         const std::string path = fontDirectory() + "/" + file;
         auto face = std::make_unique<Face>();
-        if (FT_New_Face(library, path.c_str(), 0, &face->face) != 0)
-            throw std::runtime_error("cannot open font " + path);
+        if (FT_New_Face(library, path.c_str(), 0, &face->face) != 0) fail("cannot open font " + path);
         FT_Select_Charmap(face->face, FT_ENCODING_UNICODE);
-        if (FT_Set_Char_Size(face->face, 0, kReferencePx * 64, 0, 0) != 0)
-            throw std::runtime_error("cannot size font " + path);
+        if (FT_Set_Char_Size(face->face, 0, kReferencePx * 64, 0, 0) != 0) fail("cannot size font " + path);
         const FT_Fixed scale = face->face->size->metrics.y_scale;
         face->ascent = ceil26(FT_MulFix(face->face->ascender, scale));
         face->height = ceil26(FT_MulFix(face->face->ascender - face->face->descender, scale));
@@ -84,7 +83,7 @@ struct ShapedTextMeasurer::Fonts {
 };
 
 ShapedTextMeasurer::ShapedTextMeasurer() : m_fonts(std::make_unique<Fonts>()) {
-    if (FT_Init_FreeType(&m_fonts->library) != 0) throw std::runtime_error("cannot start FreeType");
+    if (FT_Init_FreeType(&m_fonts->library) != 0) fail("cannot start FreeType");
     m_fonts->buffer = hb_buffer_create();
     // Open both faces now so a missing font is reported at start-up, not mid-scene.
     m_fonts->get("Helvetica");

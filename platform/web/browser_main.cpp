@@ -15,10 +15,10 @@
 #include <emscripten/html5.h>
 
 #include <cmath>
-#include <fstream>
+#include <cstdio>
 #include <memory>
-#include <sstream>
 #include <string>
+#include <system_error>
 
 #include "app/app_host.h"
 #include "app/options.h"
@@ -280,7 +280,10 @@ const char* const kDocuments = "/documents";
 
 void restoreSettings() {
     if (char* text = vl_js_load()) {
-        std::ofstream(std::string(kDocuments) + "/data.txt", std::ios::binary) << text;
+        if (std::FILE* file = std::fopen((std::string(kDocuments) + "/data.txt").c_str(), "wb")) {
+            std::fputs(text, file);
+            std::fclose(file);
+        }
         g_app->saved = text;
         std::free(text);
     }
@@ -404,7 +407,8 @@ EMSCRIPTEN_KEEPALIVE char* vl_run_script(const char* text, int width, int height
     } else {
         static int run = 0;
         const std::string dir = "/scripted-" + std::to_string(++run);
-        std::filesystem::create_directories(dir);
+        std::error_code ignored;  // the in-memory file system; the run reports a directory it cannot use
+        std::filesystem::create_directories(dir, ignored);
         vl::AppOptions options;
         options.headless = true;
         options.screenWidth = width;
@@ -412,9 +416,10 @@ EMSCRIPTEN_KEEPALIVE char* vl_run_script(const char* text, int width, int height
         options.documents = dir;
         options.feedServer = g_app ? g_app->options.feedServer : "";
         options.website = options.feedServer;
-        std::ostringstream out, err;
-        const int status = vl::runScript(options, std::get<0>(parsed), out, err, nullptr, makeScriptedHttpClient());
-        result = status == 0 ? out.str() : "error: " + err.str();
+        std::string out, err;
+        const int status = vl::runScript(options, std::get<0>(parsed), vl::appendTo(out), vl::appendTo(err), nullptr,
+                                         makeScriptedHttpClient());
+        result = status == 0 ? out : "error: " + err;
     }
     char* copy = static_cast<char*>(std::malloc(result.size() + 1));
     std::memcpy(copy, result.c_str(), result.size() + 1);
@@ -458,7 +463,8 @@ EMSCRIPTEN_KEEPALIVE double vl_content_to_canvas(double x, double y, int axis) {
 }  // extern "C"
 
 int main() {
-    std::filesystem::create_directories(kDocuments);
+    std::error_code ignored;  // in memory; the app host reports a documents directory it cannot use
+    std::filesystem::create_directories(kDocuments, ignored);
     g_app = new BrowserApp;
     char* origin = vl_js_page_origin();
     g_app->options.feedServer = origin;

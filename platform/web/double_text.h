@@ -1,10 +1,17 @@
 #pragma once
-// Doubles to and from text with snprintf and strtod, giving what std::to_chars and
-// std::from_chars give: the browser build's libc++ has neither for floating point
-// (libcxx_compat.h puts these behind the std names there; the native tests compare them
-// with the real ones).
+// Doubles to and from text, giving what std::to_chars and std::from_chars give: the browser
+// build's libc++ has neither for floating point (libcxx_compat.h puts these behind the std
+// names there; the native tests compare them with the real ones).
+//
+// The shortest digits come from Google's double-conversion (built for the browser by
+// scripts/build-web-deps): finding them with snprintf and strtod, trying one precision after
+// another, took half of the Node runner's time writing the dumps' numbers.
 
+#include <double-conversion/double-to-string.h>
+
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,35 +24,43 @@ namespace vl::double_text {
 inline std::string shortest(double value) {
     if (std::isnan(value)) return std::signbit(value) ? "-nan" : "nan";
     if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
-    char buf[400];  // room for all the digits of the largest double
-    // The fewest significant digits that round-trip.
-    int precision = 0;
-    for (; precision < 17; ++precision) {
-        std::snprintf(buf, sizeof buf, "%.*e", precision, value);
-        if (std::strtod(buf, nullptr) == value) break;
-    }
-    std::snprintf(buf, sizeof buf, "%.*e", precision, value);
-    // buf is [-]d[.ddd]e(+|-)XX
-    std::string text(buf);
-    const bool negative = text[0] == '-';
-    if (negative) text.erase(0, 1);
-    const std::size_t e = text.find('e');
-    std::string digits = text.substr(0, 1) + (e > 2 ? text.substr(2, e - 2) : "");
-    const int exponent = std::atoi(text.c_str() + e + 1);
+    // value = 0.DIGITS x 10^point
+    char digits[32];
+    bool negative = false;
+    int n = 0, point = 0;
+    double_conversion::DoubleToStringConverter::DoubleToAscii(
+        value, double_conversion::DoubleToStringConverter::SHORTEST, 0, digits, sizeof digits, &negative, &n, &point);
+    negative = std::signbit(value);  // -0 too
+    const int exponent = point - 1;  // of the first digit
     const std::string sign = negative ? "-" : "";
 
-    std::string scientific = sign + text;  // snprintf already writes at least two exponent digits
+    std::string scientific = sign;
+    scientific += digits[0];
+    if (n > 1) scientific += "." + std::string(digits + 1, static_cast<std::size_t>(n - 1));
+    char exp[8];
+    std::snprintf(exp, sizeof exp, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
+    scientific += exp;
+
     std::string plain = sign;
-    const int n = static_cast<int>(digits.size());
     if (exponent >= n - 1) {
         // A whole number is written exactly, as %.0f does (not the shortest digits padded).
-        std::snprintf(buf, sizeof buf, "%.0f", negative ? -value : value);
-        plain += buf;
+        const double magnitude = std::fabs(value);
+        if (magnitude < 9007199254740992.0) {  // 2^53: the shortest digits are the number itself
+            char buf[24];
+            const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<std::int64_t>(magnitude));
+            plain.append(buf, r.ptr);
+        } else {
+            char buf[400];  // room for all the digits of the largest double
+            std::snprintf(buf, sizeof buf, "%.0f", magnitude);
+            plain += buf;
+        }
     } else if (exponent >= 0) {
-        plain += digits.substr(0, static_cast<std::size_t>(exponent + 1)) + "." +
-                 digits.substr(static_cast<std::size_t>(exponent + 1));
+        plain.append(digits, static_cast<std::size_t>(exponent + 1));
+        plain += '.';
+        plain.append(digits + exponent + 1, static_cast<std::size_t>(n - exponent - 1));
     } else {
-        plain += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+        plain += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0');
+        plain.append(digits, static_cast<std::size_t>(n));
     }
     return plain.size() <= scientific.size() ? plain : scientific;
 }

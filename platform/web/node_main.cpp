@@ -1,13 +1,17 @@
 // The headless runner of the browser build, under Node: the same options, scripts and dumps
 // as `vertaline --headless`. It has no window; screenshots are drawn by the native build only.
+//
+// Built, like the whole browser build, without exceptions and without iostreams: an error the
+// native binary catches at the top of main ("vertaline: message", status 1) ends the run here
+// through the fatal handler below with the same line and status.
 
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iostream>
-#include <sstream>
+#include <string_view>
 
 #include "app/options.h"
 #include "app/script.h"
+#include "platform/core/fatal_error.h"
 
 namespace {
 
@@ -15,32 +19,36 @@ std::string noScreenshot(vl::HeadlessRun&, const std::filesystem::path&) {
     return "screenshots are drawn by the native build only";
 }
 
-int runHeadless(const vl::AppOptions& options) {
-    return vl::runScriptFile(options, std::cout, std::cerr, noScreenshot);
+void toStdout(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+void toStderr(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); }
+
+[[noreturn]] void fatal(const std::string& message) {
+    toStderr("vertaline: " + message + "\n");
+    std::fflush(stdout);
+    std::exit(1);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    vl::setFatalHandler(fatal);
     std::vector<std::string> args(argv + 1, argv + argc);
     auto parsed = vl::parseOptions(args, [](const char* name) { return std::getenv(name); });
     if (auto* error = std::get_if<std::string>(&parsed)) {
-        std::cerr << "vertaline: " << *error << "\n" << vl::usageText();
+        toStderr("vertaline: " + *error + "\n" + vl::usageText());
         return 2;
     }
     const auto& options = std::get<vl::AppOptions>(parsed);
     if (options.help) {
-        std::cout << vl::usageText();
+        toStdout(vl::usageText());
         return 0;
     }
     if (!options.headless || !options.script) {
-        std::cerr << "vertaline: this runner runs scripts only (--headless --script FILE)\n";
+        toStderr("vertaline: this runner runs scripts only (--headless --script FILE)\n");
         return 2;
     }
-    try {
-        return runHeadless(options);
-    } catch (const std::exception& e) {
-        std::cerr << "vertaline: " << e.what() << "\n";
-        return 1;
-    }
+    return vl::runScriptFile(options, toStdout, toStderr, noScreenshot);
 }

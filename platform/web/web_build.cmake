@@ -5,7 +5,8 @@
 #   vertaline.js       the module the page loads (createVertaline)
 # The C libraries come from scripts/build-web-deps, built into a cache on first use.
 set(VL_WEB_DEPS ${CMAKE_SOURCE_DIR}/build-web/deps CACHE PATH "Where scripts/build-web-deps builds the libraries")
-if(NOT EXISTS ${VL_WEB_DEPS}/lib/libharfbuzz.a OR NOT EXISTS ${VL_WEB_DEPS}/lib/libpugixml.a)
+if(NOT EXISTS ${VL_WEB_DEPS}/lib/libharfbuzz.a OR NOT EXISTS ${VL_WEB_DEPS}/lib/libpugixml.a
+   OR NOT EXISTS ${VL_WEB_DEPS}/lib/libdouble-conversion.a)
   message(STATUS "Building the web build's libraries into ${VL_WEB_DEPS}")
   execute_process(COMMAND ${CMAKE_SOURCE_DIR}/scripts/build-web-deps ${VL_WEB_DEPS} RESULT_VARIABLE deps_result)
   if(NOT deps_result EQUAL 0)
@@ -20,8 +21,8 @@ set(VL_WEB_ASSET_DIR /app/assets)
 # Debian's emscripten finds its node modules (acorn for the optimised links) through NODE_PATH.
 set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
 
-add_compile_options(-Wall -Wextra -Wno-missing-field-initializers -fexceptions)
-add_link_options(-fexceptions)
+add_compile_options(-Wall -Wextra -Wno-missing-field-initializers -fno-exceptions)
+add_link_options(-fno-exceptions)
 # What this libc++ lacks, supplied for every translation unit.
 add_compile_options(-include ${CMAKE_SOURCE_DIR}/platform/web/libcxx_compat.h)
 
@@ -29,7 +30,8 @@ add_library(vl_web_deps INTERFACE)
 target_include_directories(vl_web_deps INTERFACE ${VL_WEB_DEPS}/include ${VL_WEB_DEPS}/include/freetype2
                                                   ${VL_WEB_DEPS}/include/harfbuzz)
 target_link_libraries(vl_web_deps INTERFACE ${VL_WEB_DEPS}/lib/libharfbuzz.a ${VL_WEB_DEPS}/lib/libfreetype.a
-                                            ${VL_WEB_DEPS}/lib/libz.a ${VL_WEB_DEPS}/lib/libpugixml.a)
+                                            ${VL_WEB_DEPS}/lib/libz.a ${VL_WEB_DEPS}/lib/libpugixml.a
+                                            ${VL_WEB_DEPS}/lib/libdouble-conversion.a)
 
 file(GLOB_RECURSE VL_WEB_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/platform/core/*.cpp ${CMAKE_SOURCE_DIR}/platform/scene/*.cpp

@@ -278,12 +278,14 @@ TEST_F(AccessibleApp, ActivatingByNameGivesTheDumpOfTheFingersTap) {
             const std::string text = tour + c.before + action + "\nwait 400\ndump\n";
             auto parsed = parseScript(text);
             EXPECT_TRUE(std::holds_alternative<std::vector<ScriptCommand>>(parsed)) << text;
-            std::ostringstream out, err;
+            std::string out, err;
             ScratchDir fresh;
             AppOptions o = run->options();
             o.documents = fresh.path();
-            EXPECT_EQ(runScript(o, std::get<std::vector<ScriptCommand>>(parsed), out, err, nullptr), 0) << err.str();
-            return out.str();
+            EXPECT_EQ(runScript(o, std::get<std::vector<ScriptCommand>>(parsed), appendTo(out), appendTo(err), nullptr),
+                      0)
+                << err;
+            return out;
         };
         const std::string byName = runOf(std::string("activate ") + c.name);
         const std::string byTap = runOf(c.tap);

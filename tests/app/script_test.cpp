@@ -50,10 +50,10 @@ std::pair<int, std::string> runText(const std::string& script, const std::filesy
     o.os = "Android";
     auto parsed = parseScript(script);
     EXPECT_TRUE(std::holds_alternative<std::vector<ScriptCommand>>(parsed));
-    std::ostringstream out, errs;
-    const int rc = runScript(o, std::get<0>(parsed), out, errs, nullptr);
-    if (err) *err = errs.str();
-    return {rc, out.str()};
+    std::string out, errs;
+    const int rc = runScript(o, std::get<0>(parsed), appendTo(out), appendTo(errs), nullptr);
+    if (err) *err = errs;
+    return {rc, out};
 }
 
 TEST(ScriptRun, SameScriptGivesTheSameDumps) {

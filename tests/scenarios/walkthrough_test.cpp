@@ -35,8 +35,8 @@ TEST(WalkthroughScript, RunsToTheEndWritingEveryShot) {
     AppOptions options;
     options.documents = dir.path() / "documents";
     std::filesystem::create_directories(*options.documents);
-    std::ostringstream out, err;
-    EXPECT_EQ(runScript(options, commands, out, err, writeScreenshot), 0) << err.str();
+    std::string out, err;
+    EXPECT_EQ(runScript(options, commands, appendTo(out), appendTo(err), writeScreenshot), 0) << err;
     for (const auto& shot : shots) {
         SDL_Surface* image = IMG_Load(shot.c_str());
         ASSERT_TRUE(image) << shot << " was not written";

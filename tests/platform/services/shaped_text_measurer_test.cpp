@@ -109,12 +109,12 @@ TEST(ShapedTextMeasurer, AgreesWithSdlTtfOnEveryTextTheAppShows) {
     options.documents = dir.path();
     options.feedServer = server.baseUrl();
     options.website = server.baseUrl();
-    std::ostringstream out, err;
-    ASSERT_EQ(runScript(options, commands, out, err, nullptr), 0) << err.str();
+    std::string out, err;
+    ASSERT_EQ(runScript(options, commands, appendTo(out), appendTo(err), nullptr), 0) << err;
 
     // Each object of a dump starts with "id"; a text object has a string "text" and a "font".
     std::set<std::pair<std::string, std::string>> texts;
-    const std::string dumps = out.str();
+    const std::string dumps = out;
     auto stringAt = [&](std::size_t pos) {  // the JSON string starting at dumps[pos] == '"'
         std::string value;
         for (std::size_t i = pos + 1; i < dumps.size() && dumps[i] != '"'; ++i) {
