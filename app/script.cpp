@@ -13,19 +13,19 @@ namespace {
 // The blanks that separate words, as isspace in the C locale counts them.
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-std::vector<std::string> splitWords(std::string_view line) {
-    std::vector<std::string> words;
+// The words of `line` into `words` (views into the line).
+void splitWords(std::string_view line, std::vector<std::string_view>& words) {
+    words.clear();
     std::size_t i = 0;
     while (i < line.size()) {
         while (i < line.size() && isBlank(line[i])) ++i;
         const std::size_t start = i;
         while (i < line.size() && !isBlank(line[i])) ++i;
-        if (i > start) words.emplace_back(line.substr(start, i - start));
+        if (i > start) words.push_back(line.substr(start, i - start));
     }
-    return words;
 }
 
-bool readNumber(const std::string& s, double& out) {
+bool readNumber(std::string_view s, double& out) {
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
     return ec == std::errc() && p == s.data() + s.size() && std::isfinite(out);
 }
@@ -35,30 +35,30 @@ bool readNumber(const std::string& s, double& out) {
 std::variant<std::vector<ScriptCommand>, std::string> parseScript(const std::string& text) {
     using K = ScriptCommand::Kind;
     std::vector<ScriptCommand> out;
-    std::string raw;
+    std::vector<std::string_view> w;
     int lineNo = 0;
     bool exited = false;
     // Lines end at '\n' (a last line without one counts too).
     for (std::size_t pos = 0; pos < text.size();) {
         std::size_t end = text.find('\n', pos);
         if (end == std::string::npos) end = text.size();
-        raw.assign(text, pos, end - pos);
+        std::string_view raw = std::string_view(text).substr(pos, end - pos);
         pos = end + 1;
         ++lineNo;
-        if (auto hash = raw.find('#'); hash != std::string::npos) raw.erase(hash);
-        const auto w = splitWords(raw);
+        if (auto hash = raw.find('#'); hash != std::string_view::npos) raw = raw.substr(0, hash);
+        splitWords(raw, w);
         if (w.empty()) continue;
         auto fail = [&](const std::string& msg) { return std::to_string(lineNo) + ": " + msg; };
         if (exited) return fail("nothing can follow \"app exit\"");
         ScriptCommand c{K::Dump, lineNo};
-        const std::string& cmd = w[0];
+        const std::string cmd(w[0]);
         auto want = [&](std::size_t n, const char* shape) -> std::optional<std::string> {
             if (w.size() != n + 1) return fail("\"" + cmd + "\" takes " + shape);
             return std::nullopt;
         };
         if (cmd == "wait") {
             if (auto e = want(1, "a time in ms")) return *e;
-            if (!readNumber(w[1], c.a) || c.a < 0) return fail("\"" + w[1] + "\" is not a time in ms");
+            if (!readNumber(w[1], c.a) || c.a < 0) return fail("\"" + std::string(w[1]) + "\" is not a time in ms");
             c.kind = K::Wait;
         } else if (cmd == "tap" || cmd == "down" || cmd == "move" || cmd == "up" || cmd == "cancel") {
             if (auto e = want(2, "X Y")) return *e;
@@ -71,7 +71,7 @@ std::variant<std::vector<ScriptCommand>, std::string> parseScript(const std::str
         } else if (cmd == "key") {
             if (auto e = want(2, "NAME PHASE")) return *e;
             if (w[2] != "down" && w[2] != "up")
-                return fail("key phase must be \"down\" or \"up\", not \"" + w[2] + "\"");
+                return fail("key phase must be \"down\" or \"up\", not \"" + std::string(w[2]) + "\"");
             c.kind = K::Key;
             c.s1 = w[1];
             c.s2 = w[2];
@@ -86,14 +86,14 @@ std::variant<std::vector<ScriptCommand>, std::string> parseScript(const std::str
         } else if (cmd == "app") {
             if (auto e = want(1, "resume, suspend or exit")) return *e;
             if (w[1] != "resume" && w[1] != "suspend" && w[1] != "exit")
-                return fail("app event must be resume, suspend or exit, not \"" + w[1] + "\"");
+                return fail("app event must be resume, suspend or exit, not \"" + std::string(w[1]) + "\"");
             c.kind = K::App;
             c.s1 = w[1];
             exited = w[1] == "exit";
         } else if (cmd == "alert") {
             if (auto e = want(1, "a button number")) return *e;
             if (!readNumber(w[1], c.a) || c.a < 1 || c.a != std::floor(c.a))
-                return fail("\"" + w[1] + "\" is not a button number");
+                return fail("\"" + std::string(w[1]) + "\" is not a button number");
             c.kind = K::Alert;
         } else if (cmd == "shot") {
             if (auto e = want(1, "a file name")) return *e;

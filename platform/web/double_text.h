@@ -32,37 +32,49 @@ inline std::string shortest(double value) {
         value, double_conversion::DoubleToStringConverter::SHORTEST, 0, digits, sizeof digits, &negative, &n, &point);
     negative = std::signbit(value);  // -0 too
     const int exponent = point - 1;  // of the first digit
-    const std::string sign = negative ? "-" : "";
+    const int absExponent = exponent < 0 ? -exponent : exponent;
 
-    std::string scientific = sign;
-    scientific += digits[0];
-    if (n > 1) scientific += "." + std::string(digits + 1, static_cast<std::size_t>(n - 1));
-    char exp[8];
-    std::snprintf(exp, sizeof exp, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
-    scientific += exp;
+    // Exponent notation: d[.ddd]e(+|-)XX, at least two exponent digits.
+    const int scientificLength = n + (n > 1 ? 1 : 0) + 2 + (absExponent >= 100 ? 3 : 2);
+    // Plain notation.
+    const bool whole = exponent >= n - 1;
+    const int plainLength = whole ? exponent + 1 : exponent >= 0 ? n + 1 : n + 1 - exponent;
 
-    std::string plain = sign;
-    if (exponent >= n - 1) {
+    std::string text;
+    if (negative) text += '-';
+    if (plainLength > scientificLength) {
+        text += digits[0];
+        if (n > 1) {
+            text += '.';
+            text.append(digits + 1, static_cast<std::size_t>(n - 1));
+        }
+        text += 'e';
+        text += exponent < 0 ? '-' : '+';
+        if (absExponent >= 100) text += static_cast<char>('0' + absExponent / 100);
+        text += static_cast<char>('0' + absExponent / 10 % 10);
+        text += static_cast<char>('0' + absExponent % 10);
+    } else if (whole) {
         // A whole number is written exactly, as %.0f does (not the shortest digits padded).
         const double magnitude = std::fabs(value);
         if (magnitude < 9007199254740992.0) {  // 2^53: the shortest digits are the number itself
             char buf[24];
             const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<std::int64_t>(magnitude));
-            plain.append(buf, r.ptr);
+            text.append(buf, r.ptr);
         } else {
             char buf[400];  // room for all the digits of the largest double
             std::snprintf(buf, sizeof buf, "%.0f", magnitude);
-            plain += buf;
+            text += buf;
         }
     } else if (exponent >= 0) {
-        plain.append(digits, static_cast<std::size_t>(exponent + 1));
-        plain += '.';
-        plain.append(digits + exponent + 1, static_cast<std::size_t>(n - exponent - 1));
+        text.append(digits, static_cast<std::size_t>(exponent + 1));
+        text += '.';
+        text.append(digits + exponent + 1, static_cast<std::size_t>(n - exponent - 1));
     } else {
-        plain += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0');
-        plain.append(digits, static_cast<std::size_t>(n));
+        text += "0.";
+        text.append(static_cast<std::size_t>(-exponent - 1), '0');
+        text.append(digits, static_cast<std::size_t>(n));
     }
-    return plain.size() <= scientific.size() ? plain : scientific;
+    return text;
 }
 
 // %.*g, as std::to_chars(first, last, value, std::chars_format::general, precision) writes.

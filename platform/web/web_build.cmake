@@ -30,7 +30,7 @@ add_library(vl_web_deps INTERFACE)
 target_include_directories(vl_web_deps INTERFACE ${VL_WEB_DEPS}/include ${VL_WEB_DEPS}/include/freetype2
                                                   ${VL_WEB_DEPS}/include/harfbuzz)
 target_link_libraries(vl_web_deps INTERFACE ${VL_WEB_DEPS}/lib/libharfbuzz.a ${VL_WEB_DEPS}/lib/libfreetype.a
-                                            ${VL_WEB_DEPS}/lib/libz.a ${VL_WEB_DEPS}/lib/libpugixml.a
+                                            ${VL_WEB_DEPS}/lib/libpugixml.a
                                             ${VL_WEB_DEPS}/lib/libdouble-conversion.a)
 
 file(GLOB_RECURSE VL_WEB_SOURCES CONFIGURE_DEPENDS
@@ -44,23 +44,36 @@ list(REMOVE_ITEM VL_WEB_SOURCES
   ${CMAKE_SOURCE_DIR}/platform/services/curl_http_client.cpp
   ${CMAKE_SOURCE_DIR}/app/main.cpp ${CMAKE_SOURCE_DIR}/app/desktop_app.cpp ${CMAKE_SOURCE_DIR}/app/screenshot.cpp)
 
+# The app's code twice: at the build type's -O3 for the Node runner, and at -Oz for the page.
+# Measured on 2026-12-24: -Oz made the page's module 0.11 MB smaller (13 KB brotli) and its
+# start under Node (to the chart, where compiling the module dominates) 15 % faster, but the
+# runner's 100,000-event script twice as slow (hit tests and dumps are hot loops).
 add_library(vl_web_app STATIC ${VL_WEB_SOURCES})
-target_include_directories(vl_web_app PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(vl_web_app PUBLIC vl_web_deps)
+add_library(vl_web_app_page STATIC ${VL_WEB_SOURCES})
+target_compile_options(vl_web_app_page PRIVATE -Oz)
+foreach(lib vl_web_app vl_web_app_page)
+  target_include_directories(${lib} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${lib} PUBLIC vl_web_deps)
+  target_compile_definitions(${lib} PUBLIC VL_DEFAULT_FONT_DIR="${VL_FONT_DIR}" VL_DEFAULT_ASSET_DIR="${VL_WEB_ASSET_DIR}")
+endforeach()
 
 # The headless runner under Node.
 add_executable(vertaline-node platform/web/node_main.cpp platform/web/node_http_client.cpp)
-target_compile_definitions(vl_web_app PUBLIC VL_DEFAULT_FONT_DIR="${VL_FONT_DIR}" VL_DEFAULT_ASSET_DIR="${VL_WEB_ASSET_DIR}")
 target_link_libraries(vertaline-node PRIVATE vl_web_app)
+# --profiling-funcs keeps the function names for node --cpu-prof (the runner's own file; the
+# page's module carries none).
 target_link_options(vertaline-node PRIVATE -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1
-  -sENVIRONMENT=node -sTOTAL_STACK=1048576 --profiling-funcs)
+  -sENVIRONMENT=node -sTOTAL_STACK=1048576 --profiling-funcs --pre-js ${CMAKE_SOURCE_DIR}/platform/web/node_pre.js)
+set_property(TARGET vertaline-node APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/platform/web/node_pre.js)
 add_custom_command(TARGET vertaline-node POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/platform/web/node_fetch_child.js
           $<TARGET_FILE_DIR:vertaline-node>/node_fetch_child.js)
 
 # The module the page loads: createVertaline({canvas}).
 add_executable(vertaline platform/web/browser_main.cpp platform/web/browser_http_client.cpp platform/web/semantics.cpp)
-target_link_libraries(vertaline PRIVATE vl_web_app)
+target_link_libraries(vertaline PRIVATE vl_web_app_page)
+target_compile_options(vertaline PRIVATE -Oz)
+target_link_options(vertaline PRIVATE -Oz)
 target_link_options(vertaline PRIVATE -sMODULARIZE=1 -sEXPORT_NAME=createVertaline -sENVIRONMENT=web
   -sALLOW_MEMORY_GROWTH=1 -sTOTAL_STACK=1048576 --pre-js ${CMAKE_SOURCE_DIR}/platform/web/browser_glue.js
   -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString -sEXPORTED_FUNCTIONS=_main,_malloc,_free)
