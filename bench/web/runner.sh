@@ -3,6 +3,8 @@
 # long script: the tour, then EVENTS touch events on the chart (drags over the spine and taps
 # on the vertebrae, 16 ms apart, a dump every 5000 events). Each runner plays it RUNS times,
 # alternately; prints the median wall time of each, their spread, and native/wasm as speed.
+# Start-up (the process, the module, the tour to the chart and one dump) is timed alone too,
+# to show its share of the run.
 #
 #   bench/web/runner.sh [NATIVE_BUILD] [WEB_RUNNER_JS]     (EVENTS=100000 RUNS=5 by default)
 set -euo pipefail
@@ -35,20 +37,32 @@ while n < events:
 print("dump")
 PY
 
+# The start-up alone: the script's tour and one dump.
+head -n 17 "$work/script.txt" >"$work/start.txt"
+echo dump >>"$work/start.txt"
+
 seconds() { local s e; s=$(date +%s.%N); "$@" >/dev/null; e=$(date +%s.%N); echo "$e - $s" | bc; }
-native_times=(); wasm_times=()
+native_times=(); wasm_times=(); native_start=(); wasm_start=()
 for i in $(seq "$runs"); do
     d="$work/n$i"; mkdir -p "$d"
     native_times+=("$(seconds "$native" --headless --screen 844x390 --documents "$d" --script "$work/script.txt")")
     d="$work/w$i"; mkdir -p "$d"
     wasm_times+=("$(seconds node --no-experimental-fetch "$runner" --headless --screen 844x390 --documents "$d" --script "$work/script.txt")")
+    d="$work/ns$i"; mkdir -p "$d"
+    native_start+=("$(seconds "$native" --headless --screen 844x390 --documents "$d" --script "$work/start.txt")")
+    d="$work/ws$i"; mkdir -p "$d"
+    wasm_start+=("$(seconds node --no-experimental-fetch "$runner" --headless --screen 844x390 --documents "$d" --script "$work/start.txt")")
 done
-python3 - "${native_times[*]}" "${wasm_times[*]}" "$events" <<'PY'
+python3 - "${native_times[*]}" "${wasm_times[*]}" "$events" "${native_start[*]}" "${wasm_start[*]}" <<'PY'
 import statistics, sys
 n = sorted(map(float, sys.argv[1].split())); w = sorted(map(float, sys.argv[2].split()))
+ns = sorted(map(float, sys.argv[4].split())); ws = sorted(map(float, sys.argv[5].split()))
 mn, mw = statistics.median(n), statistics.median(w)
+msn, msw = statistics.median(ns), statistics.median(ws)
 print(f"headless script of {sys.argv[3]} events at 844x390, {len(n)} runs each")
 print(f"  native      median {mn:.3f} s  (range {n[0]:.3f} .. {n[-1]:.3f})")
 print(f"  wasm (node) median {mw:.3f} s  (range {w[0]:.3f} .. {w[-1]:.3f})")
 print(f"  wasm speed  {mn / mw:.2f}x native (goal >= 0.5x)")
+print(f"  start-up alone: native {msn:.3f} s ({100 * msn / mn:.0f} % of its run), "
+      f"wasm {msw:.3f} s ({100 * msw / mw:.0f} % of its run)")
 PY

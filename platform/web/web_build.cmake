@@ -21,6 +21,10 @@ set(VL_WEB_ASSET_DIR /app/assets)
 # Debian's emscripten finds its node modules (acorn for the optimised links) through NODE_PATH.
 set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
 
+# No exceptions (measured on the Node runner: with -fexceptions emscripten routed every call
+# that may throw through a JavaScript trampoline, a quarter of the runner's time; without them
+# and without iostreams the page's module lost 0.26 MB). What the app cannot carry on from
+# goes through vl::fail (platform/core/fatal_error.h).
 add_compile_options(-Wall -Wextra -Wno-missing-field-initializers -fno-exceptions)
 add_link_options(-fno-exceptions)
 # What this libc++ lacks, supplied for every translation unit.
