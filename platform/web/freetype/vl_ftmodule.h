@@ -6,5 +6,5 @@
  * all it needs; the other drivers, hinters, renderers and the gzip/LZW/bzip2 streams of the
  * default list were 0.3 MB of the module. The dumps of the Node runner and of the page, equal
  * to the desktop's byte for byte, check that the metrics stay the same. */
-FT_USE_MODULE( FT_Driver_ClassRec, tt_driver_class )
-FT_USE_MODULE( FT_Module_Class, sfnt_module_class )
+FT_USE_MODULE(FT_Driver_ClassRec, tt_driver_class)
+FT_USE_MODULE(FT_Module_Class, sfnt_module_class)
