@@ -21,6 +21,7 @@
 #include <string>
 
 #include "app/app_host.h"
+#include "app/host_address.h"
 #include "app/options.h"
 #include "app/script.h"
 #include "platform/core/content_metrics.h"
@@ -87,6 +88,18 @@ EM_JS(char*, vl_js_load, (), {
 EM_JS(void, vl_js_first_frame_drawn, (), { Module.vl.firstFrameDrawn(); });
 EM_JS(char*, vl_js_page_origin, (), {
     const text = location.origin;
+    const n = lengthBytesUTF8(text) + 1;
+    const p = _malloc(n);
+    stringToUTF8(text, p, n);
+    return p;
+});
+// A setting of the page: the parameter `name` of its address, else the option of that name given
+// to createVertaline; none: 0.
+EM_JS(char*, vl_js_page_setting, (const char* name), {
+    const key = UTF8ToString(name);
+    let text = new URLSearchParams(location.search).get(key);
+    if (text == null && typeof Module[key] == 'string') text = Module[key];
+    if (text == null) return 0;
     const n = lengthBytesUTF8(text) + 1;
     const p = _malloc(n);
     stringToUTF8(text, p, n);
@@ -411,7 +424,7 @@ EMSCRIPTEN_KEEPALIVE char* vl_run_script(const char* text, int width, int height
         options.screenHeight = height;
         options.documents = dir;
         options.feedServer = g_app ? g_app->options.feedServer : "";
-        options.website = options.feedServer;
+        options.website = g_app ? g_app->options.website : "";
         std::ostringstream out, err;
         const int status = vl::runScript(options, std::get<0>(parsed), out, err, nullptr, makeScriptedHttpClient());
         result = status == 0 ? out.str() : "error: " + err.str();
@@ -460,10 +473,25 @@ EMSCRIPTEN_KEEPALIVE double vl_content_to_canvas(double x, double y, int axis) {
 int main() {
     std::filesystem::create_directories(kDocuments);
     g_app = new BrowserApp;
+    // The feeds come from the page's own origin.
     char* origin = vl_js_page_origin();
     g_app->options.feedServer = origin;
-    g_app->options.website = origin;
     std::free(origin);
+    // The maker's web site, which the logo opens in the overlay: ?website=HOST on the page's
+    // address (as ?script= and ?screen=), or createVertaline({website: HOST}), taken as the
+    // native app's --website; without either, what the native app opens without it (the demo
+    // server on loopback). Not the page's origin: that is the app itself.
+    std::string website(vl::kDefaultHost);
+    if (char* given = vl_js_page_setting("website")) {
+        website = given;
+        std::free(given);
+    }
+    if (auto base = vl::hostBaseAddress(website)) {
+        g_app->options.website = *base;
+    } else {
+        g_app->console.log("website: \"" + website + "\" is not a host name; using " + std::string(vl::kDefaultHost));
+        g_app->options.website = *vl::hostBaseAddress(vl::kDefaultHost);
+    }
     g_app->options.documents = kDocuments;
     restoreSettings();
     g_app->options.screenWidth = std::max(vl_js_canvas_width(), 1);
