@@ -20,8 +20,19 @@ const CLOSE = [536, 12];
 
 // A phone whose app has had its tour: the chart at rest once it opens. Pages opened in new tabs
 // are recorded (window.open), given a stand-in window or refused as `opens` says.
-async function openChart(browser, url, { opens = true, serviceWorkers = "allow" } = {}) {
+async function openChart(browser, url, { opens = true, serviceWorkers = "allow", option = null } = {}) {
   const context = await browser.newContext({ ...phones.dpr3, serviceWorkers });
+  // The page's own call of createVertaline, given a `website` option as a publisher would write.
+  if (option) {
+    await context.addInitScript((website) => {
+      let made;
+      Object.defineProperty(window, "createVertaline", {
+        configurable: true,
+        set(f) { made = f; },
+        get() { return made && ((options) => made({ ...options, website })); },
+      });
+    }, option);
+  }
   await context.addInitScript((opens) => {
     try {
       if (!localStorage.getItem("vertaline:data.txt")) localStorage.setItem("vertaline:data.txt", "FirstPlay=1~DirectionStep=Step8~");
@@ -112,11 +123,14 @@ describe("the website overlay in the browser", { skip }, () => {
   test("the site's address is a setting of the page; without it, the native app's default", async () => {
     const site = await startSite(realSite);
     try {
-      for (const [query, expected] of [["", "http://127.0.0.1:8642"],
-                                       ["?website=https://www.example.org/", "https://www.example.org"],
-                                       ["?website=file:///etc/passwd", "http://127.0.0.1:8642"]]) {
-        const { context, page, lines } = await openChart(browser, site.url + query);
-        assert.equal(await openOverlay(page), expected, query);
+      // [address parameter, option given to createVertaline by the page, the overlay's address]
+      for (const [query, option, expected] of [["", null, "http://127.0.0.1:8642"],
+                                               ["?website=https://www.example.org/", null, "https://www.example.org"],
+                                               ["", "www.example.org:8080", "http://www.example.org:8080"],
+                                               ["?website=a.example", "b.example", "http://a.example"],
+                                               ["?website=file:///etc/passwd", null, "http://127.0.0.1:8642"]]) {
+        const { context, page, lines } = await openChart(browser, site.url + query, { option });
+        assert.equal(await openOverlay(page), expected, `${query} ${option}`);
         if (query.includes("file:")) assert.ok(lines.some((l) => l.startsWith('website: "file:///etc/passwd" is not a host name')), lines.join("\n"));
         await context.close();
       }
