@@ -121,7 +121,12 @@ bool menudropDownList(MenusState& m) {
 }
 
 void MenusGoAway(MenusState& m) {
-    if (m.ctx.device.webOverlay()) m.ctx.device.cancelWebOverlay();
+    // The website overlay goes as its close button takes it: the page, its backdrop and the
+    // button, so nothing is left blocking the chart.
+    if (m.overlayOpen)
+        closeWebsiteOverlay(m);
+    else if (m.ctx.device.webOverlay())
+        m.ctx.device.cancelWebOverlay();
     fade(m.ctx.runtime, m.chart.dimLayer, 0);
     m.menuOpen = true;
     menudropDownList(m);  // takes its closing branch

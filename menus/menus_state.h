@@ -68,6 +68,7 @@ struct MenusState : std::enable_shared_from_this<MenusState> {
     std::shared_ptr<RectObject> websiteBackdrop;      // the newest backdrop
     bool overlayOpen = false;
     ListenerId closeTouch = 0, closeTap = 0;
+    ListenerId overlayBackKey = 0;  // the back key's listener, while the overlay is open
 };
 
 // Handlers that run an operation on the menus' state while it lives. They report what the

@@ -49,6 +49,18 @@ bool openWebsiteOverlay(MenusState& m) {
             m.overlayCloseButton->addTapListener(tapAction(m, [](MenusState& s) { return closeWebsiteOverlay(s); }));
     }
 
+    // The back key closes the page while it shows (on its release; the press is taken too, so
+    // neither reaches the platform, which would leave the app). Removed again on closing.
+    if (!m.overlayBackKey) {
+        std::weak_ptr<MenusState> weak = m.weak_from_this();
+        m.overlayBackKey = rt.addKeyListener([weak](const KeyEvent& e) {
+            auto state = weak.lock();
+            if (!state || !state->overlayOpen || e.keyName != "back") return false;
+            if (e.phase == "up") closeWebsiteOverlay(*state);
+            return true;
+        });
+    }
+
     ctx.device.showWebOverlay(site, websiteOverlayRect(mc));
     m.overlayOpen = true;
     if (m.overlayCloseButton) {
@@ -62,6 +74,10 @@ bool closeWebsiteOverlay(MenusState& m) {
     // The finger going down closes it; the later phases and the tap find it closed.
     if (!m.overlayOpen) return true;
     m.overlayOpen = false;
+    if (m.overlayBackKey) {
+        m.ctx.runtime.removeKeyListener(m.overlayBackKey);
+        m.overlayBackKey = 0;
+    }
     m.ctx.device.cancelWebOverlay();
     if (m.websiteBackdrop) m.websiteBackdrop->alpha = 0;
     if (m.overlayCloseButton) m.overlayCloseButton->alpha = 0;

@@ -6,7 +6,11 @@
 //   closed   tap on the logo (chart at rest)    backdrop made, overlay opened,       open
 //                                               close button shown on top
 //   open     close button (first touch phase    overlay cancelled, backdrop and      closed
-//            or tap)                            close button hidden
+//            or tap), back key released, or     close button hidden
+//            MenusGoAway
+//
+// While open, the back key's press and release are taken (the platform never leaves the
+// app for them); while closed, the overlay takes no key.
 //
 // Only http and https addresses are opened; any other site address does nothing visible
 // and writes a console line.

@@ -16,7 +16,22 @@ Module.vl = (function () {
   const storageKey = 'vertaline:data.txt';
   let storageWarned = false;
   let overlay = null;
+  let overlayTimer = 0;
   let alertBox = null;
+
+  // A new tab that cannot reach back into the app. (Opened with 'noopener', window.open
+  // returns null whether or not the tab opened, so the link is cut afterwards instead.)
+  function openTab(url) {
+    const tab = window.open(url, '_blank');
+    if (!tab) return false;
+    try { tab.opener = null; } catch (e) { /* already gone */ }
+    return true;
+  }
+  function openInstead(url, why) {
+    const opened = openTab(url);
+    console.warn('web overlay: ' + url + ' ' + why + '; ' +
+                 (opened ? 'opened in a new tab' : 'the browser refused a new tab for it'));
+  }
 
   function resize() {
     const dpr = window.devicePixelRatio || 1;
@@ -194,6 +209,7 @@ Module.vl = (function () {
     // A masked group is drawn into a layer of its own, cut by the mask's coverage, and laid
     // over what lies beneath.
     pushMask() {
+      if (this.record) this.record.push(['pushMask']);
       if (maskDepth === maskLayers.length) maskLayers.push(document.createElement('canvas'));
       const layer = maskLayers[maskDepth++];
       layer.width = canvas.width;
@@ -206,6 +222,7 @@ Module.vl = (function () {
       const layer = maskLayers[--maskDepth];
       const lctx = layer.getContext('2d');
       const img = image(name);
+      if (this.record) this.record.push(['popMask', img, m, x, y, w, h]);
       lctx.globalCompositeOperation = 'destination-in';
       lctx.globalAlpha = 1;
       lctx.setTransform(m[0], m[1], m[2], m[3], m[4], m[5]);
@@ -243,7 +260,13 @@ Module.vl = (function () {
       alertBox.appendChild(panel);
       document.body.appendChild(alertBox);
     },
-    // The overlay's rectangle comes in canvas pixels.
+    // The overlay's rectangle comes in canvas pixels. A page that will not show in the frame is
+    // opened in a new tab instead, with a console line, where that can be told: a page of the
+    // app's own origin that refuses to be framed loads as an error page we may not read (its
+    // document null); a page that has not loaded 10 s after it was asked for (no answer, or no
+    // network). A page of another origin that refuses to be framed cannot be told from one that
+    // shows: both are documents we may not read, and their headers are not ours to see; its frame
+    // stays empty until the app's close button takes it away.
     showOverlay(url, x, y, w, h) {
       const r = canvas.getBoundingClientRect();
       const sx = r.width / canvas.width, sy = r.height / canvas.height;
@@ -252,43 +275,43 @@ Module.vl = (function () {
         overlay.title = 'Web page';  // what a screen reader calls the frame
         overlay.style.cssText = 'position:fixed;border:0;background:#fff;z-index:10';
         overlay.addEventListener('load', () => {
-          // A page that refuses framing leaves an empty frame we can read (same origin) or
-          // one we cannot; the cross-origin case cannot be told apart, so only an empty
-          // same-origin document counts as refused.
-          try {
-            const doc = overlay.contentDocument;
-            if (doc && doc.body && doc.body.childElementCount === 0 && doc.URL === 'about:blank') {
-              console.warn('web overlay: ' + overlay.dataset.url + ' refused to be framed; opened in a new tab');
-              window.open(overlay.dataset.url, '_blank', 'noopener');
-            }
-          } catch (e) { /* another origin's page shows */ }
+          clearTimeout(overlayTimer);
+          const shown = overlay.dataset.url;
+          let sameOrigin = false;
+          try { sameOrigin = new URL(shown, location.href).origin === location.origin; } catch (e) { /* no URL */ }
+          let readable = false;
+          try { readable = overlay.contentDocument !== null; } catch (e) { /* not ours to read */ }
+          if (sameOrigin && !readable) openInstead(shown, 'refused to be framed');
         });
-        document.body.appendChild(overlay);
       }
       if (overlay.dataset.url !== url) {
         overlay.dataset.url = url;
         overlay.src = url;
+        clearTimeout(overlayTimer);
+        overlayTimer = setTimeout(() => openInstead(url, 'did not load in the frame within 10 s'), 10000);
       }
+      // Put in the page once its address is set: an empty frame would load about:blank first.
+      if (!overlay.isConnected) document.body.appendChild(overlay);
       overlay.style.left = (r.left + x * sx) + 'px';
       overlay.style.top = (r.top + y * sy) + 'px';
       overlay.style.width = (w * sx) + 'px';
       overlay.style.height = (h * sy) + 'px';
     },
     hideOverlay() {
+      clearTimeout(overlayTimer);
       if (overlay) { overlay.remove(); overlay = null; }
     },
-    // A telephone address goes to the phone's dialler from this page; a page or a map in a
-    // new tab. The browser does not say whether it refused either, so both count as handed on.
+    // A telephone address goes to the phone's dialler from this page (a link followed: the
+    // browser does not say whether anything took it, so it counts as handed on); a page or a map
+    // to a new tab, refused when the browser gives no window (a pop-up blocker).
     openUrl(url) {
       if (url.startsWith('tel:')) {
-        // A link followed from the page: the page itself stays.
         const a = document.createElement('a');
         a.href = url;
         a.click();
-      } else {
-        window.open(url, '_blank', 'noopener');
+        return 1;
       }
-      return 1;
+      return openTab(url) ? 1 : 0;
     },
     vibrate() {
       if (navigator.vibrate) navigator.vibrate(50);
@@ -366,18 +389,20 @@ Module.onRuntimeInitialized = () => {
     return [r.left + Module._vl_content_to_canvas(x, y, 0) * r.width / canvas.width,
             r.top + Module._vl_content_to_canvas(x, y, 1) * r.height / canvas.height];
   };
-  // For the frame-cost benchmark (bench/web/frame.mjs): draws the current picture n times through
-  // the app's renderer, or replays one recorded frame's calls n times in plain JavaScript on the
-  // same canvas; each returns milliseconds, the canvas read back once at the end so the
-  // drawing has been carried out.
+  // For the frame-cost benchmark (bench/web/frame.mjs): draw(n) draws the current picture n
+  // times through the app's renderer and returns milliseconds (the canvas read back once at the
+  // end, so the drawing has been carried out); recordFrame() draws it once and keeps that
+  // frame's drawing calls in `frame` (images, transforms, opacities, texts, masks) for the
+  // benchmark's plain JavaScript to replay on the same canvas, returning how many of each.
   window.vertalineBench = {
+    frame: null,
     recordFrame() {
       Module.vl.record = [];
       Module._vl_bench_draw(1);
-      const calls = Module.vl.record;
+      this.frame = Module.vl.record;
       Module.vl.record = null;
       const counts = {};
-      for (const call of calls) counts[call[0]] = (counts[call[0]] || 0) + 1;
+      for (const call of this.frame) counts[call[0]] = (counts[call[0]] || 0) + 1;
       return counts;
     },
     draw(n) {
@@ -387,49 +412,6 @@ Module.onRuntimeInitialized = () => {
       return performance.now() - start;
     },
   };
-  window.vertalineBench.replayFrame = (function () {
-    let calls = null;
-    return (n) => {
-      if (!calls) {
-        Module.vl.record = [];
-        Module._vl_bench_draw(1);
-        calls = Module.vl.record;
-        Module.vl.record = null;
-      }
-      const canvas = Module.canvas || document.querySelector('canvas');
-      const c = canvas.getContext('2d');
-      const start = performance.now();
-      for (let i = 0; i < n; ++i) {
-        c.setTransform(1, 0, 0, 1, 0, 0);
-        c.globalAlpha = 1;
-        c.fillStyle = '#000';
-        c.fillRect(0, 0, canvas.width, canvas.height);
-        for (const call of calls) {
-          if (call[0] === 'image') {
-            const m = call[2];
-            c.setTransform(m[0], m[1], m[2], m[3], m[4], m[5]);
-            c.globalAlpha = call[3];
-            c.drawImage(call[1], -call[4] / 2, -call[5] / 2, call[4], call[5]);
-          } else if (call[0] === 'rect') {
-            const m = call[1];
-            c.setTransform(m[0], m[1], m[2], m[3], m[4], m[5]);
-            c.globalAlpha = call[2];
-            c.fillStyle = call[5];
-            c.fillRect(0, 0, call[3], call[4]);
-          } else {
-            const m = call[3];
-            c.setTransform(m[0], m[1], m[2], m[3], m[4], m[5]);
-            c.globalAlpha = call[4];
-            c.fillStyle = call[6];
-            c.font = call[2];
-            c.fillText(call[1], 0, call[5]);
-          }
-        }
-      }
-      c.getImageData(0, 0, 1, 1);
-      return performance.now() - start;
-    };
-  })();
   const params = new URLSearchParams(location.search);
   const script = params.get('script');
   if (script) {

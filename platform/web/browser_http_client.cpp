@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/services/http_client.h"
+#include "platform/web/http_result_block.h"
 
 namespace {
 
@@ -110,12 +111,13 @@ private:
 
 // The scripted runs' client: a synchronous request (the page's script run is headless, its
 // clock stands still, and each step must see the transfer ended). Bytes come through as
-// x-user-defined text, the one way a synchronous request on the page's thread gives them.
-EM_JS(unsigned char*, vl_js_fetch_now, (const char* url, int maxBytes), {
+// x-user-defined text, the one way a synchronous request on the page's thread gives them. The
+// result is left for takeHttpResult (http_result_block.h).
+EM_JS(void, vl_js_fetch_now, (const char* url, int maxBytes), {
     let status = 0;
     let body = new Uint8Array(0);
     let error = String();
-    let completed = 0;
+    let completed = false;
     try {
         const xhr = new XMLHttpRequest();
         xhr.open('GET', UTF8ToString(url), false);
@@ -128,29 +130,13 @@ EM_JS(unsigned char*, vl_js_fetch_now, (const char* url, int maxBytes), {
         } else {
             body = new Uint8Array(text.length);
             for (let i = 0; i < text.length; ++i) body[i] = text.charCodeAt(i) & 255;
-            completed = 1;
+            completed = true;
         }
     } catch (e) {
         error = String(e.message || e);
     }
-    const errorBytes = new TextEncoder().encode(error);
-    const size = 16 + errorBytes.length + body.length;
-    const block = _malloc(size);
-    const view = new DataView(HEAPU8.buffer, block, size);
-    view.setInt32(0, status, true);
-    view.setInt32(4, completed, true);
-    view.setInt32(8, errorBytes.length, true);
-    HEAPU8.set(errorBytes, block + 12);
-    view.setInt32(12 + errorBytes.length, body.length, true);
-    HEAPU8.set(body, block + 16 + errorBytes.length);
-    return block;
+    Module.vlHttpResult = {status : status, completed : completed, error : error, body : body};
 });
-
-int readInt(const unsigned char* p) {
-    int v;
-    __builtin_memcpy(&v, p, 4);
-    return v;
-}
 
 class ScriptedHttpClient final : public vl::HttpClient {
 public:
@@ -160,21 +146,12 @@ public:
         if (address.rfind("http://", 0) != 0 && address.rfind("https://", 0) != 0) {
             r.error = "not an http or https address";
         } else {
-            unsigned char* block = vl_js_fetch_now(address.c_str(), static_cast<int>(vl::HttpLimits{}.maxBodyBytes));
-            r.status = readInt(block);
-            r.completed = readInt(block + 4) != 0;
-            const int errorLength = readInt(block + 8);
-            r.error.assign(reinterpret_cast<const char*>(block + 12), static_cast<std::size_t>(errorLength));
-            const int length = readInt(block + 12 + errorLength);
-            const unsigned char* body = block + 16 + errorLength;
-            int written = 0;
-            while (written < length) {
-                const ssize_t n = ::write(fd, body + written, static_cast<std::size_t>(length - written));
-                if (n <= 0) break;
-                written += static_cast<int>(n);
-            }
-            std::free(block);
-            r.bytes = static_cast<std::uint64_t>(written);
+            vl_js_fetch_now(address.c_str(), static_cast<int>(vl::HttpLimits{}.maxBodyBytes));
+            vl::web::TakenHttpResult taken = vl::web::takeHttpResult(fd);
+            r.status = taken.status;
+            r.completed = taken.completed;
+            r.error = std::move(taken.error);
+            r.bytes = static_cast<std::uint64_t>(taken.written);
         }
         m_ended.push_back({std::move(r), std::move(done)});
     }

@@ -21,6 +21,7 @@
 #include <system_error>
 
 #include "app/app_host.h"
+#include "app/host_address.h"
 #include "app/options.h"
 #include "app/script.h"
 #include "platform/core/content_metrics.h"
@@ -87,6 +88,23 @@ EM_JS(char*, vl_js_load, (), {
 EM_JS(void, vl_js_first_frame_drawn, (), { Module.vl.firstFrameDrawn(); });
 EM_JS(char*, vl_js_page_origin, (), {
     const text = location.origin;
+    const n = lengthBytesUTF8(text) + 1;
+    const p = _malloc(n);
+    stringToUTF8(text, p, n);
+    return p;
+});
+// A setting of the page: the option of that name given to createVertaline by the page that
+// loads the app; else, only on a page served from loopback (the demo server, tests), the
+// parameter `name` of the page's address. On a published copy a link cannot
+// set it: a crafted link could otherwise frame any site inside the app as if it were the maker's.
+// None: 0.
+EM_JS(char*, vl_js_page_setting, (const char* name), {
+    const key = UTF8ToString(name);
+    let text = typeof Module[key] == 'string' ? Module[key] : null;
+    const host = location.hostname;
+    const loopback = host == 'localhost' || host == '[::1]' || host.startsWith('127.');
+    if (text == null && loopback) text = new URLSearchParams(location.search).get(key);
+    if (text == null) return 0;
     const n = lengthBytesUTF8(text) + 1;
     const p = _malloc(n);
     stringToUTF8(text, p, n);
@@ -415,7 +433,7 @@ EMSCRIPTEN_KEEPALIVE char* vl_run_script(const char* text, int width, int height
         options.screenHeight = height;
         options.documents = dir;
         options.feedServer = g_app ? g_app->options.feedServer : "";
-        options.website = options.feedServer;
+        options.website = g_app ? g_app->options.website : "";
         std::string out, err;
         const int status = vl::runScript(options, std::get<0>(parsed), vl::appendTo(out), vl::appendTo(err), nullptr,
                                          makeScriptedHttpClient());
@@ -466,10 +484,26 @@ int main() {
     std::error_code ignored;  // in memory; the app host reports a documents directory it cannot use
     std::filesystem::create_directories(kDocuments, ignored);
     g_app = new BrowserApp;
+    // The feeds come from the page's own origin.
     char* origin = vl_js_page_origin();
     g_app->options.feedServer = origin;
-    g_app->options.website = origin;
     std::free(origin);
+    // The maker's web site, which the logo opens in the overlay: createVertaline({website: HOST})
+    // in the published page, or ?website=HOST on a page served from loopback (the demo server
+    // prints such an address), taken as the native app's --website; without either, what the
+    // native app opens without it (the demo server on loopback). Not the page's origin: that is
+    // the app itself.
+    std::string website(vl::kDefaultHost);
+    if (char* given = vl_js_page_setting("website")) {
+        website = given;
+        std::free(given);
+    }
+    if (auto base = vl::hostBaseAddress(website)) {
+        g_app->options.website = *base;
+    } else {
+        g_app->console.log("website: \"" + website + "\" is not a host name; using " + std::string(vl::kDefaultHost));
+        g_app->options.website = *vl::hostBaseAddress(vl::kDefaultHost);
+    }
     g_app->options.documents = kDocuments;
     restoreSettings();
     g_app->options.screenWidth = std::max(vl_js_canvas_width(), 1);

@@ -11,12 +11,12 @@
 #include <string>
 
 #include "platform/services/http_client.h"
+#include "platform/web/http_result_block.h"
 
 namespace {
 
-// Runs the GET; returns a malloc'd block: 4-byte status, 4-byte completed flag, 4-byte error
-// length, error bytes, 4-byte body length, body bytes (little endian, as wasm is).
-EM_JS(unsigned char*, vl_node_get, (const char* url, int totalMs, int maxBytes, int maxRedirects), {
+// Runs the GET and leaves its result for takeHttpResult (http_result_block.h).
+EM_JS(void, vl_node_get, (const char* url, int totalMs, int maxBytes, int maxRedirects), {
     const child = require('child_process');
     const script = require('path').join(__dirname, 'node_fetch_child.js');
     let output;
@@ -32,25 +32,9 @@ EM_JS(unsigned char*, vl_node_get, (const char* url, int totalMs, int maxBytes, 
     }
     const nl = output.indexOf(10);
     const head = JSON.parse(output.subarray(0, nl).toString());
-    const body = output.subarray(nl + 1);
-    const error = new TextEncoder().encode(head.error);
-    const size = 16 + error.length + body.length;
-    const block = _malloc(size);
-    const view = new DataView(HEAPU8.buffer, block, size);
-    view.setInt32(0, head.status, true);
-    view.setInt32(4, head.completed ? 1 : 0, true);
-    view.setInt32(8, error.length, true);
-    HEAPU8.set(error, block + 12);
-    view.setInt32(12 + error.length, body.length, true);
-    HEAPU8.set(body, block + 16 + error.length);
-    return block;
+    Module.vlHttpResult =
+        {status : head.status, completed : head.completed, error : head.error, body : output.subarray(nl + 1)};
 });
-
-int readInt(const unsigned char* p) {
-    int v;
-    __builtin_memcpy(&v, p, 4);
-    return v;
-}
 
 // Each GET is carried out when it is asked for (the runner is headless: its clock stands still
 // meanwhile) and its completion runs from the next poll().
@@ -83,23 +67,15 @@ private:
             result.error = "not an http or https address";
             return result;
         }
-        unsigned char* block = vl_node_get(address.c_str(), static_cast<int>(m_limits.totalTimeout.count()),
-                                           static_cast<int>(m_limits.maxBodyBytes), m_limits.maxRedirects);
-        result.status = readInt(block);
-        const bool completed = readInt(block + 4) != 0;
-        const int errorLength = readInt(block + 8);
-        result.error.assign(reinterpret_cast<const char*>(block + 12), static_cast<std::size_t>(errorLength));
-        const int bodyLength = readInt(block + 12 + errorLength);
-        const unsigned char* body = block + 16 + errorLength;
-        std::size_t written = 0;
-        while (written < static_cast<std::size_t>(bodyLength)) {
-            const ssize_t n = ::write(fd, body + written, static_cast<std::size_t>(bodyLength) - written);
-            if (n <= 0) break;
-            written += static_cast<std::size_t>(n);
-        }
-        std::free(block);
+        vl_node_get(address.c_str(), static_cast<int>(m_limits.totalTimeout.count()),
+                    static_cast<int>(m_limits.maxBodyBytes), m_limits.maxRedirects);
+        vl::web::TakenHttpResult taken = vl::web::takeHttpResult(fd);
+        result.status = taken.status;
+        const bool completed = taken.completed;
+        result.error = std::move(taken.error);
+        const std::size_t written = taken.written;
         result.bytes = written;
-        result.completed = completed && written == static_cast<std::size_t>(bodyLength);
+        result.completed = completed && written == taken.bodyBytes;
         if (!result.completed && result.error.empty()) result.error = "cannot write the body";
         return result;
     }

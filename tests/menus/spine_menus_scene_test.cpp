@@ -216,6 +216,28 @@ TEST_F(SpineMenusScene, TheWebsiteOpensFromTheLogoOnlyWhileTheChartIsAtRest) {
     EXPECT_TRUE(m().menuOpen);
 }
 
+TEST_F(SpineMenusScene, TheBackKeyClosesTheWebsiteOverTheChartAndOtherwiseFallsToThePlatform) {
+    open("FirstPlay=1~DirectionStep=Step8~");
+    tap(kLogo);
+    ASSERT_TRUE(run->device().webOverlay());
+    // The press is taken and changes nothing yet; the release closes the page wholly.
+    EXPECT_TRUE(run->runtime().key("back", "down"));
+    EXPECT_TRUE(run->device().webOverlay());
+    EXPECT_TRUE(run->runtime().key("back", "up"));
+    EXPECT_FALSE(run->device().webOverlay());
+    EXPECT_EQ(m().websiteBackdrop->alpha, 0);
+    EXPECT_EQ(m().overlayCloseButton->alpha, 0);
+    EXPECT_TRUE(consoleHas("close video popup"));
+    EXPECT_TRUE(run->systemKeys().empty());
+    // Closed, the chart takes no back key: the platform's default (leaving the app) gets it.
+    EXPECT_FALSE(run->runtime().key("back", "down"));
+    EXPECT_FALSE(run->runtime().key("back", "up"));
+    EXPECT_EQ(run->systemKeys().size(), 2u);
+    // Nothing is left over the chart: the menu opens.
+    tap(kMenuButton);
+    EXPECT_TRUE(m().menuOpen);
+}
+
 TEST_F(SpineMenusScene, TheLogoDoesNotOpenTheSiteWhileThePanelIsOutOrTheSymptomImageIsBig) {
     open("FirstPlay=1~DirectionStep=Step8~");
     tap({40, 160});  // the panel's tab

@@ -1,5 +1,7 @@
 #include "menus/website_overlay.h"
 
+#include "menus/menu_bar.h"
+
 #include "tests/menus/menus_fixture.h"
 
 namespace vl::test {
@@ -71,6 +73,29 @@ TEST_F(WebsiteOverlayTest, TheMarginBlocksTheChartAndTheCloseButtonActsOnTheFing
     EXPECT_FALSE(run->device().webOverlay());
     tap(menuButtonPoint());
     EXPECT_TRUE(menus().menuOpen);
+}
+
+// What a list row or the symptom image's enlargement runs: every menu goes, the website with its
+// backdrop and close button too, so nothing is left blocking the chart.
+TEST_F(WebsiteOverlayTest, MenusGoAwayClosesTheSiteWithItsBackdrop) {
+    start("FirstPlay=1~DirectionStep=Step8~");
+    selections.clear();
+    tap(logoPoint());
+    ASSERT_TRUE(run->device().webOverlay());
+    MenusGoAway(menus());
+    EXPECT_FALSE(run->device().webOverlay());
+    EXPECT_FALSE(menus().overlayOpen);
+    EXPECT_EQ(menus().websiteBackdrop->alpha, 0);
+    EXPECT_EQ(menus().overlayCloseButton->alpha, 0);
+    advance(250);
+    tap(410, 160);
+    EXPECT_EQ(selections, std::vector<std::string>{"T5"});
+    // The back key is no longer the overlay's.
+    EXPECT_FALSE(rt().key("back", "up"));
+    tap(logoPoint());
+    EXPECT_TRUE(run->device().webOverlay());
+    tap(closePoint());
+    EXPECT_FALSE(run->device().webOverlay());
 }
 
 TEST_F(WebsiteOverlayTest, TheLogoDoesNothingWhileTheTourRunsOrTheMenuIsOpen) {

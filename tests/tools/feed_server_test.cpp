@@ -148,6 +148,18 @@ TEST(FeedServer, ServesTheWebAppWithTheTypesAndCacheRulesOfItsHost) {
     }
     // The app's page takes the root; the demo's home page is no longer the one served there.
     EXPECT_EQ(body(get(port, "/")), "<html>app</html>");
+    // Asked for as localhost, the server is the maker's web site alone: its home page at the
+    // root (what the app's website overlay opens), none of the app's files.
+    const auto asLocalhost = [port](const std::string& path, const std::string& host) {
+        return rawExchange(port, "GET " + path + " HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n");
+    };
+    for (const std::string& host : {"localhost:" + std::to_string(port), std::string("LocalHost")}) {
+        SCOPED_TRACE(host);
+        EXPECT_EQ(body(asLocalhost("/", host)), "<html>demo home</html>");
+        EXPECT_EQ(body(asLocalhost("/book/a.html", host)), "<html>booking</html>");
+        EXPECT_EQ(statusLine(asLocalhost("/vertaline.0123456789.js", host)), "HTTP/1.1 404 Not Found");
+    }
+    EXPECT_EQ(body(asLocalhost("/", "localhost.example:" + std::to_string(port))), "<html>app</html>");
 
     // A feed that fails still lets a page of another origin read the failure, and the app
     // itself is served whatever fault the feeds are given.

@@ -108,6 +108,10 @@ describe("the app in the browser", { skip }, () => {
     assert.match(handedOn[0], /^tel:/);
     assert.match(handedOn[1], /^https?:\/\/.*map/i);
     assert.equal(page.url(), site.url);
+    // The map's new tab was refused (window.open gave no window): the app hears so and says it.
+    // A followed tel: link cannot be refused as far as the page can tell.
+    assert.ok(lines.some((l) => l.startsWith("Map: the system could not open")), lines.join("\n"));
+    assert.ok(!lines.some((l) => l.startsWith("CallClinic: the system could not open")), lines.join("\n"));
 
     await tapContent(page, 416, 137);  // book online: the overlay
     await page.waitForFunction(() => window.vertalineState().web !== null, null, { timeout: 5000 });

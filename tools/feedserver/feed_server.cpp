@@ -141,6 +141,15 @@ std::string_view feedFaultName(FeedFault fault) {
     return "none";
 }
 
+// Whether a Host header names "localhost" (with or without a port).
+static bool namesLocalhost(std::string_view host) {
+    const std::string_view name = host.substr(0, host.find(':'));
+    if (name.size() != 9) return false;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(name[i])) != "localhost"[i]) return false;
+    return true;
+}
+
 // Everything the request handlers share with the server object. Kept in a shared_ptr so a
 // handler never outlives what it reads.
 struct FeedServer::Handler {
@@ -249,8 +258,10 @@ struct FeedServer::Handler {
         }
 
         // The web app's own files come as they are, whatever the fault: faults are for the
-        // feeds and pages the app downloads, not for the app itself.
-        if (!site.empty() && !isFeed && !isRedirectStep) {
+        // feeds and pages the app downloads, not for the app itself. Asked for by the name
+        // localhost, the server is the maker's web site alone (its home page at the root, which
+        // the app takes on 127.0.0.1): the site the app's overlay shows, on an origin of its own.
+        if (!site.empty() && !isFeed && !isRedirectStep && !namesLocalhost(req.get_header_value("Host"))) {
             if (const auto file = resolveBelow(site, path)) return serveSiteFile(req, *file, res);
         }
 

@@ -2,7 +2,8 @@
 //   vl-feedserver --root DIR [--site DIR] [--port N] [--fault MODE] [--hops N] [--drip-ms N]
 // The port defaults to the app's default feed server port; 0 picks a free one. The bound
 // address is printed on standard output once the server listens. --site adds the web app
-// (build-web/site) at the server's root, beside the demo's feeds and pages.
+// (build-web/site) at the server's root, beside the demo's feeds and pages; asked for as
+// localhost:PORT, the server is then the demo's web site alone (its home page at the root).
 
 #include "tools/feedserver/feed_server.h"
 
@@ -90,8 +91,13 @@ int main(int argc, char** argv) {
     std::printf("vl-feedserver: serving %s at %s (fault: %s)\n", root.c_str(), server.baseUrl().c_str(),
                 std::string(vl::feedFaultName(options.fault)).c_str());
     if (!site.empty()) {
-        std::printf("vl-feedserver: the web app from %s: open %s/ in Chromium (phone emulation: landscape, touch)\n",
-                    site.c_str(), server.baseUrl().c_str());
+        // The maker's web site, for the app's overlay, answers to the name localhost.
+        const std::string base = server.baseUrl();
+        const std::string makerSite = "localhost" + base.substr(base.rfind(':'));
+        std::printf(
+            "vl-feedserver: the web app from %s: open %s/?website=%s in Chromium (phone emulation: "
+            "landscape, touch); the maker's web site is http://%s/\n",
+            site.c_str(), base.c_str(), makerSite.c_str(), makerSite.c_str());
     }
     std::fflush(stdout);
 

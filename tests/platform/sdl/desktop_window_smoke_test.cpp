@@ -450,13 +450,15 @@ TEST_F(DesktopWindowSmokeTest, TheWebOverlayIsABrowserViewOverItsRectangle) {
     EXPECT_TRUE(waitFor([&] { return (places = windowPlaces(display, id)) && !places->view; }, 5s)) << fileText(log);
     EXPECT_NE(fileText(log).find("close video popup"), std::string::npos);
 
-    // Keys typed over the page are the page's, but Escape stays the app's back key: on the
-    // chart nothing takes it, so the app closes.
+    // Keys typed over the page are the page's, but Escape stays the app's back key: over the
+    // page it closes the page; then on the chart nothing takes it, so the app closes.
     ASSERT_TRUE(click(90, 590));
     ASSERT_TRUE(waitFor([&] { return (places = windowPlaces(display, id)) && places->view; }, 10s)) << fileText(log);
     ASSERT_TRUE(output(env + " xdotool mousemove --window " + id + " 400 300"));
     std::this_thread::sleep_for(200ms);
     ASSERT_TRUE(output(env + " xdotool key Escape"));  // XTEST: to the window under the pointer
+    EXPECT_TRUE(waitFor([&] { return (places = windowPlaces(display, id)) && !places->view; }, 5s)) << fileText(log);
+    ASSERT_TRUE(output(env + " xdotool key Escape"));
     EXPECT_EQ(waitExit(m_app, 10000ms), 0) << fileText(log);
     m_app = -1;
 }

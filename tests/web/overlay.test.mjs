@@ -1,0 +1,191 @@
+// The website overlay in the browser: the logo opens the maker's web site (not the app's own
+// page), as the demo server of `make web-demo` sets it up; the back step closes it; a page that
+// will not show in the frame is opened in a new tab instead, where the page can tell.
+import { test, describe, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import fs from "node:fs";
+import path from "node:path";
+import { launch, phones, haveChrome } from "./lib/browser.mjs";
+import { startSite, realSite, haveRealSite, nativeBuild, repo } from "./lib/site.mjs";
+
+const feedServer = path.join(nativeBuild, "tools/feedserver/vl-feedserver");
+const skip = (!haveChrome() && "no chromium") || (!haveRealSite() && "no web build (make web)") ||
+  (!fs.existsSync(feedServer) && `no demo server at ${feedServer}`);
+
+// The content points of the logo and of the overlay's close button on an 844 x 390 screen (its
+// visible area reaches 106.25 units beyond the design's on the left and on the right).
+const LOGO = [-61, 290];
+const CLOSE = [536, 12];
+
+// A phone whose app has had its tour: the chart at rest once it opens. Pages opened in new tabs
+// are recorded (window.open), given a stand-in window or refused as `opens` says.
+// `servedFrom`: the loopback address whose files the page's own (published) origin is given.
+async function openChart(browser, url, { opens = true, serviceWorkers = "allow", option = null, servedFrom = null } = {}) {
+  const context = await browser.newContext({ ...phones.dpr3, serviceWorkers: servedFrom ? "block" : serviceWorkers });
+  if (servedFrom) {
+    await context.route((u) => u.origin == new URL(url).origin, async (route) => {
+      const asked = new URL(route.request().url());
+      await route.fulfill({ response: await route.fetch({ url: servedFrom + asked.pathname + asked.search }) });
+    });
+  }
+  // The page's own call of createVertaline, given a `website` option as a publisher would write.
+  if (option) {
+    await context.addInitScript((website) => {
+      let made;
+      Object.defineProperty(window, "createVertaline", {
+        configurable: true,
+        set(f) { made = f; },
+        get() { return made && ((options) => made({ ...options, website })); },
+      });
+    }, option);
+  }
+  await context.addInitScript((opens) => {
+    try {
+      if (!localStorage.getItem("vertaline:data.txt")) localStorage.setItem("vertaline:data.txt", "FirstPlay=1~DirectionStep=Step8~");
+    } catch (e) { /* a frame without storage */ }
+    window.newTabs = [];
+    window.open = (address) => { window.newTabs.push(address); return opens ? {} : null; };
+  }, opens);
+  const page = await context.newPage();
+  const lines = [];
+  page.on("console", (m) => lines.push(m.text()));
+  await page.goto(url);
+  await page.waitForFunction(() => window.vertalineState && window.vertalineState().scene === "Spine", null,
+    { timeout: 20000 });
+  await page.waitForTimeout(1200);
+  return { context, page, lines };
+}
+
+async function tapContent(page, [x, y]) {
+  const [px, py] = await page.evaluate(([cx, cy]) => window.vertalineContentPoint(cx, cy), [x, y]);
+  await page.touchscreen.tap(px, py);
+}
+
+async function openOverlay(page) {
+  await tapContent(page, LOGO);
+  await page.waitForFunction(() => window.vertalineState().web !== null, null, { timeout: 5000 });
+  return (await page.evaluate(() => window.vertalineState())).web;
+}
+
+// The demo server as `make web-demo` runs it, on a free port; resolves with the address it says
+// to open.
+function startDemoServer() {
+  const server = spawn(feedServer, ["--root", path.join(repo, "demo"), "--site", realSite, "--port", "0"],
+    { stdio: ["ignore", "pipe", "inherit"] });
+  return new Promise((resolve, reject) => {
+    let out = "";
+    server.stdout.on("data", (d) => {
+      out += d;
+      const open = out.match(/open (http:\/\/\S+) in Chromium/);
+      if (open) resolve({ url: open[1], close: () => server.kill("SIGTERM") });
+    });
+    server.on("exit", (code) => reject(new Error(`vl-feedserver ended (${code}): ${out}`)));
+  });
+}
+
+async function waitForLine(lines, pattern, timeout) {
+  const end = Date.now() + timeout;
+  while (!lines.some((l) => pattern.test(l))) {
+    if (Date.now() > end) throw new Error(`no console line like ${pattern}; saw:\n${lines.join("\n")}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+describe("the website overlay in the browser", { skip }, () => {
+  let browser;
+  before(async () => { browser = await launch(); });
+  after(async () => { await browser?.close(); });
+
+  test("under the demo server the logo shows the maker's web site, and the back step closes it", async () => {
+    const demo = await startDemoServer();
+    try {
+      const { context, page } = await openChart(browser, demo.url);
+      const web = await openOverlay(page);
+      assert.match(web, /^http:\/\/localhost:\d+$/);
+      const frame = await page.waitForSelector("iframe", { timeout: 5000 });
+      assert.equal(await frame.getAttribute("src"), web);
+      // The frame shows the demo's home page, not another copy of the app.
+      const shown = await frame.contentFrame();
+      await shown.waitForSelector("header", { timeout: 10000 });
+      assert.equal(await shown.textContent("header"), "Meridell Wellness");
+      assert.equal(await shown.$("canvas"), null);
+      // The phone's back step closes it and the app stays.
+      const url = page.url();
+      await page.evaluate(() => history.back());
+      await page.waitForFunction(() => window.vertalineState().web === null, null, { timeout: 5000 });
+      await page.waitForFunction(() => document.querySelector("iframe") === null, null, { timeout: 2000 });
+      assert.equal(page.url(), url);
+      assert.equal(await page.evaluate(() => window.vertalineState().scene), "Spine");
+      // Escape does the same.
+      await openOverlay(page);
+      await page.keyboard.press("Escape");
+      await page.waitForFunction(() => window.vertalineState().web === null, null, { timeout: 5000 });
+      await context.close();
+    } finally {
+      demo.close();
+    }
+  });
+
+  test("the site's address is a setting of the page; without it, the native app's default", async () => {
+    const site = await startSite(realSite);
+    const published = "http://app.example";
+    try {
+      // [page's origin (the tests' loopback server unless given), address parameter, option
+      // given to createVertaline by the page, the overlay's address]. On a published origin a
+      // link's parameter does not count: only the page's own option does.
+      for (const [origin, query, option, expected] of [[null, "", null, "http://127.0.0.1:8642"],
+                                                       [null, "?website=https://www.example.org/", null, "https://www.example.org"],
+                                                       [null, "", "www.example.org:8080", "http://www.example.org:8080"],
+                                                       [null, "?website=a.example", "b.example", "http://b.example"],
+                                                       [null, "?website=file:///etc/passwd", null, "http://127.0.0.1:8642"],
+                                                       [published, "?website=a.example", null, "http://127.0.0.1:8642"],
+                                                       [published, "?website=a.example", "b.example", "http://b.example"]]) {
+        const url = (origin ? origin + "/" : site.url) + query;
+        const servedFrom = origin ? site.url.replace(/\/$/, "") : null;
+        const { context, page, lines } = await openChart(browser, url, { option, servedFrom });
+        assert.equal(await openOverlay(page), expected, `${origin} ${query} ${option}`);
+        if (query.includes("file:")) assert.ok(lines.some((l) => l.startsWith('website: "file:///etc/passwd" is not a host name')), lines.join("\n"));
+        await context.close();
+      }
+    } finally {
+      await site.close();
+    }
+  });
+
+  test("a page that will not show in the frame opens in a new tab, with a console line", async () => {
+    const site = await startSite(realSite);
+    try {
+      // The maker's site on the app's own origin, so the page can tell a refusal; the service
+      // worker is kept out, so the frame's request reaches the routes below.
+      const website = site.url.replace(/\/$/, "");
+      const { context, page, lines } = await openChart(browser, `${site.url}?website=${website}`, { serviceWorkers: "block" });
+      const cases = [
+        ["refuses to be framed", (route) => route.fulfill({ status: 200, contentType: "text/html",
+          headers: { "X-Frame-Options": "DENY" }, body: "<p>not in a frame</p>" }), /refused to be framed; opened in a new tab/, 5000],
+        ["never answers", () => {}, /did not load in the frame within 10 s; opened in a new tab/, 15000],
+      ];
+      for (const [what, answer, line, timeout] of cases) {
+        await page.route(website + "/", answer);
+        await openOverlay(page);
+        await waitForLine(lines, line, timeout);
+        assert.deepEqual(await page.evaluate(() => window.newTabs.splice(0)), [website], what);
+        // The app's overlay stays until its close button takes it.
+        assert.notEqual(await page.evaluate(() => window.vertalineState().web), null, what);
+        await tapContent(page, CLOSE);
+        await page.waitForFunction(() => document.querySelector("iframe") === null, null, { timeout: 5000 });
+        await page.unrouteAll({ behavior: "ignoreErrors" });
+        lines.length = 0;
+      }
+      // A page that shows is left in its frame.
+      await page.route(website + "/", (route) => route.fulfill({ status: 200, contentType: "text/html", body: "<p>shown</p>" }));
+      await openOverlay(page);
+      await page.waitForTimeout(1500);
+      assert.deepEqual(await page.evaluate(() => window.newTabs), []);
+      assert.ok(!lines.some((l) => l.startsWith("web overlay:")), lines.join("\n"));
+      await context.close();
+    } finally {
+      await site.close();
+    }
+  });
+});
