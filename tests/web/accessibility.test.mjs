@@ -90,6 +90,14 @@ async function waitFor(what, check, timeout = 5000) {
   }
 }
 
+// While the tour shows, its layer hides the chart: the page's buttons are the tour's.
+const TOUR = '#vl-semantics [role=dialog][aria-label="Guided tour"]';
+// A screen reader's click on the tour's control, in one task of the page: the tour may have
+// ended since the caller looked, and the page's first button is then the chart's menu.
+const clickTourControl = (page) => page.evaluate((tour) => {
+  if (document.querySelector(tour)) document.querySelector("#vl-semantics [role=button]")?.click();
+}, TOUR);
+
 // The tour's last callout comes after a pause: `step` (a click or keys) while the tour shows
 // a control, until the chart's controls are there.
 async function takeRestOfTour(page, step) {
@@ -125,7 +133,7 @@ describe("the app to a screen reader and the keyboard", { skip }, () => {
       await page.getByRole("button").first().dispatchEvent("click");
       await waitFor(`tour step ${step}`, () => lines.includes(`Directions Step ${step}`));
     }
-    await takeRestOfTour(page, async () => page.getByRole("button").first().dispatchEvent("click"));
+    await takeRestOfTour(page, () => clickTourControl(page));
     await waitFor("the chart", async () => (await count(page, "button", "Menu")) === 1);
 
     // The chart: the bar, every vertebra, the zoom button and the panel's tab.
@@ -206,7 +214,7 @@ describe("the app to a screen reader and the keyboard", { skip }, () => {
       route: (p) => p.route("**/RSS_App/FindChiroList_KY.xml", (r) => r.abort()),
     });
     await page.getByRole("dialog", { name: "Guided tour" }).waitFor({ timeout: 10000 });
-    await takeRestOfTour(page, async () => page.getByRole("button").first().dispatchEvent("click"));
+    await takeRestOfTour(page, () => clickTourControl(page));
     await waitFor("the chart", async () => (await count(page, "button", "Clinic Finder")) === 1);
     await activate(page, "button", "Clinic Finder");
     await activate(page, "button", "Kentucky");
@@ -239,7 +247,13 @@ describe("the app to a screen reader and the keyboard", { skip }, () => {
     }
     await takeRestOfTour(page, async () => {
       await page.keyboard.press("Tab");
-      if (await focusedName(page)) await page.keyboard.press("Enter");
+      // Enter only on a control of the tour: the tour may have ended since the caller looked,
+      // and Tab then lands on the chart's first control (the menu).
+      const inTour = await page.evaluate(async (tour) => {
+        for (let i = 0; i < 2; ++i) await new Promise((r) => requestAnimationFrame(r));
+        return Boolean(document.querySelector(tour) && document.activeElement?.dataset?.name);
+      }, TOUR);
+      if (inTour) await page.keyboard.press("Enter");
     });
 
     // Tab goes through the controls in reading order; the page's focus follows the app's.
@@ -263,8 +277,9 @@ describe("the app to a screen reader and the keyboard", { skip }, () => {
     };
     await waitFor("the chart", async () => (await count(page, "button", "Clinic Finder")) === 1);
     const noRing = await ringPixels("Clinic Finder");
-    const order = [];
-    for (let i = 0; i < 5; ++i) {
+    // The last Tab of the tour may already have come to the chart (its first control).
+    const order = [await focusedName(page)].filter(Boolean);
+    while (order.length < 5) {
       await page.keyboard.press("Tab");
       order.push(await focusedName(page));
     }
