@@ -85,6 +85,7 @@ EM_JS(char*, vl_js_load, (), {
     return p;
 });
 EM_JS(void, vl_js_first_frame_drawn, (), { Module.vl.firstFrameDrawn(); });
+EM_JS(double, vl_js_splash_shown_ms, (), { return Module.vl.splashShownMs(); });
 EM_JS(char*, vl_js_page_origin, (), {
     const text = location.origin;
     const n = lengthBytesUTF8(text) + 1;
@@ -483,6 +484,8 @@ int main() {
     };
     g_app->semantics = std::make_unique<vl::web::Semantics>(*g_app->host, [] { ensureLoop(); });
     g_app->startMs = emscripten_performance_now();
+    // The page's own splash picture has shown for this long: the app's splash takes it over.
+    g_app->host->context().splashShownBeforeStart = vl_js_splash_shown_ms();
     g_app->host->launch();
     ensureLoop();
     return 0;
