@@ -272,7 +272,8 @@ struct BrowserApp {
     bool forceRedraw = true;  // an image arrived, the alert or the overlay changed
     double startMs = 0;
     bool firstFrame = true;
-    std::string saved;  // the settings file as last written to storage
+    bool indicatorDrawn = false;  // the last frame drawn showed the activity indicator
+    std::string saved;            // the settings file as last written to storage
     int activeTouch = -1;
 };
 
@@ -316,12 +317,15 @@ EM_BOOL frame(double timeMs, void*) {
     runtime.advanceTo(timeMs - app.startMs);
     app.device.syncOverlay(app.renderer->mapping(), resized);
     const bool indicator = app.device.activityIndicator();
-    if (resized || indicator || app.forceRedraw || runtime.needsRedraw()) {
+    // The indicator going away changes the picture too (nothing else may be redrawn then).
+    const bool indicatorGone = app.indicatorDrawn && !indicator;
+    if (resized || indicator || indicatorGone || app.forceRedraw || runtime.needsRedraw()) {
         vl::DeviceLayerState layer{indicator, runtime.now(), std::nullopt, "", nullptr, app.host->keyboard().ringBox()};
         app.renderer->draw(runtime.stage(), layer);
         app.semantics->sync(app.renderer->mapping());
         runtime.clearRedraw();
         app.forceRedraw = false;
+        app.indicatorDrawn = indicator;
         if (app.firstFrame) {
             app.firstFrame = false;
             vl_js_first_frame_drawn();
