@@ -1,14 +1,21 @@
 #include "app/splash_scene.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace vl {
 
 namespace {
 
 // The splash image grows in from the content centre; 2000 ms after the scene was built the
-// activity indicator comes up, and 100 ms later the spine chart is asked for. The splash
-// reacts to no touch, has no clean-up hook and does not record itself for resume.
+// activity indicator comes up, and 100 ms later the spine chart is asked for. Where the host
+// already painted the picture before the app started (the browser's page), the image shows at
+// its full size at once and the 2000 ms count from that paint: the splash lasts as long in all.
+// The splash reacts to no touch, has no clean-up hook and does not record itself for resume.
 class SplashScene final : public SceneModule {
 public:
+    static constexpr double kHoldMs = 2000;
+
     explicit SplashScene(AppContext& ctx) : m_ctx(ctx) {}
 
     std::shared_ptr<Group> create() override {
@@ -16,14 +23,25 @@ public:
         auto image = m_ctx.runtime.newImage(group.get(), "SplashScreen.png", 610, 420);
         image->x = m_ctx.metrics.midX;
         image->y = m_ctx.metrics.midY;
-        image->alpha = 0;
-        image->xScale = image->yScale = 0.1;
         // Grows to the size that covers the visible screen (the artwork's own size up to 16:9).
         const double cover = coverScale(m_ctx.metrics, 610, 420);
-        m_ctx.runtime.tween(
-            image, {.duration = 400, .easing = Easing::InOutQuad, .alpha = 1.0, .xScale = cover, .yScale = cover});
+        double hold = kHoldMs;
+        // Only the first splash after the start follows the host's picture (a resume later
+        // shows the scene afresh).
+        const double shownBefore = std::exchange(m_ctx.splashShownBeforeStart, 0.0);
+        if (shownBefore > 0) {
+            // The host has shown this picture at this size since before the app started: it
+            // stays as it is, and the time it has shown (before the start and since) counts.
+            image->xScale = image->yScale = cover;
+            hold = std::max(0.0, kHoldMs - shownBefore - m_ctx.runtime.now());
+        } else {
+            image->alpha = 0;
+            image->xScale = image->yScale = 0.1;
+            m_ctx.runtime.tween(
+                image, {.duration = 400, .easing = Easing::InOutQuad, .alpha = 1.0, .xScale = cover, .yScale = cover});
+        }
         AppContext& ctx = m_ctx;
-        ctx.runtime.after(2000, [&ctx] {
+        ctx.runtime.after(hold, [&ctx] {
             // The indicator covers the chart's build; the chart hides it once built. When a
             // resume has already brought the chart up, the request below is ignored and nothing
             // would ever hide the indicator, so it is not shown then.

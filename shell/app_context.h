@@ -31,6 +31,10 @@ struct AppContext {
     // Base addresses ("http://127.0.0.1:8642") of the maker's feed server and web site.
     std::string feedServer;
     std::string website;
+    // How long (ms) the host had already shown the splash picture itself when the app started
+    // (the browser's page paints it before the app's code has loaded); 0 elsewhere. The splash
+    // scene then starts at its full size and counts its time from that first paint.
+    double splashShownBeforeStart = 0;
 };
 
 }  // namespace vl

@@ -4,8 +4,9 @@
 //   transfer  bytes sent by nginx (headers and compressed bodies, as the access log counts them)
 //             for a first visit at device pixel ratio 3 and 2, until the service worker has
 //             cached the app (everything a first visit costs a phone's data plan)
-//   paint     navigation to the first paint of the splash (element timing of #splash) and to the
-//             app's first frame (the module hides #splash), cold and from the service worker,
+//   paint     navigation to the first paint of the splash (element timing of #splash), to the
+//             app's first frame (the module hides #splash) and to the interactive chart (the
+//             spine chart's scene shows with all its artwork), cold and from the service worker,
 //             with the network throttled as Lighthouse's mobile profile does (150 ms round trip,
 //             1.6 Mbps down, 750 kbps up) and the CPU slowed 4x
 //
@@ -79,19 +80,21 @@ async function throttle(page) {
 // Milliseconds from the navigation's start to the splash's paint and to the app's first frame.
 async function timings(page) {
   await page.waitForFunction(appStarted, null, { timeout: 120000, polling: 10 });
+  await page.waitForFunction(() => window.vertalineChartAt !== undefined, null, { timeout: 120000 });
   return page.evaluate(() => new Promise((resolve) => {
     new PerformanceObserver((list, observer) => {
       const entry = list.getEntries().find((e) => e.identifier === "splash");
       if (entry) {
         observer.disconnect();
-        resolve({ splash: entry.renderTime || entry.loadTime, app: window.vertalineStarted ?? performance.now() });
+        resolve({ splash: entry.renderTime || entry.loadTime, app: window.vertalineStarted ?? performance.now(),
+                   chart: window.vertalineChartAt });
       }
     }).observe({ type: "element", buffered: true });
   }));
 }
 
 async function paint(browser, site) {
-  const cold = { splash: [], app: [] }, warm = { splash: [], app: [] };
+  const cold = { splash: [], app: [], chart: [] }, warm = { splash: [], app: [], chart: [] };
   for (let run = 0; run < runs; run++) {
     const context = await browser.newContext(phones.dpr3);
     const page = await context.newPage();
@@ -104,17 +107,26 @@ async function paint(browser, site) {
           observer.disconnect();
         }
       }).observe(document, { attributes: true, subtree: true, attributeFilter: ["hidden", "style"] });
+      // The chart: its scene shows and no image it asked for is still on its way.
+      const chart = setInterval(() => {
+        if (window.vertalineState && window.vertalineState().scene === "Spine" && window.vertalineImagesPending() === 0) {
+          window.vertalineChartAt = performance.now();
+          clearInterval(chart);
+        }
+      }, 20);
     });
     await throttle(page);
     await page.goto(site.url);
     const first = await timings(page);
     cold.splash.push(first.splash);
     cold.app.push(first.app);
+    cold.chart.push(first.chart);
     await waitForWorker(page);
     await page.reload();
     const second = await timings(page);
     warm.splash.push(second.splash);
     warm.app.push(second.app);
+    warm.chart.push(second.chart);
     await context.close();
   }
   const line = (label, values) => {
@@ -123,8 +135,10 @@ async function paint(browser, site) {
   };
   line("cold: navigation to splash paint", cold.splash);
   line("cold: navigation to the app's first frame", cold.app);
+  line("cold: navigation to the interactive chart", cold.chart);
   line("service worker: navigation to splash paint", warm.splash);
   line("service worker: navigation to the app's first frame", warm.app);
+  line("service worker: navigation to the interactive chart", warm.chart);
 }
 
 const site = await startSite(siteDir, "nginx");

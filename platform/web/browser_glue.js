@@ -43,22 +43,46 @@ Module.vl = (function () {
     if (canvas.height !== h) canvas.height = h;
   }
   resize();
-  window.addEventListener('resize', () => { resize(); if (Module._vl_wake) Module._vl_wake(); });
+  // The app is told of what changed once it runs (images and resizes come earlier too).
+  let running = false;
+  function wake() { if (running) Module._vl_wake(); }
+  window.addEventListener('resize', () => { resize(); wake(); });
 
   // The artwork: the SVG the artwork build writes for each PNG name, rasterised by the
-  // browser when drawn.
+  // browser when drawn. The page's own splash picture (an image element naming its asset in
+  // data-asset) is already decoded and is drawn as it is.
+  let pending = 0;  // images asked for and neither loaded nor failed
+  let frameMissed = false, frameHadImage = false, started = false;
   function image(name) {
     let entry = images.get(name);
     if (!entry) {
       const img = new Image();
       entry = {img, ready: false};
-      img.onload = () => { entry.ready = true; if (Module._vl_wake) Module._vl_wake(); };
-      img.onerror = () => console.warn('image ' + name + ' could not be loaded');
+      pending++;
+      img.onload = () => { pending--; entry.ready = true; wake(); };
+      img.onerror = () => { pending--; entry.failed = true; console.warn('image ' + name + ' could not be loaded'); };
       img.src = 'assets/' + name.replace(/\.png$/, '.svg');
       images.set(name, entry);
     }
+    if (entry.ready) frameHadImage = true;
+    else if (!entry.failed) frameMissed = true;
     return entry.ready ? entry.img : null;
   }
+  const pageSplash = document.getElementById('splash');
+  if (pageSplash && pageSplash.dataset.asset && pageSplash.complete && pageSplash.naturalWidth > 0) {
+    images.set(pageSplash.dataset.asset, {img: pageSplash, ready: true});
+  }
+  // The page's splash stays until the app has drawn a whole picture (every image of the frame
+  // at hand), so the hand-over never shows an empty canvas.
+  function handOver() {
+    if (!started || !frameHadImage || frameMissed) return;
+    started = false;
+    if (pageSplash) pageSplash.hidden = true;
+  }
+  window.vertalineImagesPending = () => pending;
+  // The artwork the page names for the chart's first frame (SVG names), asked for while the
+  // module downloads: by the time the chart is built (a busy time for the page) it is in.
+  (Module.chartArtwork || []).forEach((file) => image(file.replace(/\.svg$/, '.png')));
 
   function css(r, g, b, a) { return 'rgba(' + r + ',' + g + ',' + b + ',' + (a / 255) + ')'; }
   function fontFamily(name) { return name === 'Helvetica-Bold' ? 'bold' : 'normal'; }
@@ -168,6 +192,8 @@ Module.vl = (function () {
     pixelWidth: () => canvas.width,
     pixelHeight: () => canvas.height,
     beginFrame(w, h) {
+      frameMissed = false;
+      frameHadImage = false;
       target = ctx;
       ctx.setTransform(1, 0, 0, 1, 0, 0);
       ctx.globalAlpha = 1;
@@ -177,7 +203,7 @@ Module.vl = (function () {
       ctx.imageSmoothingEnabled = true;
       ctx.imageSmoothingQuality = 'high';
     },
-    endFrame() {},
+    endFrame() { handOver(); },
     record: null,  // the benchmark's list of one frame's drawing calls, while it records
     image(name, m, alpha, w, h) {
       const img = image(name);
@@ -335,9 +361,17 @@ Module.vl = (function () {
         return 0;
       }
     },
+    runtimeReady() { running = true; },
     firstFrameDrawn() {
-      const splash = document.getElementById('splash');
-      if (splash) splash.hidden = true;
+      started = true;
+      handOver();
+    },
+    // How long the page has shown its own splash picture (ms; 0 when it has not painted it):
+    // the app's splash counts its time from that paint.
+    splashShownMs() {
+      const painted = typeof Module.splashPaintedAt === 'function' ? Module.splashPaintedAt() : null;
+      if (painted == null || !pageSplash || pageSplash.hidden) return 0;
+      return Math.max(1, performance.now() - painted);
     },
   };
 })();
@@ -368,6 +402,7 @@ Module.preRun.push(() => {
 // (the dumps) of a headless run on the virtual clock; ?script=ADDRESS runs one at start and
 // leaves its output in window.vertalineScriptOutput.
 Module.onRuntimeInitialized = () => {
+  Module.vl.runtimeReady();
   window.vertalineRunScript = (text, width, height) => {
     const p = Module.ccall('vl_run_script', 'number', ['string', 'number', 'number'],
                            [text, width || 960, height || 640]);

@@ -86,6 +86,7 @@ EM_JS(char*, vl_js_load, (), {
     return p;
 });
 EM_JS(void, vl_js_first_frame_drawn, (), { Module.vl.firstFrameDrawn(); });
+EM_JS(double, vl_js_splash_shown_ms, (), { return Module.vl.splashShownMs(); });
 EM_JS(char*, vl_js_page_origin, (), {
     const text = location.origin;
     const n = lengthBytesUTF8(text) + 1;
@@ -289,7 +290,8 @@ struct BrowserApp {
     bool forceRedraw = true;  // an image arrived, the alert or the overlay changed
     double startMs = 0;
     bool firstFrame = true;
-    std::string saved;  // the settings file as last written to storage
+    bool indicatorDrawn = false;  // the last frame drawn showed the activity indicator
+    std::string saved;            // the settings file as last written to storage
     int activeTouch = -1;
 };
 
@@ -336,12 +338,15 @@ EM_BOOL frame(double timeMs, void*) {
     runtime.advanceTo(timeMs - app.startMs);
     app.device.syncOverlay(app.renderer->mapping(), resized);
     const bool indicator = app.device.activityIndicator();
-    if (resized || indicator || app.forceRedraw || runtime.needsRedraw()) {
+    // The indicator going away changes the picture too (nothing else may be redrawn then).
+    const bool indicatorGone = app.indicatorDrawn && !indicator;
+    if (resized || indicator || indicatorGone || app.forceRedraw || runtime.needsRedraw()) {
         vl::DeviceLayerState layer{indicator, runtime.now(), std::nullopt, "", nullptr, app.host->keyboard().ringBox()};
         app.renderer->draw(runtime.stage(), layer);
         app.semantics->sync(app.renderer->mapping());
         runtime.clearRedraw();
         app.forceRedraw = false;
+        app.indicatorDrawn = indicator;
         if (app.firstFrame) {
             app.firstFrame = false;
             vl_js_first_frame_drawn();
@@ -523,6 +528,8 @@ int main() {
     };
     g_app->semantics = std::make_unique<vl::web::Semantics>(*g_app->host, [] { ensureLoop(); });
     g_app->startMs = emscripten_performance_now();
+    // The page's own splash picture has shown for this long: the app's splash takes it over.
+    g_app->host->context().splashShownBeforeStart = vl_js_splash_shown_ms();
     g_app->host->launch();
     ensureLoop();
     return 0;

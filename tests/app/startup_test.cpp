@@ -90,6 +90,50 @@ TEST_F(Startup, SplashGrowsInThenHandsOverToTheSpineChart) {
     EXPECT_FALSE(run->device().activityIndicator());
 }
 
+// The browser's page painted the splash picture before the app's code had loaded: the app's
+// splash shows it at full size from its first frame, and the chart is asked for 2100 ms after
+// the page's paint (never earlier than the scene's own start), not 2100 ms after the scene.
+TEST_F(Startup, SplashShownByTheHostBeforeTheStartCountsTowardsItsTime) {
+    struct Case {
+        double shownBefore;
+        double indicatorAt;  // runtime time the indicator comes up; the chart 100 ms later
+    };
+    for (const Case c : {Case{500, 1500}, Case{1899, 101}, Case{1900, 100}, Case{4000, 100}}) {
+        SCOPED_TRACE(c.shownBefore);
+        test::ScratchDir dir;
+        AppOptions o;
+        o.headless = true;
+        o.documents = dir.path();
+        HeadlessRun r(o);
+        r.host().context().splashShownBeforeStart = c.shownBefore;
+        r.launch();
+        r.runtime().advanceTo(100);
+        const ImageObject* splash = findImage(r.runtime(), "SplashScreen.png");
+        ASSERT_NE(splash, nullptr);
+        EXPECT_EQ(splash->alpha, 1) << "no grow-in: the picture stays as the page showed it";
+        EXPECT_EQ(splash->xScale, 1);
+        if (c.indicatorAt > 100) {
+            r.runtime().advanceTo(c.indicatorAt - 0.5);
+            EXPECT_FALSE(r.device().activityIndicator());
+        }
+        r.runtime().advanceTo(c.indicatorAt);
+        EXPECT_TRUE(r.device().activityIndicator());
+        r.runtime().advanceTo(c.indicatorAt + 99.5);
+        EXPECT_EQ(r.host().scenes().currentName(), "SplashScreen");
+        r.runtime().advanceTo(c.indicatorAt + 100);
+        EXPECT_EQ(r.host().scenes().currentName(), "Spine");
+
+        // A later splash (a resume with AppResumes on it) grows in afresh.
+        dir.write("data.txt", "FirstPlay=0~AppResumes=SplashScreen~DirectionStep=Step0~whatDevice=Android~");
+        r.host().app().systemEvent(SystemEvent::Resume);
+        r.runtime().advanceTo(c.indicatorAt + 300);
+        ASSERT_EQ(r.host().scenes().currentName(), "SplashScreen");
+        const ImageObject* again = findImage(r.runtime(), "SplashScreen.png");
+        ASSERT_NE(again, nullptr);
+        EXPECT_LT(again->alpha, 1);
+    }
+}
+
 TEST_F(Startup, SavedFileOverridesTheDefaultsKeyByKey) {
     docs.write("data.txt", "FirstPlay=1~AppResumes=RuduZUzodo-TX~DirectionStep=Step8~whatDevice=Android~");
     start("Linux");

@@ -231,16 +231,25 @@ describe("the app in the browser", { skip }, () => {
     await waitForLine(lines, "Directions Step 0", 10000);
     await page.waitForTimeout(3000);
     fs.writeFileSync(path.join(work, "page.png"), await page.screenshot({ scale: "device" }));
+    // What the canvas keeps showing is what drawing the same moment afresh gives (nothing of an
+    // earlier frame left over, such as the indicator of the chart's build).
+    await page.evaluate(() => new Promise((resolve) => {
+      window.dispatchEvent(new Event("resize"));
+      requestAnimationFrame(() => requestAnimationFrame(resolve));
+    }));
+    fs.writeFileSync(path.join(work, "redrawn.png"), await page.screenshot({ scale: "device" }));
     await context.close();
     const pictures = await startSite(work, "node");
     const compare = await browser.newPage();
     await compare.goto(pictures.url + "app.png");
     const result = await compare.evaluate(comparePicturesInPage, { a: "/page.png", b: "/app.png", width, height });
+    const redrawn = await compare.evaluate(comparePicturesInPage, { a: "/page.png", b: "/redrawn.png", width, height });
     await compare.close();
     await pictures.close();
-    console.log(`canvas vs native shot: ${JSON.stringify(result)}`);
+    console.log(`canvas vs native shot: ${JSON.stringify(result)}; vs the canvas redrawn: ${JSON.stringify(redrawn)}`);
     assert.equal(result.error, undefined);
     assert.ok(result.meanAbs < LIMITS.meanAbs && result.farFraction < LIMITS.farFraction, JSON.stringify(result));
+    assert.ok(redrawn.meanAbs < 0.05 && redrawn.farFraction === 0, JSON.stringify(redrawn));
   });
 });
 

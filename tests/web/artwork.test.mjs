@@ -134,8 +134,8 @@ describe("the page's splash", { skip: !fs.existsSync(vertaline) && `no native ap
 });
 
 // From the page's splash to the app's: screenshots while the app starts and shows its splash
-// (up to 1.2 s after its first frame; the chart follows 2.1 s after the app's start, which comes
-// a little before its first frame) all show the page's picture.
+// (up to 1.2 s after its first frame, and before the indicator comes up 2 s after the page's
+// paint) all show the page's picture.
 for (const [label, siteOf] of [["stand-in app", () => packageFixture(tempDir("site"), "A")],
                                ...(haveRealSite() ? [["web build", () => realSite]] : [])]) {
   test(`${label}: the hand-over from the page's splash to the app's shows no jump`, async () => {
@@ -154,7 +154,9 @@ for (const [label, siteOf] of [["stand-in app", () => packageFixture(tempDir("si
         return splash.hidden || getComputedStyle(splash).display === "none";
       }, null, { timeout: 60000 });
       const hidden = Date.now();
-      while (Date.now() - hidden < 1200) shots.push(await page.screenshot({ scale: "css" }));
+      // Until the indicator comes up over the splash, 2 s after the page painted it.
+      const before = () => page.evaluate(() => performance.now() < window.vertalineSplashPaintedAt() + 1900);
+      while (Date.now() - hidden < 1200 && (await before())) shots.push(await page.screenshot({ scale: "css" }));
       await context.close();
       shots.forEach((shot, i) => fs.writeFileSync(path.join(work, `${i}.png`), shot));
       const pictures = await startSite(work, "node");

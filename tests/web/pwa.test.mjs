@@ -219,6 +219,9 @@ describe(`the web build on the ${serverKind} server`, { skip: !haveRealSite() &&
       await page.goto(site.url);
       await pollPage(page, started.real);
       await waitForWorker(page);
+      // The worker is registered once the chart is up, which ends a first run: the offline start
+      // is made a first run again (its tour is what the taps below go through).
+      await page.evaluate(() => window.localStorage.clear());
       await context.setOffline(true);
       await page.reload();
       await pollPage(page, started.real, undefined, 15000);

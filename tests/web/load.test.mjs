@@ -1,0 +1,92 @@
+// How the page loads the app: the chart's artwork it fetches with the module is what the chart's
+// first frame draws, and the fonts cut down for the web measure and kern the characters they keep
+// exactly as the whole fonts do.
+import { test, describe, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import path from "node:path";
+import { launch, phones } from "./lib/browser.mjs";
+import { nativeBuild, packageFixture, startSite, tempDir } from "./lib/site.mjs";
+
+const vertaline = path.join(nativeBuild, "vertaline");
+
+describe("the page's early downloads", { skip: !fs.existsSync(vertaline) && `no native app at ${vertaline}` }, () => {
+  let root;
+  before(() => {
+    root = packageFixture(tempDir("site"), "A");
+  });
+  after(() => fs.rmSync(root, { recursive: true, force: true }));
+
+  test("the chart's artwork fetched with the module is every image of the chart's first frame", () => {
+    const page = fs.readFileSync(path.join(root, "index.html"), "utf8");
+    const listed = JSON.parse(page.match(/const chartArtwork = (\[[^\]]*\]);/)[1]).sort();
+    for (const screen of ["844x390", "960x640", "915x412"]) {
+      // A first start (the chart with its tour) and a later one, on the same documents.
+      const work = tempDir("chart");
+      fs.writeFileSync(path.join(work, "script.txt"), "wait 2200\ndump\n");
+      const drawn = new Set();
+      for (const start of ["first", "later"]) {
+        const out = execFileSync(vertaline, ["--headless", "--screen", screen, "--documents", work, "--script",
+          path.join(work, "script.txt")], { encoding: "utf8" });
+        const dump = JSON.parse(out.trim().split("\n").pop());
+        assert.equal(dump.scene, "Spine", `${start} start at ${screen}`);
+        for (const o of dump.objects) if (o.asset && o.visible && o.alpha > 0) drawn.add(o.asset.replace(/\.png$/, ".svg"));
+      }
+      fs.rmSync(work, { recursive: true, force: true });
+      assert.deepEqual(listed, [...drawn].sort(), `chart's first frame at ${screen}`);
+    }
+  });
+});
+
+describe("the web's fonts", () => {
+  let browser, site, root;
+  before(async () => {
+    root = packageFixture(tempDir("site"), "A");
+    fs.copyFileSync("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf", path.join(root, "whole.ttf"));
+    site = await startSite(root);
+    browser = await launch();
+  });
+  after(async () => {
+    await browser?.close();
+    await site?.close();
+    fs.rmSync(root, { recursive: true, force: true });
+  });
+
+  test("the cut font is much smaller and sets kept text exactly as the whole font", async () => {
+    const cut = fs.statSync(path.join(root, "fonts/LiberationSans-Regular.ttf")).size;
+    assert.ok(cut < 0.6 * fs.statSync(path.join(root, "whole.ttf")).size, `cut font ${cut} bytes`);
+    const context = await browser.newContext(phones.dpr3);
+    const page = await context.newPage();
+    // The page's own script would start the app; only the fonts are wanted here.
+    await page.route(/vertaline\.[0-9a-f]+\.js$/, (route) => route.fulfill({ body: "", contentType: "text/javascript" }));
+    await page.goto(site.url);
+    const widths = await page.evaluate(async () => {
+      const faces = {};
+      for (const [name, url] of [["Cut", "fonts/LiberationSans-Regular.ttf"], ["Whole", "whole.ttf"]]) {
+        const face = new FontFace(name, await (await fetch(url)).arrayBuffer());
+        document.fonts.add(face);
+        await face.load();
+      }
+      const context = document.createElement("canvas").getContext("2d");
+      // Kerning pairs, ligatures, accents, punctuation and digits a clinic's name and address use.
+      const samples = ["AVATAR Wy To Ya LT P.", "office fluffy", "Zoë Müller-Łukasiewicz, Øresund Ærø",
+        "Saint-Étienne Côte d'Ivoire Ñandú ŠŽčř", "“Quoted” — dash – ‘single’ … • № ™ € £ ¥",
+        "1234 Main St., Suite #56 (TX) 75001"];
+      for (const sample of samples) {
+        for (const size of [9, 13, 17.5, 40]) {
+          const measure = (family) => {
+            context.font = `${size}px ${family}`;
+            return context.measureText(sample).width;
+          };
+          faces[`${sample} @${size}`] = [measure("Cut"), measure("Whole")];
+        }
+      }
+      return faces;
+    });
+    await context.close();
+    for (const [sample, [cutWidth, wholeWidth]] of Object.entries(widths)) {
+      assert.equal(cutWidth, wholeWidth, sample);
+    }
+  });
+});
