@@ -14,7 +14,7 @@ import { realSite, repo, startSite } from "../../tests/web/lib/site.mjs";
 
 const args = process.argv.slice(2);
 const option = (name, fallback) => (args.includes(name) ? args[args.indexOf(name) + 1] : fallback);
-const siteDir = option("--site", realSite);
+const siteDir = path.resolve(option("--site", realSite));
 const runs = Number(option("--runs", 3));
 const keep = option("--keep", null);
 const cli = path.join(repo, "tests/web/node_modules/.bin/lighthouse");

@@ -14,13 +14,15 @@
 //
 // Prints one line per figure (median and range over the runs).
 import fs from "node:fs";
+import path from "node:path";
 import { launch, phones, waitForWorker } from "../../tests/web/lib/browser.mjs";
 import { realSite, startSite } from "../../tests/web/lib/site.mjs";
 
 const args = process.argv.slice(2);
 const what = args[0];
 const option = (name, fallback) => (args.includes(name) ? args[args.indexOf(name) + 1] : fallback);
-const siteDir = option("--site", realSite);
+// Absolute: nginx takes the folder as its root.
+const siteDir = path.resolve(option("--site", realSite));
 const runs = Number(option("--runs", what === "paint" ? 5 : 1));
 if (!["transfer", "paint"].includes(what) || !fs.existsSync(`${siteDir}/index.html`)) {
   console.error("usage: node bench/web/measure.mjs transfer|paint [--site DIR] [--runs N] (needs a built site)");
