@@ -24,9 +24,15 @@ const CLOSE = [536, 12];
 async function openChart(browser, url, { opens = true, serviceWorkers = "allow", option = null, servedFrom = null } = {}) {
   const context = await browser.newContext({ ...phones.dpr3, serviceWorkers: servedFrom ? "block" : serviceWorkers });
   if (servedFrom) {
+    // A request still on its way when the test closes the context has nothing to answer: its
+    // failure then is not the test's (a page that could not load fails the test by itself).
     await context.route((u) => u.origin == new URL(url).origin, async (route) => {
       const asked = new URL(route.request().url());
-      await route.fulfill({ response: await route.fetch({ url: servedFrom + asked.pathname + asked.search }) });
+      try {
+        await route.fulfill({ response: await route.fetch({ url: servedFrom + asked.pathname + asked.search }) });
+      } catch (e) {
+        if (!/disposed|closed/i.test(String(e.message))) throw e;
+      }
     });
   }
   // The page's own call of createVertaline, given a `website` option as a publisher would write.
