@@ -31,6 +31,16 @@ const started = {
   real: () => document.getElementById("splash").hidden || getComputedStyle(document.getElementById("splash")).display === "none",
 };
 
+// A first visit in a new page of `context`: the page loaded, the app started (`startedCheck`) and
+// the service worker in control with its cache filled. Resolves with the page and the worker's
+// caches (waitForWorker's answer).
+async function firstVisit(context, url, startedCheck) {
+  const page = await context.newPage();
+  await page.goto(url);
+  await pollPage(page, startedCheck);
+  return { page, worker: await waitForWorker(page) };
+}
+
 function siteFiles(root) {
   const files = [];
   const walk = (dir) => {
@@ -79,10 +89,7 @@ async function checkInstallable(url) {
 async function checkOffline(browser, url, root, kind) {
   const context = await browser.newContext(phones.dpr3);
   try {
-    const page = await context.newPage();
-    await page.goto(url);
-    await pollPage(page, started[kind]);
-    const { names, cached } = await waitForWorker(page);
+    const { page, worker: { names, cached } } = await firstVisit(context, url, started[kind]);
     assert.equal(names.length, 1, `one cache, got ${names}`);
     for (const file of siteFiles(root)) assert.ok(cached.includes(file), `${file} is not cached`);
 
@@ -138,10 +145,7 @@ describe(`stand-in app on the ${serverKind} server`, () => {
     const updateSite = await startSite(updateRoot);
     const context = await browser.newContext(phones.dpr2);
     try {
-      const page = await context.newPage();
-      await page.goto(updateSite.url);
-      await pollPage(page, started.fixture);
-      const first = await waitForWorker(page);
+      const { page, worker: first } = await firstVisit(context, updateSite.url, started.fixture);
       const oldBuild = await page.evaluate(() => window.vertalineBuild);
 
       // Publish build B over A, as a host would: the old files go, the new ones come.
@@ -196,10 +200,7 @@ describe(`the web build on the ${serverKind} server`, { skip: !haveRealSite() &&
     assert.match(native, /"T6"/);
     const context = await browser.newContext(phones.dpr3);
     try {
-      const page = await context.newPage();
-      await page.goto(site.url);
-      await pollPage(page, started.real);
-      await waitForWorker(page);
+      const { page } = await firstVisit(context, site.url, started.real);
       await context.setOffline(true);
       await page.reload();
       await pollPage(page, () => typeof window.vertalineRunScript === "function", undefined, 15000);
@@ -215,10 +216,7 @@ describe(`the web build on the ${serverKind} server`, { skip: !haveRealSite() &&
   test("offline, the clinic finder ends in the connection alert", async () => {
     const context = await browser.newContext(phones.dpr3);
     try {
-      const page = await context.newPage();
-      await page.goto(site.url);
-      await pollPage(page, started.real);
-      await waitForWorker(page);
+      const { page } = await firstVisit(context, site.url, started.real);
       // The worker is registered once the chart is up, which ends a first run: the offline start
       // is made a first run again (its tour is what the taps below go through).
       await page.evaluate(() => window.localStorage.clear());
