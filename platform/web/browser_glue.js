@@ -59,14 +59,61 @@ Module.vl = (function () {
       const img = new Image();
       entry = {img, ready: false};
       pending++;
-      img.onload = () => { pending--; entry.ready = true; wake(); };
+      img.onload = () => {
+        pending--;
+        entry.ready = true;
+        if (entry.prepare) prepare(entry.prepare);
+        wake();
+      };
       img.onerror = () => { pending--; entry.failed = true; console.warn('image ' + name + ' could not be loaded'); };
       img.src = 'assets/' + name.replace(/\.png$/, '.svg');
       images.set(name, entry);
     }
     if (entry.ready) frameHadImage = true;
     else if (!entry.failed) frameMissed = true;
-    return entry.ready ? entry.img : null;
+    return entry.ready ? entry : null;
+  }
+
+  // Pictures as the frame draws them: Chromium draws an SVG image into a canvas by replaying its
+  // paths on every drawImage (measured at 844x390 x3: 100 ms for the eight largest images of
+  // the chart, against 3 ms for the same as bitmaps), so each image is rasterised once per size
+  // and the frames copy the bitmap. Sizes go in steps of an eighth of an octave: a bitmap is at
+  // most 9 % larger than drawn (scaled down with high-quality smoothing), and a zoom makes a few
+  // bitmaps, not one a frame. An image drawn larger than RASTER_MAX pixels (the zoomed spine) is
+  // drawn from its SVG, which the browser clips to the screen. The bitmaps together stay within
+  // RASTER_BUDGET pixels, the least recently drawn going first.
+  const RASTER_MAX = 6e6, RASTER_BUDGET = 20e6;
+  const rasters = new Map();  // "name|w|h" -> canvas, least recently drawn first
+  let rasterPixels = 0;
+  const sizeStep = (pixels) => Math.ceil(8 * Math.log2(Math.max(pixels, 1)) - 1e-9);
+  function picture(name, entry, m, w, h) {
+    const pw = Math.abs(w) * Math.hypot(m[0], m[1]), ph = Math.abs(h) * Math.hypot(m[2], m[3]);
+    const sw = sizeStep(pw), sh = sizeStep(ph);
+    const rw = Math.ceil(Math.pow(2, sw / 8) - 1e-6), rh = Math.ceil(Math.pow(2, sh / 8) - 1e-6);
+    if (!(rw * rh <= RASTER_MAX)) return entry.img;
+    const key = name + '|' + rw + '|' + rh;
+    let bitmap = rasters.get(key);
+    if (bitmap) {
+      rasters.delete(key);
+    } else {
+      bitmap = document.createElement('canvas');
+      bitmap.width = rw;
+      bitmap.height = rh;
+      const c = bitmap.getContext('2d');
+      c.imageSmoothingEnabled = true;
+      c.imageSmoothingQuality = 'high';
+      c.drawImage(entry.img, 0, 0, rw, rh);
+      rasterPixels += rw * rh;
+      while (rasterPixels > RASTER_BUDGET && rasters.size > 0) {
+        const oldKey = rasters.keys().next().value;
+        const old = rasters.get(oldKey);
+        rasters.delete(oldKey);
+        rasterPixels -= old.width * old.height;
+        old.width = old.height = 0;
+      }
+    }
+    rasters.set(key, bitmap);
+    return bitmap;
   }
   const pageSplash = document.getElementById('splash');
   if (pageSplash && pageSplash.dataset.asset && pageSplash.complete && pageSplash.naturalWidth > 0) {
@@ -80,9 +127,46 @@ Module.vl = (function () {
     if (pageSplash) pageSplash.hidden = true;
   }
   window.vertalineImagesPending = () => pending;
-  // The artwork the page names for the chart's first frame (SVG names), asked for while the
-  // module downloads: by the time the chart is built (a busy time for the page) it is in.
-  (Module.chartArtwork || []).forEach((file) => image(file.replace(/\.svg$/, '.png')));
+
+  // The artwork the page names for the chart's first frame, with its size there in content
+  // units: asked for while the module downloads and, once in, rasterised at that size in the
+  // page's idle moments, so the chart's build (a busy time for the page) finds it in and ready
+  // to copy (measured with the CPU slowed 4x: the first frame of the chart rasterising its own
+  // pictures took 0.5 s of a 0.85 s task). The page's splash picture goes first: the app's
+  // splash draws it. A guess that misses (another screen shape or pose) costs nothing more
+  // than the frame rasterising the picture itself.
+  const toPrepare = [];
+  let preparing = false;
+  function prepareSoon() {
+    if (preparing || toPrepare.length === 0) return;
+    preparing = true;
+    const next = () => {
+      preparing = false;
+      const item = toPrepare.shift();
+      const entry = images.get(item.name);
+      // Held upright, the page asks for the phone to be turned; nothing is drawn yet.
+      if (entry && entry.ready && canvas.width >= canvas.height) {
+        const scale = Math.min(canvas.width / 480, canvas.height / 320);
+        const cover = item.cover ? Math.max(1, canvas.width / scale / item.w, canvas.height / scale / item.h) : 1;
+        picture(item.name, entry, [scale, 0, 0, scale, 0, 0], item.w * cover, item.h * cover);
+      }
+      prepareSoon();
+    };
+    if (window.requestIdleCallback) requestIdleCallback(next, {timeout: 1000});
+    else setTimeout(next, 0);
+  }
+  function prepare(item) {
+    toPrepare.push(item);
+    prepareSoon();
+  }
+  if (images.has('SplashScreen.png')) prepare({name: 'SplashScreen.png', w: 610, h: 420, cover: true});
+  (Module.chartArtwork || []).forEach((art) => {
+    const name = art.file.replace(/\.svg$/, '.png');
+    const entry = image(name);
+    const item = {name, w: art.w, h: art.h, cover: art.cover};
+    if (entry && entry.ready) prepare(item);
+    else images.get(name).prepare = item;
+  });
 
   function css(r, g, b, a) { return 'rgba(' + r + ',' + g + ',' + b + ',' + (a / 255) + ')'; }
   function fontFamily(name) { return name === 'Helvetica-Bold' ? 'bold' : 'normal'; }
@@ -206,8 +290,9 @@ Module.vl = (function () {
     endFrame() { handOver(); },
     record: null,  // the benchmark's list of one frame's drawing calls, while it records
     image(name, m, alpha, w, h) {
-      const img = image(name);
-      if (!img) return;
+      const entry = image(name);
+      if (!entry) return;
+      const img = picture(name, entry, m, w, h);
       if (this.record) this.record.push(['image', img, m, alpha, w, h]);
       target.setTransform(m[0], m[1], m[2], m[3], m[4], m[5]);
       target.globalAlpha = alpha;
@@ -247,7 +332,8 @@ Module.vl = (function () {
     popMask(name, m, x, y, w, h) {
       const layer = maskLayers[--maskDepth];
       const lctx = layer.getContext('2d');
-      const img = image(name);
+      const entry = image(name);
+      const img = entry ? picture(name, entry, m, w, h) : null;
       if (this.record) this.record.push(['popMask', img, m, x, y, w, h]);
       lctx.globalCompositeOperation = 'destination-in';
       lctx.globalAlpha = 1;

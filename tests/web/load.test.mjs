@@ -18,23 +18,39 @@ describe("the page's early downloads", { skip: !fs.existsSync(vertaline) && `no 
   });
   after(() => fs.rmSync(root, { recursive: true, force: true }));
 
-  test("the chart's artwork fetched with the module is every image of the chart's first frame", () => {
+  test("the chart's artwork fetched with the module is every image of the chart's first frame, at its size there", () => {
     const page = fs.readFileSync(path.join(root, "index.html"), "utf8");
-    const listed = JSON.parse(page.match(/const chartArtwork = (\[[^\]]*\]);/)[1]).sort();
+    const listed = JSON.parse(page.match(/const chartArtwork = (\[[^\]]*\]);/)[1]);
+    const names = listed.map((art) => art.file).sort();
     for (const screen of ["844x390", "960x640", "915x412"]) {
       // A first start (the chart with its tour) and a later one, on the same documents.
       const work = tempDir("chart");
       fs.writeFileSync(path.join(work, "script.txt"), "wait 2200\ndump\n");
-      const drawn = new Set();
+      const drawn = new Map(); // SVG name -> the sizes it is drawn at, "w x h" in content units
+      let visible;
       for (const start of ["first", "later"]) {
         const out = execFileSync(vertaline, ["--headless", "--screen", screen, "--documents", work, "--script",
           path.join(work, "script.txt")], { encoding: "utf8" });
         const dump = JSON.parse(out.trim().split("\n").pop());
         assert.equal(dump.scene, "Spine", `${start} start at ${screen}`);
-        for (const o of dump.objects) if (o.asset && o.visible && o.alpha > 0) drawn.add(o.asset.replace(/\.png$/, ".svg"));
+        for (const o of dump.objects) {
+          if (!o.asset || !o.visible || !(o.alpha > 0)) continue;
+          const name = o.asset.replace(/\.png$/, ".svg");
+          if (!drawn.has(name)) drawn.set(name, new Set());
+          drawn.get(name).add(`${o.bounds.w.toFixed(2)} x ${o.bounds.h.toFixed(2)}`);
+        }
       }
       fs.rmSync(work, { recursive: true, force: true });
-      assert.deepEqual(listed, [...drawn].sort(), `chart's first frame at ${screen}`);
+      assert.deepEqual(names, [...drawn.keys()].sort(), `chart's first frame at ${screen}`);
+      // The page's guess of each size: the listed size, or for a background the listed size
+      // scaled up to cover the visible screen (the content area, 480 x 320, fitted in it).
+      const [width, height] = screen.split("x").map(Number);
+      const scale = Math.min(width / 480, height / 320);
+      for (const art of listed) {
+        const cover = art.cover ? Math.max(1, width / scale / art.w, height / scale / art.h) : 1;
+        const guess = `${(art.w * cover).toFixed(2)} x ${(art.h * cover).toFixed(2)}`;
+        assert.deepEqual([...drawn.get(art.file)], [guess], `${art.file} at ${screen}`);
+      }
     }
   });
 });
