@@ -85,17 +85,26 @@ Module.vl = (function () {
   const RASTER_MAX = 6e6, RASTER_BUDGET = 20e6;
   const rasters = new Map();  // "name|w|h" -> canvas, least recently drawn first
   let rasterPixels = 0;
+  // What the frames drew: bitmaps made (while preparing, or by a frame itself) and copied.
+  const rasterCounts = {prepared: 0, madeByFrame: 0, copied: 0, fromSvg: 0, made: []};
+  let preparingNow = false;
   const sizeStep = (pixels) => Math.ceil(8 * Math.log2(Math.max(pixels, 1)) - 1e-9);
   function picture(name, entry, m, w, h) {
     const pw = Math.abs(w) * Math.hypot(m[0], m[1]), ph = Math.abs(h) * Math.hypot(m[2], m[3]);
     const sw = sizeStep(pw), sh = sizeStep(ph);
     const rw = Math.ceil(Math.pow(2, sw / 8) - 1e-6), rh = Math.ceil(Math.pow(2, sh / 8) - 1e-6);
-    if (!(rw * rh <= RASTER_MAX)) return entry.img;
+    if (!(rw * rh <= RASTER_MAX)) {
+      rasterCounts.fromSvg++;
+      return entry.img;
+    }
     const key = name + '|' + rw + '|' + rh;
     let bitmap = rasters.get(key);
     if (bitmap) {
       rasters.delete(key);
+      if (!preparingNow) rasterCounts.copied++;
     } else {
+      rasterCounts[preparingNow ? 'prepared' : 'madeByFrame']++;
+      if (!preparingNow && rasterCounts.made.length < 100) rasterCounts.made.push(key);
       bitmap = document.createElement('canvas');
       bitmap.width = rw;
       bitmap.height = rh;
@@ -148,7 +157,9 @@ Module.vl = (function () {
       if (entry && entry.ready && canvas.width >= canvas.height) {
         const scale = Math.min(canvas.width / 480, canvas.height / 320);
         const cover = item.cover ? Math.max(1, canvas.width / scale / item.w, canvas.height / scale / item.h) : 1;
+        preparingNow = true;
         picture(item.name, entry, [scale, 0, 0, scale, 0, 0], item.w * cover, item.h * cover);
+        preparingNow = false;
       }
       prepareSoon();
     };
@@ -288,6 +299,7 @@ Module.vl = (function () {
       ctx.imageSmoothingQuality = 'high';
     },
     endFrame() { handOver(); },
+    rasterCounts,
     record: null,  // the benchmark's list of one frame's drawing calls, while it records
     image(name, m, alpha, w, h) {
       const entry = image(name);
@@ -517,6 +529,7 @@ Module.onRuntimeInitialized = () => {
   // benchmark's plain JavaScript to replay on the same canvas, returning how many of each.
   window.vertalineBench = {
     frame: null,
+    rasters: () => JSON.parse(JSON.stringify(Module.vl.rasterCounts)),
     recordFrame() {
       Module.vl.record = [];
       Module._vl_bench_draw(1);

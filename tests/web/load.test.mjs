@@ -1,13 +1,14 @@
 // How the page loads the app: the chart's artwork it fetches with the module is what the chart's
-// first frame draws, and the fonts cut down for the web measure and kern the characters they keep
-// exactly as the whole fonts do.
+// first frame draws, at the size it is drawn there (rasterised ahead, the frame only copies it),
+// and the fonts cut down for the web measure and kern the characters they keep exactly as the
+// whole fonts do.
 import { test, describe, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { launch, phones } from "./lib/browser.mjs";
-import { nativeBuild, packageFixture, startSite, tempDir } from "./lib/site.mjs";
+import { haveRealSite, nativeBuild, packageFixture, realSite, startSite, tempDir } from "./lib/site.mjs";
 
 const vertaline = path.join(nativeBuild, "vertaline");
 
@@ -53,6 +54,42 @@ describe("the page's early downloads", { skip: !fs.existsSync(vertaline) && `no 
       }
     }
   });
+});
+
+// The pictures the chart's first frame draws are rasterised while the splash shows, at the sizes
+// the frame then draws them: on the phone shapes people carry, the chart draws without making a
+// bitmap of its own (a miss costs the chart's first frame the rasterising, 0.5 s with the CPU
+// slowed 4x).
+describe("the chart's pictures, rasterised ahead", { skip: !haveRealSite() && "no web build (make web)" }, () => {
+  let browser, site;
+  before(async () => {
+    site = await startSite(realSite);
+    browser = await launch();
+  });
+  after(async () => {
+    await browser?.close();
+    await site?.close();
+  });
+
+  for (const [label, phone] of [["844x390 at 3", phones.dpr3], ["915x412 at 2.625", {
+    viewport: { width: 915, height: 412 }, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true }]]) {
+    test(`the chart's first frames copy bitmaps made before them (${label})`, async () => {
+      const context = await browser.newContext(phone);
+      const page = await context.newPage();
+      await page.goto(site.url);
+      await page.waitForFunction(() => window.vertalineState?.().scene === "Spine" && window.vertalineImagesPending() === 0,
+        null, { timeout: 60000, polling: 10 });
+      await page.waitForTimeout(500);
+      const counts = await page.evaluate(() => window.vertalineBench.rasters());
+      await context.close();
+      const listed = (await (await fetch(site.url)).text()).match(/const chartArtwork = (\[[^\]]*\]);/)[1];
+      // The listed artwork and the page's splash.
+      assert.equal(counts.prepared, JSON.parse(listed).length + 1, JSON.stringify(counts));
+      assert.deepEqual(counts.made, [], "bitmaps the frames had to make");
+      assert.equal(counts.fromSvg, 0);
+      assert.ok(counts.copied >= JSON.parse(listed).length, JSON.stringify(counts));
+    });
+  }
 });
 
 describe("the web's fonts", () => {
