@@ -115,14 +115,33 @@ Module.vl = (function () {
       rasterPixels += rw * rh;
       while (rasterPixels > RASTER_BUDGET && rasters.size > 0) {
         const oldKey = rasters.keys().next().value;
-        const old = rasters.get(oldKey);
+        forget(rasters.get(oldKey));
         rasters.delete(oldKey);
-        rasterPixels -= old.width * old.height;
-        old.width = old.height = 0;
+      }
+      // A canvas only records what is drawn into it; the pixels are made when it is first
+      // drawn from, which for a prepared picture would be in the chart's frame after all.
+      // Taking an ImageBitmap of it makes them now (and gives the frames the browser's own
+      // bitmap, a texture where it draws with the GPU).
+      if (preparingNow && window.createImageBitmap) {
+        const canvasBitmap = bitmap;
+        createImageBitmap(canvasBitmap).then((made) => {
+          if (rasters.get(key) === canvasBitmap) rasters.set(key, made);
+          else made.close();
+          canvasBitmap.width = canvasBitmap.height = 0;
+        }, () => {});
       }
     }
     rasters.set(key, bitmap);
     return bitmap;
+  }
+  // A bitmap is drawn at 92 to 100 % of its size, where bilinear filtering looks as the
+  // browser's best and costs half as much (measured: 7 ms against 14 ms for a whole-screen
+  // picture at 844x390 x3 in Chromium's software raster); an SVG drawn as it is keeps the best.
+  function smoothing(entry, img) { return img === entry.img ? 'high' : 'low'; }
+  function forget(bitmap) {
+    rasterPixels -= bitmap.width * bitmap.height;
+    if (bitmap.close) bitmap.close();
+    else bitmap.width = bitmap.height = 0;
   }
   const pageSplash = document.getElementById('splash');
   if (pageSplash && pageSplash.dataset.asset && pageSplash.complete && pageSplash.naturalWidth > 0) {
@@ -308,6 +327,7 @@ Module.vl = (function () {
       if (this.record) this.record.push(['image', img, m, alpha, w, h]);
       target.setTransform(m[0], m[1], m[2], m[3], m[4], m[5]);
       target.globalAlpha = alpha;
+      target.imageSmoothingQuality = smoothing(entry, img);
       target.drawImage(img, -w / 2, -h / 2, w, h);
     },
     rect(m, alpha, w, h, r, g, b, a) {
@@ -350,7 +370,10 @@ Module.vl = (function () {
       lctx.globalCompositeOperation = 'destination-in';
       lctx.globalAlpha = 1;
       lctx.setTransform(m[0], m[1], m[2], m[3], m[4], m[5]);
-      if (img) lctx.drawImage(img, x - w / 2, y - h / 2, w, h);
+      if (img) {
+        lctx.imageSmoothingQuality = smoothing(entry, img);
+        lctx.drawImage(img, x - w / 2, y - h / 2, w, h);
+      }
       lctx.globalCompositeOperation = 'source-over';
       target = maskDepth > 0 ? maskLayers[maskDepth - 1].getContext('2d') : ctx;
       target.setTransform(1, 0, 0, 1, 0, 0);
