@@ -6,7 +6,8 @@
 //             cached the app (everything a first visit costs a phone's data plan)
 //   paint     navigation to the first paint of the splash (element timing of #splash), to the
 //             app's first frame (the module hides #splash) and to the interactive chart (the
-//             spine chart's scene shows with all its artwork), cold and from the service worker,
+//             spine chart's scene shows with all its artwork), and the chart after the splash's
+//             paint (the app hands over to the chart 2.1 s after it), cold and from the service worker,
 //             with the network throttled as Lighthouse's mobile profile does (150 ms round trip,
 //             1.6 Mbps down, 750 kbps up) and the CPU slowed 4x
 //
@@ -96,7 +97,7 @@ async function timings(page) {
 }
 
 async function paint(browser, site) {
-  const cold = { splash: [], app: [], chart: [] }, warm = { splash: [], app: [], chart: [] };
+  const cold = { splash: [], app: [], chart: [], afterSplash: [] }, warm = { splash: [], app: [], chart: [], afterSplash: [] };
   for (let run = 0; run < runs; run++) {
     const context = await browser.newContext(phones.dpr3);
     const page = await context.newPage();
@@ -123,12 +124,14 @@ async function paint(browser, site) {
     cold.splash.push(first.splash);
     cold.app.push(first.app);
     cold.chart.push(first.chart);
+    cold.afterSplash.push(first.chart - first.splash);
     await waitForWorker(page);
     await page.reload();
     const second = await timings(page);
     warm.splash.push(second.splash);
     warm.app.push(second.app);
     warm.chart.push(second.chart);
+    warm.afterSplash.push(second.chart - second.splash);
     await context.close();
   }
   const line = (label, values) => {
@@ -138,9 +141,11 @@ async function paint(browser, site) {
   line("cold: navigation to splash paint", cold.splash);
   line("cold: navigation to the app's first frame", cold.app);
   line("cold: navigation to the interactive chart", cold.chart);
+  line("cold: the interactive chart after the splash's paint", cold.afterSplash);
   line("service worker: navigation to splash paint", warm.splash);
   line("service worker: navigation to the app's first frame", warm.app);
   line("service worker: navigation to the interactive chart", warm.chart);
+  line("service worker: the interactive chart after the splash's paint", warm.afterSplash);
 }
 
 const site = await startSite(siteDir, "nginx");
