@@ -143,6 +143,14 @@ Module.vl = (function () {
     if (bitmap.close) bitmap.close();
     else bitmap.width = bitmap.height = 0;
   }
+  // A phone's browser may drop a canvas's pixels (a lost context, as when the page sat in the
+  // background) and gives it back blank: the bitmaps may be gone with it, so they are made
+  // afresh and the app draws its picture again.
+  canvas.addEventListener('contextrestored', () => {
+    for (const bitmap of rasters.values()) forget(bitmap);
+    rasters.clear();
+    wake();
+  });
   const pageSplash = document.getElementById('splash');
   if (pageSplash && pageSplash.dataset.asset && pageSplash.complete && pageSplash.naturalWidth > 0) {
     images.set(pageSplash.dataset.asset, {img: pageSplash, ready: true});

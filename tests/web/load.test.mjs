@@ -90,6 +90,24 @@ describe("the chart's pictures, rasterised ahead", { skip: !haveRealSite() && "n
       assert.ok(counts.copied >= JSON.parse(listed).length, JSON.stringify(counts));
     });
   }
+
+  test("a canvas given back blank is drawn again from fresh bitmaps", async () => {
+    const context = await browser.newContext(phones.dpr3);
+    const page = await context.newPage();
+    await page.goto(site.url);
+    await page.waitForFunction(() => window.vertalineState?.().scene === "Spine" && window.vertalineImagesPending() === 0,
+      null, { timeout: 60000, polling: 10 });
+    await page.waitForTimeout(500);
+    const before = await page.evaluate(() => window.vertalineBench.rasters());
+    // What the browser sends when it gives a lost 2D context back (it cannot be made to lose
+    // one here).
+    await page.evaluate(() => document.querySelector("canvas").dispatchEvent(new Event("contextrestored")));
+    await page.waitForTimeout(500);
+    const after = await page.evaluate(() => window.vertalineBench.rasters());
+    await context.close();
+    // Every picture of the chart's frame made again by the frame that redrew it.
+    assert.ok(after.madeByFrame - before.madeByFrame >= 10, JSON.stringify({ before, after }));
+  });
 });
 
 describe("the web's fonts", () => {
