@@ -78,12 +78,12 @@ Module.vl = (function () {
   // paths on every drawImage (measured at 844x390 x3: 100 ms for the eight largest images of
   // the chart, against 3 ms for the same as bitmaps), so each image is rasterised once per size
   // and the frames copy the bitmap. Sizes go in steps of an eighth of an octave: a bitmap is at
-  // most 9 % larger than drawn (scaled down with high-quality smoothing), and a zoom makes a few
-  // bitmaps, not one a frame. An image drawn larger than RASTER_MAX pixels (the zoomed spine) is
+  // most 9 % larger than drawn (see smoothing below), and a zoom makes a few bitmaps, not one a
+  // frame. An image drawn larger than RASTER_MAX pixels (the zoomed spine) is
   // drawn from its SVG, which the browser clips to the screen. The bitmaps together stay within
   // RASTER_BUDGET pixels, the least recently drawn going first.
   const RASTER_MAX = 6e6, RASTER_BUDGET = 20e6;
-  const rasters = new Map();  // "name|w|h" -> canvas, least recently drawn first
+  const rasters = new Map();  // "name|w|h" -> canvas or ImageBitmap, least recently drawn first
   let rasterPixels = 0;
   // What the frames drew: bitmaps made (while preparing, or by a frame itself) and copied.
   const rasterCounts = {prepared: 0, madeByFrame: 0, copied: 0, fromSvg: 0, made: []};
@@ -118,10 +118,11 @@ Module.vl = (function () {
         forget(rasters.get(oldKey));
         rasters.delete(oldKey);
       }
-      // A canvas only records what is drawn into it; the pixels are made when it is first
-      // drawn from, which for a prepared picture would be in the chart's frame after all.
-      // Taking an ImageBitmap of it makes them now (and gives the frames the browser's own
-      // bitmap, a texture where it draws with the GPU).
+      // A canvas only records what is drawn into it and makes its pixels when first drawn
+      // from: for a prepared picture that would be in the chart's frame after all (measured
+      // from the worker with the CPU slowed 4x: 0.25 s of that frame). A prepared picture is
+      // taken as an ImageBitmap at once instead (the browser's own bitmap, a texture where it
+      // draws with the GPU), which left none of it to the frame.
       if (preparingNow && window.createImageBitmap) {
         const canvasBitmap = bitmap;
         createImageBitmap(canvasBitmap).then((made) => {
