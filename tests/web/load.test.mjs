@@ -70,16 +70,21 @@ describe("the chart's pictures, rasterised ahead", { skip: !haveRealSite() && "n
     await browser?.close();
     await site?.close();
   });
+  // A first visit on the phone, until the chart shows with its artwork and has settled.
+  async function chartShown(phone) {
+    const context = await browser.newContext(phone);
+    const page = await context.newPage();
+    await page.goto(site.url);
+    await page.waitForFunction(() => window.vertalineState?.().scene === "Spine" && window.vertalineImagesPending() === 0,
+      null, { timeout: 60000, polling: 10 });
+    await page.waitForTimeout(500);
+    return { context, page };
+  }
 
   for (const [label, phone] of [["844x390 at 3", phones.dpr3], ["915x412 at 2.625", {
     viewport: { width: 915, height: 412 }, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true }]]) {
     test(`the chart's first frames copy bitmaps made before them (${label})`, async () => {
-      const context = await browser.newContext(phone);
-      const page = await context.newPage();
-      await page.goto(site.url);
-      await page.waitForFunction(() => window.vertalineState?.().scene === "Spine" && window.vertalineImagesPending() === 0,
-        null, { timeout: 60000, polling: 10 });
-      await page.waitForTimeout(500);
+      const { context, page } = await chartShown(phone);
       const counts = await page.evaluate(() => window.vertalineBench.rasters());
       await context.close();
       const listed = (await (await fetch(site.url)).text()).match(/const chartArtwork = (\[[^\]]*\]);/)[1];
@@ -92,12 +97,7 @@ describe("the chart's pictures, rasterised ahead", { skip: !haveRealSite() && "n
   }
 
   test("a canvas given back blank is drawn again from fresh bitmaps", async () => {
-    const context = await browser.newContext(phones.dpr3);
-    const page = await context.newPage();
-    await page.goto(site.url);
-    await page.waitForFunction(() => window.vertalineState?.().scene === "Spine" && window.vertalineImagesPending() === 0,
-      null, { timeout: 60000, polling: 10 });
-    await page.waitForTimeout(500);
+    const { context, page } = await chartShown(phones.dpr3);
     const before = await page.evaluate(() => window.vertalineBench.rasters());
     // What the browser sends when it gives a lost 2D context back (it cannot be made to lose
     // one here).
