@@ -20,7 +20,13 @@ void App::systemEvent(SystemEvent event) {
     if (!m_started) return;
     AppContext& ctx = m_ctx;
     switch (event) {
-        case SystemEvent::Start: ctx.runtime.after(100, [&ctx] { ctx.scenes.openScene("SplashScreen"); }); break;
+        case SystemEvent::Start:
+            // Where the host has already shown the splash picture itself (the browser's page,
+            // while the app's code loaded), the splash is on screen: the scene takes it over at
+            // once and its time runs from that paint (see splash_scene.cpp).
+            ctx.runtime.after(ctx.splashShownBeforeStart > 0 ? 0 : 100,
+                              [&ctx] { ctx.scenes.openScene("SplashScreen"); });
+            break;
         case SystemEvent::Resume:
             ctx.settings.loadSettings();
             ctx.runtime.after(100, [&ctx] {

@@ -90,15 +90,17 @@ TEST_F(Startup, SplashGrowsInThenHandsOverToTheSpineChart) {
     EXPECT_FALSE(run->device().activityIndicator());
 }
 
-// The browser's page painted the splash picture before the app's code had loaded: the app's
-// splash shows it at full size from its first frame, and the chart is asked for 2100 ms after
-// the page's paint (never earlier than the scene's own start), not 2100 ms after the scene.
+// The browser's page painted the splash picture before the app's code had loaded: the splash
+// scene takes it over at once, at full size, and its times count from the page's paint: the
+// indicator 2000 ms and the chart 2100 ms after it, each at once when the download took longer.
 TEST_F(Startup, SplashShownByTheHostBeforeTheStartCountsTowardsItsTime) {
     struct Case {
         double shownBefore;
-        double indicatorAt;  // runtime time the indicator comes up; the chart 100 ms later
+        double indicatorAt;  // runtime time the indicator comes up
+        double chartAt;      // and the chart is asked for
     };
-    for (const Case c : {Case{500, 1500}, Case{1899, 101}, Case{1900, 100}, Case{4000, 100}}) {
+    for (const Case c :
+         {Case{500, 1500, 1600}, Case{1899, 101, 201}, Case{1950, 50, 150}, Case{2050, 0, 50}, Case{4000, 0, 0}}) {
         SCOPED_TRACE(c.shownBefore);
         test::ScratchDir dir;
         AppOptions o;
@@ -107,26 +109,34 @@ TEST_F(Startup, SplashShownByTheHostBeforeTheStartCountsTowardsItsTime) {
         HeadlessRun r(o);
         r.host().context().splashShownBeforeStart = c.shownBefore;
         r.launch();
-        r.runtime().advanceTo(100);
-        const ImageObject* splash = findImage(r.runtime(), "SplashScreen.png");
-        ASSERT_NE(splash, nullptr);
-        EXPECT_EQ(splash->alpha, 1) << "no grow-in: the picture stays as the page showed it";
-        EXPECT_EQ(splash->xScale, 1);
-        if (c.indicatorAt > 100) {
+        r.runtime().advanceTo(0);
+        if (c.chartAt > 0) {
+            EXPECT_EQ(r.host().scenes().currentName(), "SplashScreen") << "the scene opens with the app";
+            const ImageObject* splash = findImage(r.runtime(), "SplashScreen.png");
+            ASSERT_NE(splash, nullptr);
+            EXPECT_EQ(splash->alpha, 1) << "no grow-in: the picture stays as the page showed it";
+            EXPECT_EQ(splash->xScale, 1);
+        }
+        if (c.indicatorAt > 0) {
             r.runtime().advanceTo(c.indicatorAt - 0.5);
             EXPECT_FALSE(r.device().activityIndicator());
         }
         r.runtime().advanceTo(c.indicatorAt);
-        EXPECT_TRUE(r.device().activityIndicator());
-        r.runtime().advanceTo(c.indicatorAt + 99.5);
-        EXPECT_EQ(r.host().scenes().currentName(), "SplashScreen");
-        r.runtime().advanceTo(c.indicatorAt + 100);
+        if (c.chartAt > c.indicatorAt) {
+            EXPECT_TRUE(r.device().activityIndicator());
+            r.runtime().advanceTo(c.chartAt - 0.5);
+            EXPECT_EQ(r.host().scenes().currentName(), "SplashScreen");
+        }
+        r.runtime().advanceTo(c.chartAt);
         EXPECT_EQ(r.host().scenes().currentName(), "Spine");
+        EXPECT_TRUE(r.device().activityIndicator()) << "the chart hides it 100 ms after its build";
+        r.runtime().advanceTo(c.chartAt + 100);
+        EXPECT_FALSE(r.device().activityIndicator());
 
         // A later splash (a resume with AppResumes on it) grows in afresh.
         dir.write("data.txt", "FirstPlay=0~AppResumes=SplashScreen~DirectionStep=Step0~whatDevice=Android~");
         r.host().app().systemEvent(SystemEvent::Resume);
-        r.runtime().advanceTo(c.indicatorAt + 300);
+        r.runtime().advanceTo(c.chartAt + 300);
         ASSERT_EQ(r.host().scenes().currentName(), "SplashScreen");
         const ImageObject* again = findImage(r.runtime(), "SplashScreen.png");
         ASSERT_NE(again, nullptr);
