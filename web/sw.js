@@ -15,6 +15,7 @@ const PRECACHE = ["%PRECACHE%"];
 const NEVER_CACHED = [/\/RSS_App\//];
 
 self.addEventListener("install", (event) => {
+  addStaticRoutes(event);
   event.waitUntil(
     (async () => {
       const cache = await caches.open(CACHE);
@@ -26,6 +27,25 @@ self.addEventListener("install", (event) => {
     })(),
   );
 });
+
+// Where the browser can route requests itself (Chromium's static routing), the app's files come
+// straight from this build's cache and the feeds straight from the network, without starting
+// this worker: a patient opening the app from the home screen otherwise waits for the worker's
+// start (about 0.1 s on a phone) before the page's first byte. A file missing from the cache
+// goes to the network, as the fetch handler below does. Requests with a query (the automation
+// parameters of a test run) are left to the fetch handler, which looks pages up without it.
+function addStaticRoutes(event) {
+  if (typeof event.addRoutes !== "function" || typeof URLPattern !== "function") return;
+  const scope = new URL(self.registration.scope);
+  const inScope = (pathname) => new URLPattern({ protocol: scope.protocol.slice(0, -1), hostname: scope.hostname,
+                                                 port: scope.port, pathname, search: "" });
+  const escape = (text) => text.replace(/[\\:*?+(){}]/g, "\\$&");
+  event.addRoutes([
+    { condition: { urlPattern: inScope(escape(scope.pathname) + "*/RSS_App/*") }, source: "network" },
+    { condition: { urlPattern: inScope(escape(scope.pathname) + "RSS_App/*") }, source: "network" },
+    { condition: { urlPattern: inScope(escape(scope.pathname) + "*"), requestMethod: "GET" }, source: { cacheName: CACHE } },
+  ]).catch((error) => console.warn("service worker routes:", error));
+}
 
 self.addEventListener("activate", (event) => {
   event.waitUntil(

@@ -95,10 +95,14 @@ async function checkOffline(browser, url, root, kind) {
 
     const feedOnline = await page.evaluate(async () => {
       const response = await fetch("RSS_App/FindChiroList_KY.xml");
-      return { status: response.status, items: (await response.text()).split("<item>").length - 1 };
+      const text = await response.text();
+      const [entry] = performance.getEntriesByName(response.url);
+      return { status: response.status, items: text.split("<item>").length - 1, source: entry.workerMatchedSourceType };
     });
     assert.equal(feedOnline.status, 200);
     assert.ok(feedOnline.items > 0);
+    // Chromium routes feeds past the worker, straight to the network.
+    assert.equal(feedOnline.source, "network");
     const after = await waitForWorker(page);
     assert.deepEqual(after.cached.filter((p) => p.includes("RSS_App")), [], "a feed was cached");
 
@@ -106,6 +110,15 @@ async function checkOffline(browser, url, root, kind) {
     await page.reload();
     await pollPage(page, started[kind], undefined, 15000);
     if (kind === "fixture") assert.equal(await page.evaluate(() => window.fixtureApp.answer), 42);
+    // The page and every file of the app came from the build's cache by the browser's own
+    // routing, which needs no start of the worker.
+    const routed = await page.evaluate(() => ({
+      page: performance.getEntriesByType("navigation")[0].workerMatchedSourceType,
+      files: performance.getEntriesByType("resource").map((e) => `${new URL(e.name).pathname} ${e.workerMatchedSourceType}`),
+    }));
+    assert.equal(routed.page, "cache");
+    assert.ok(routed.files.length > 0);
+    assert.deepEqual(routed.files.filter((f) => !f.endsWith(" cache")), []);
     const feedOffline = await page.evaluate(async () => {
       try {
         await fetch("RSS_App/FindChiroList_KY.xml");
