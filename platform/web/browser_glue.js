@@ -87,53 +87,100 @@ Module.vl = (function () {
   let rasterPixels = 0;
   // What the frames drew: bitmaps made (while preparing, or by a frame itself) and copied.
   const rasterCounts = {prepared: 0, madeByFrame: 0, copied: 0, fromSvg: 0, made: []};
-  let preparingNow = false;
   const sizeStep = (pixels) => Math.ceil(8 * Math.log2(Math.max(pixels, 1)) - 1e-9);
-  function picture(name, entry, m, w, h) {
+  // The bitmap size for an image drawn w x h through m, or null when it is drawn from its SVG.
+  function rasterSize(m, w, h) {
     const pw = Math.abs(w) * Math.hypot(m[0], m[1]), ph = Math.abs(h) * Math.hypot(m[2], m[3]);
-    const sw = sizeStep(pw), sh = sizeStep(ph);
-    const rw = Math.ceil(Math.pow(2, sw / 8) - 1e-6), rh = Math.ceil(Math.pow(2, sh / 8) - 1e-6);
-    if (!(rw * rh <= RASTER_MAX)) {
+    const rw = Math.ceil(Math.pow(2, sizeStep(pw) / 8) - 1e-6), rh = Math.ceil(Math.pow(2, sizeStep(ph) / 8) - 1e-6);
+    return rw * rh <= RASTER_MAX ? {rw, rh} : null;
+  }
+  function keep(key, bitmap) {
+    rasterPixels += bitmap.width * bitmap.height;
+    while (rasterPixels > RASTER_BUDGET && rasters.size > 0) {
+      const oldKey = rasters.keys().next().value;
+      forget(rasters.get(oldKey));
+      rasters.delete(oldKey);
+    }
+    rasters.set(key, bitmap);
+  }
+  function picture(name, entry, m, w, h) {
+    const size = rasterSize(m, w, h);
+    if (!size) {
       rasterCounts.fromSvg++;
       return entry.img;
     }
-    const key = name + '|' + rw + '|' + rh;
+    const key = name + '|' + size.rw + '|' + size.rh;
     let bitmap = rasters.get(key);
     if (bitmap) {
-      rasters.delete(key);
-      if (!preparingNow) rasterCounts.copied++;
-    } else {
-      rasterCounts[preparingNow ? 'prepared' : 'madeByFrame']++;
-      if (!preparingNow && rasterCounts.made.length < 100) rasterCounts.made.push(key);
-      bitmap = document.createElement('canvas');
-      bitmap.width = rw;
-      bitmap.height = rh;
+      rasters.delete(key);  // to the most recently drawn end
+      rasters.set(key, bitmap);
+      rasterCounts.copied++;
+      return bitmap;
+    }
+    rasterCounts.madeByFrame++;
+    if (rasterCounts.made.length < 100) rasterCounts.made.push(key);
+    bitmap = document.createElement('canvas');
+    bitmap.width = size.rw;
+    bitmap.height = size.rh;
+    const c = bitmap.getContext('2d');
+    c.imageSmoothingEnabled = true;
+    c.imageSmoothingQuality = 'high';
+    c.drawImage(entry.img, 0, 0, size.rw, size.rh);
+    keep(key, bitmap);
+    return bitmap;
+  }
+  // A picture made ahead, before a frame asks for it: the browser rasterises an SVG image into
+  // an ImageBitmap of the asked size off the page's thread (measured with the CPU slowed 4x:
+  // the chart's background at 2532 x 1744 took 55 ms with the page's thread free against
+  // 160 to 320 ms of it through a canvas; the pixels are the canvas's, byte for byte). Where the
+  // browser cannot (no resize option, or it refuses the SVG), the picture is rasterised through
+  // a canvas in an idle moment instead.
+  const making = new Set();  // keys of bitmaps on their way
+  function prepareNow(name, entry, m, w, h) {
+    const size = rasterSize(m, w, h);
+    if (!size) return;
+    const key = name + '|' + size.rw + '|' + size.rh;
+    if (rasters.has(key) || making.has(key)) return;
+    const throughCanvas = () => {
+      if (rasters.has(key)) return;
+      const bitmap = document.createElement('canvas');
+      bitmap.width = size.rw;
+      bitmap.height = size.rh;
       const c = bitmap.getContext('2d');
       c.imageSmoothingEnabled = true;
       c.imageSmoothingQuality = 'high';
-      c.drawImage(entry.img, 0, 0, rw, rh);
-      rasterPixels += rw * rh;
-      while (rasterPixels > RASTER_BUDGET && rasters.size > 0) {
-        const oldKey = rasters.keys().next().value;
-        forget(rasters.get(oldKey));
-        rasters.delete(oldKey);
-      }
+      c.drawImage(entry.img, 0, 0, size.rw, size.rh);
+      rasterCounts.prepared++;
+      keep(key, bitmap);
       // A canvas only records what is drawn into it and makes its pixels when first drawn
-      // from: for a prepared picture that would be in the chart's frame after all (measured
-      // from the worker with the CPU slowed 4x: 0.25 s of that frame). A prepared picture is
-      // taken as an ImageBitmap at once instead (the browser's own bitmap, a texture where it
-      // draws with the GPU), which left none of it to the frame.
-      if (preparingNow && window.createImageBitmap) {
-        const canvasBitmap = bitmap;
-        createImageBitmap(canvasBitmap).then((made) => {
-          if (rasters.get(key) === canvasBitmap) rasters.set(key, made);
+      // from, which would be in the chart's frame after all: it is taken as an ImageBitmap.
+      if (window.createImageBitmap) {
+        createImageBitmap(bitmap).then((made) => {
+          if (rasters.get(key) === bitmap) rasters.set(key, made);
           else made.close();
-          canvasBitmap.width = canvasBitmap.height = 0;
+          bitmap.width = bitmap.height = 0;
         }, () => {});
       }
-    }
-    rasters.set(key, bitmap);
-    return bitmap;
+    };
+    if (!window.createImageBitmap) return idle(throughCanvas);
+    making.add(key);
+    createImageBitmap(entry.img, {resizeWidth: size.rw, resizeHeight: size.rh, resizeQuality: 'high'}).then((made) => {
+      making.delete(key);
+      if (made.width !== size.rw || made.height !== size.rh) {
+        made.close();
+        return idle(throughCanvas);
+      }
+      if (rasters.has(key)) return made.close();  // a frame made its own meanwhile
+      rasterCounts.prepared++;
+      keep(key, made);
+    }, () => {
+      making.delete(key);
+      idle(throughCanvas);
+    });
+  }
+  function idle(work) {
+    if (window.requestIdleCallback) requestIdleCallback(work, {timeout: 1000});
+    else setTimeout(work, 0);
   }
   // A bitmap is drawn at 92 to 100 % of its size, where bilinear filtering looks as the
   // browser's best and costs half as much (measured: 7 ms against 14 ms for a whole-screen
@@ -166,39 +213,30 @@ Module.vl = (function () {
   window.vertalineImagesPending = () => pending;
 
   // The artwork the page names for the chart's first frame, with its size there in content
-  // units: asked for while the module downloads and, once in, rasterised at that size in the
-  // page's idle moments, so the chart's build (a busy time for the page) finds it in and ready
-  // to copy (measured with the CPU slowed 4x: the first frame of the chart rasterising its own
-  // pictures took 0.5 s of a 0.85 s task). The page's splash picture goes first: the app's
-  // splash draws it. A guess that misses (another screen shape or pose) costs nothing more
-  // than the frame rasterising the picture itself.
-  const toPrepare = [];
-  let preparing = false;
-  function prepareSoon() {
-    if (preparing || toPrepare.length === 0) return;
-    preparing = true;
-    const next = () => {
-      preparing = false;
-      const item = toPrepare.shift();
-      const entry = images.get(item.name);
-      // Held upright, the page asks for the phone to be turned; nothing is drawn yet.
-      if (entry && entry.ready && canvas.width >= canvas.height) {
-        const scale = Math.min(canvas.width / 480, canvas.height / 320);
-        const cover = item.cover ? Math.max(1, canvas.width / scale / item.w, canvas.height / scale / item.h) : 1;
-        preparingNow = true;
-        picture(item.name, entry, [scale, 0, 0, scale, 0, 0], item.w * cover, item.h * cover);
-        preparingNow = false;
-      }
-      prepareSoon();
-    };
-    if (window.requestIdleCallback) requestIdleCallback(next, {timeout: 1000});
-    else setTimeout(next, 0);
-  }
+  // units: asked for while the module downloads and, once in, rasterised at that size ahead,
+  // so the chart's build (a busy time for the page) finds it ready to copy (measured with the
+  // CPU slowed 4x: the first frame of the chart rasterising its own pictures took 0.5 s of a
+  // 0.85 s task). A guess that misses (another screen shape or pose) costs nothing more than
+  // the frame rasterising the picture itself.
   function prepare(item) {
-    toPrepare.push(item);
-    prepareSoon();
+    const entry = images.get(item.name);
+    // Held upright, the page asks for the phone to be turned; nothing is drawn yet.
+    if (!entry || !entry.ready || canvas.width < canvas.height) return;
+    const scale = Math.min(canvas.width / 480, canvas.height / 320);
+    const cover = item.cover ? Math.max(1, canvas.width / scale / item.w, canvas.height / scale / item.h) : 1;
+    prepareNow(item.name, entry, [scale, 0, 0, scale, 0, 0], item.w * cover, item.h * cover);
   }
-  if (images.has('SplashScreen.png')) prepare({name: 'SplashScreen.png', w: 610, h: 420, cover: true});
+  // The page's splash picture: the app draws it only with its activity indicator, 2000 ms
+  // after the page's paint (until then the page's own picture stands in for the app's splash
+  // frames, see browser_main.cpp). It is rasterised ahead, after the chart's artwork, when the
+  // app has started early enough for that frame; on a slow first download the chart comes
+  // straight after the start and the picture is never drawn.
+  function prepareSplash() {
+    const shown = Module.vl.splashShownMs();
+    if (images.has('SplashScreen.png') && shown > 0 && shown < 1500) {
+      prepare({name: 'SplashScreen.png', w: 610, h: 420, cover: true});
+    }
+  }
   (Module.chartArtwork || []).forEach((art) => {
     const name = art.file.replace(/\.svg$/, '.png');
     const entry = image(name);
@@ -491,7 +529,10 @@ Module.vl = (function () {
         return 0;
       }
     },
-    runtimeReady() { running = true; },
+    runtimeReady() {
+      running = true;
+      prepareSplash();
+    },
     firstFrameDrawn() {
       started = true;
       handOver();

@@ -29,6 +29,7 @@
 #include "platform/render/device_layer.h"
 #include "platform/render/frame_renderer.h"
 #include "platform/render/view_mapping.h"
+#include "platform/scene/scene_manager.h"
 #include "platform/services/console.h"
 #include "platform/services/shaped_text_measurer.h"
 #include "platform/web/semantics.h"
@@ -291,7 +292,11 @@ struct BrowserApp {
     double startMs = 0;
     bool firstFrame = true;
     bool indicatorDrawn = false;  // the last frame drawn showed the activity indicator
-    std::string saved;            // the settings file as last written to storage
+    // The page's own splash picture covers the canvas (until the app's first drawn frame), at
+    // this canvas size.
+    bool pageSplashUp = false;
+    int pageSplashWidth = 0, pageSplashHeight = 0;
+    std::string saved;  // the settings file as last written to storage
     int activeTouch = -1;
 };
 
@@ -340,7 +345,21 @@ EM_BOOL frame(double timeMs, void*) {
     const bool indicator = app.device.activityIndicator();
     // The indicator going away changes the picture too (nothing else may be redrawn then).
     const bool indicatorGone = app.indicatorDrawn && !indicator;
-    if (resized || indicator || indicatorGone || app.forceRedraw || runtime.needsRedraw()) {
+    // While the page's splash picture still covers the canvas and the app would draw just that
+    // picture (its first scene, the splash that took the page's picture over, without the
+    // indicator, on the screen as it was), the canvas beneath is left as it is: that frame
+    // would rasterise the whole-screen picture (0.3 to 0.5 s of a phone's main thread) only to
+    // be hidden. The first frame drawn is the indicator's or the chart's, and the page hands
+    // over to it as to any first frame.
+    const vl::SceneManager& scenes = app.host->scenes();
+    const bool pageStandsIn = app.pageSplashUp && !indicator && w == app.pageSplashWidth && h == app.pageSplashHeight &&
+                              scenes.scenesOpened() <= 1 &&
+                              (scenes.scenesOpened() == 0 || scenes.currentName() == "SplashScreen");
+    if (pageStandsIn) {
+        runtime.clearRedraw();
+        app.forceRedraw = true;
+    } else if (resized || indicator || indicatorGone || app.forceRedraw || runtime.needsRedraw()) {
+        app.pageSplashUp = false;
         vl::DeviceLayerState layer{indicator, runtime.now(), std::nullopt, "", nullptr, app.host->keyboard().ringBox()};
         app.renderer->draw(runtime.stage(), layer);
         app.semantics->sync(app.renderer->mapping());
@@ -530,6 +549,9 @@ int main() {
     g_app->startMs = emscripten_performance_now();
     // The page's own splash picture has shown for this long: the app's splash takes it over.
     g_app->host->context().splashShownBeforeStart = vl_js_splash_shown_ms();
+    g_app->pageSplashUp = g_app->host->context().splashShownBeforeStart > 0;
+    g_app->pageSplashWidth = vl_js_canvas_width();
+    g_app->pageSplashHeight = vl_js_canvas_height();
     g_app->host->launch();
     ensureLoop();
     return 0;

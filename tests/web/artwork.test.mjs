@@ -133,9 +133,11 @@ describe("the page's splash", { skip: !fs.existsSync(vertaline) && `no native ap
   }
 });
 
-// From the page's splash to the app's: screenshots while the app starts and shows its splash
-// (up to 1.2 s after its first frame, and before the indicator comes up 2 s after the page's
-// paint) all show the page's picture.
+// From the page's splash to the app's: screenshots from the page's paint until 1.9 s after it
+// (the app starts meanwhile; the indicator comes up over the splash at 2 s) all show the page's
+// picture, and so does the app's frame that the page hands over to (the real app's first frame
+// is the indicator's, 2 s after the paint: until then the page's picture stands in for the
+// app's splash; it is read from the canvas the moment the page's picture goes).
 for (const [label, siteOf] of [["stand-in app", () => packageFixture(tempDir("site"), "A")],
                                ...(haveRealSite() ? [["web build", () => realSite]] : [])]) {
   test(`${label}: the hand-over from the page's splash to the app's shows no jump`, async () => {
@@ -145,20 +147,29 @@ for (const [label, siteOf] of [["stand-in app", () => packageFixture(tempDir("si
     try {
       const context = await browser.newContext(phones.dpr3);
       const page = await context.newPage();
+      await page.addInitScript(() => {
+        new MutationObserver((_, observer) => {
+          const splash = document.getElementById("splash");
+          if (splash && splash.hidden) {
+            observer.disconnect();
+            window.handedOverFrame = document.getElementById("canvas").toDataURL("image/png");
+          }
+        }).observe(document, { attributes: true, subtree: true, attributeFilter: ["hidden"] });
+      });
       await page.goto(site.url, { waitUntil: "commit" });
       await page.waitForFunction(() => document.getElementById("splash")?.complete);
       // CSS-pixel shots: quick enough for several a second, and a jump shows at any scale.
       const shots = [await page.screenshot({ scale: "css" })];
-      await page.waitForFunction(() => {
-        const splash = document.getElementById("splash");
-        return splash.hidden || getComputedStyle(splash).display === "none";
-      }, null, { timeout: 60000 });
-      const hidden = Date.now();
-      // Until the indicator comes up over the splash, 2 s after the page painted it.
+      const firstInPixels = await page.screenshot({ scale: "device" });
+      await page.waitForFunction(() => window.vertalineSplashPaintedAt() !== null);
       const before = () => page.evaluate(() => performance.now() < window.vertalineSplashPaintedAt() + 1900);
-      while (Date.now() - hidden < 1200 && (await before())) shots.push(await page.screenshot({ scale: "css" }));
+      while (await before()) shots.push(await page.screenshot({ scale: "css" }));
+      const handedOver = await page.waitForFunction(() => window.handedOverFrame, null, { timeout: 60000 });
+      const frame = Buffer.from((await handedOver.jsonValue()).replace(/^data:image\/png;base64,/, ""), "base64");
       await context.close();
       shots.forEach((shot, i) => fs.writeFileSync(path.join(work, `${i}.png`), shot));
+      fs.writeFileSync(path.join(work, "first-pixels.png"), firstInPixels);
+      fs.writeFileSync(path.join(work, "frame.png"), frame);
       const pictures = await startSite(work, "node");
       const compare = await browser.newPage();
       await compare.goto(pictures.url + "0.png");
@@ -166,9 +177,10 @@ for (const [label, siteOf] of [["stand-in app", () => packageFixture(tempDir("si
       for (let i = 1; i < shots.length; i++) {
         results.push(await compare.evaluate(comparePicturesInPage, { a: "/0.png", b: `/${i}.png`, width: 844, height: 390 }));
       }
+      results.push(await compare.evaluate(comparePicturesInPage, { a: "/first-pixels.png", b: "/frame.png", width: 2532, height: 1170 }));
       await pictures.close();
       const worst = results.reduce((w, r) => (r.meanAbs > w.meanAbs ? r : w), { meanAbs: 0 });
-      console.log(`${label}: ${results.length} frames after the page's splash, worst ${JSON.stringify(worst)}`);
+      console.log(`${label}: ${results.length} pictures after the page's paint (the last the frame handed over to), worst ${JSON.stringify(worst)}`);
       assert.ok(results.length >= 3, "too few frames to see a hand-over");
       for (const [i, r] of results.entries()) {
         assert.ok(!r.error && r.meanAbs < LIMITS.meanAbs && r.farFraction < LIMITS.farFraction, `frame ${i + 1}: ${JSON.stringify(r)}`);
