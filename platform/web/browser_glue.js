@@ -228,14 +228,11 @@ Module.vl = (function () {
   }
   // The page's splash picture: the app draws it only with its activity indicator, 2000 ms
   // after the page's paint (until then the page's own picture stands in for the app's splash
-  // frames, see browser_main.cpp). It is rasterised ahead, after the chart's artwork, when the
-  // app has started early enough for that frame; on a slow first download the chart comes
-  // straight after the start and the picture is never drawn.
-  function prepareSplash() {
-    const shown = Module.vl.splashShownMs();
-    if (images.has('SplashScreen.png') && shown > 0 && shown < 1500) {
-      prepare({name: 'SplashScreen.png', w: 610, h: 420, cover: true});
-    }
+  // frames, see browser_main.cpp), so it is made ahead only where the browser makes bitmaps off
+  // the page's thread: the app may start just before that frame (measured: 2.04 to 2.06 s after
+  // the paint on a first visit, where the frame rasterising it itself took 0.3 s).
+  if (images.has('SplashScreen.png') && window.createImageBitmap) {
+    prepare({name: 'SplashScreen.png', w: 610, h: 420, cover: true});
   }
   (Module.chartArtwork || []).forEach((art) => {
     const name = art.file.replace(/\.svg$/, '.png');
@@ -529,10 +526,7 @@ Module.vl = (function () {
         return 0;
       }
     },
-    runtimeReady() {
-      running = true;
-      prepareSplash();
-    },
+    runtimeReady() { running = true; },
     firstFrameDrawn() {
       started = true;
       handOver();
