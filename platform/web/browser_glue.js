@@ -119,14 +119,18 @@ Module.vl = (function () {
     }
     rasterCounts.madeByFrame++;
     if (rasterCounts.made.length < 100) rasterCounts.made.push(key);
-    bitmap = document.createElement('canvas');
+    bitmap = throughCanvas(entry, size);
+    keep(key, bitmap);
+    return bitmap;
+  }
+  function throughCanvas(entry, size) {
+    const bitmap = document.createElement('canvas');
     bitmap.width = size.rw;
     bitmap.height = size.rh;
     const c = bitmap.getContext('2d');
     c.imageSmoothingEnabled = true;
     c.imageSmoothingQuality = 'high';
     c.drawImage(entry.img, 0, 0, size.rw, size.rh);
-    keep(key, bitmap);
     return bitmap;
   }
   // A picture made ahead, before a frame asks for it: the browser rasterises an SVG image into
@@ -141,15 +145,9 @@ Module.vl = (function () {
     if (!size) return;
     const key = name + '|' + size.rw + '|' + size.rh;
     if (rasters.has(key) || making.has(key)) return;
-    const throughCanvas = () => {
+    const inIdleMoment = () => {
       if (rasters.has(key)) return;
-      const bitmap = document.createElement('canvas');
-      bitmap.width = size.rw;
-      bitmap.height = size.rh;
-      const c = bitmap.getContext('2d');
-      c.imageSmoothingEnabled = true;
-      c.imageSmoothingQuality = 'high';
-      c.drawImage(entry.img, 0, 0, size.rw, size.rh);
+      const bitmap = throughCanvas(entry, size);
       rasterCounts.prepared++;
       keep(key, bitmap);
       // A canvas only records what is drawn into it and makes its pixels when first drawn
@@ -162,20 +160,20 @@ Module.vl = (function () {
         }, () => {});
       }
     };
-    if (!window.createImageBitmap) return idle(throughCanvas);
+    if (!window.createImageBitmap) return idle(inIdleMoment);
     making.add(key);
     createImageBitmap(entry.img, {resizeWidth: size.rw, resizeHeight: size.rh, resizeQuality: 'high'}).then((made) => {
       making.delete(key);
       if (made.width !== size.rw || made.height !== size.rh) {
         made.close();
-        return idle(throughCanvas);
+        return idle(inIdleMoment);
       }
       if (rasters.has(key)) return made.close();  // a frame made its own meanwhile
       rasterCounts.prepared++;
       keep(key, made);
     }, () => {
       making.delete(key);
-      idle(throughCanvas);
+      idle(inIdleMoment);
     });
   }
   function idle(work) {

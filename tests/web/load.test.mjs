@@ -71,9 +71,10 @@ describe("the chart's pictures, rasterised ahead", { skip: !haveRealSite() && "n
     await site?.close();
   });
   // A first visit on the phone, until the chart shows with its artwork and has settled.
-  async function chartShown(phone) {
+  async function chartShown(phone, initScript) {
     const context = await browser.newContext(phone);
     const page = await context.newPage();
+    if (initScript) await page.addInitScript(initScript);
     await page.goto(site.url);
     await page.waitForFunction(() => window.vertalineState?.().scene === "Spine" && window.vertalineImagesPending() === 0,
       null, { timeout: 60000, polling: 10 });
@@ -81,10 +82,19 @@ describe("the chart's pictures, rasterised ahead", { skip: !haveRealSite() && "n
     return { context, page };
   }
 
-  for (const [label, phone] of [["844x390 at 3", phones.dpr3], ["915x412 at 2.625", {
-    viewport: { width: 915, height: 412 }, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true }]]) {
+  // A browser that will not rasterise an SVG image into a bitmap of its own (the third case)
+  // has the pictures made through a canvas in idle moments instead.
+  const refusesSvgBitmaps = () => {
+    const made = window.createImageBitmap;
+    window.createImageBitmap = (source, ...rest) =>
+      source instanceof HTMLImageElement ? Promise.reject(new DOMException("refused", "InvalidStateError"))
+                                         : made(source, ...rest);
+  };
+  for (const [label, phone, initScript] of [["844x390 at 3", phones.dpr3], ["915x412 at 2.625", {
+    viewport: { width: 915, height: 412 }, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true }],
+                                            ["844x390 at 3, no bitmaps of SVG images", phones.dpr3, refusesSvgBitmaps]]) {
     test(`the chart's first frames copy bitmaps made before them (${label})`, async () => {
-      const { context, page } = await chartShown(phone);
+      const { context, page } = await chartShown(phone, initScript);
       const counts = await page.evaluate(() => window.vertalineBench.rasters());
       await context.close();
       const listed = (await (await fetch(site.url)).text()).match(/const chartArtwork = (\[[^\]]*\]);/)[1];
