@@ -94,6 +94,7 @@ Module.vl = (function () {
     const rw = Math.ceil(Math.pow(2, sizeStep(pw) / 8) - 1e-6), rh = Math.ceil(Math.pow(2, sizeStep(ph) / 8) - 1e-6);
     return rw * rh <= RASTER_MAX ? {rw, rh} : null;
   }
+  const rasterKey = (name, size) => name + '|' + size.rw + '|' + size.rh;
   function keep(key, bitmap) {
     rasterPixels += bitmap.width * bitmap.height;
     while (rasterPixels > RASTER_BUDGET && rasters.size > 0) {
@@ -109,7 +110,7 @@ Module.vl = (function () {
       rasterCounts.fromSvg++;
       return entry.img;
     }
-    const key = name + '|' + size.rw + '|' + size.rh;
+    const key = rasterKey(name, size);
     let bitmap = rasters.get(key);
     if (bitmap) {
       rasters.delete(key);  // to the most recently drawn end
@@ -133,17 +134,27 @@ Module.vl = (function () {
     c.drawImage(entry.img, 0, 0, size.rw, size.rh);
     return bitmap;
   }
-  // A picture made ahead, before a frame asks for it: the browser rasterises an SVG image into
-  // an ImageBitmap of the asked size off the page's thread (measured with the CPU slowed 4x:
-  // the chart's background at 2532 x 1744 took 55 ms with the page's thread free against
-  // 160 to 320 ms of it through a canvas; the pixels are the canvas's, byte for byte). Where the
-  // browser cannot (no resize option, or it refuses the SVG), the picture is rasterised through
-  // a canvas in an idle moment instead.
+  // Pictures made ahead, before a frame asks for them: the artwork the page names for the
+  // chart's first frame, with its size there in content units (asked for while the module
+  // downloads), and the splash picture (below), so the chart's build (a busy time for the page)
+  // finds them ready to copy (measured with the CPU slowed 4x: the first frame of the chart
+  // rasterising its own pictures took 0.5 s of a 0.85 s task). A guess that misses (another
+  // screen shape or pose) costs nothing more than the frame rasterising the picture itself.
+  // The browser rasterises an SVG image into an ImageBitmap of the asked size off the page's
+  // thread (the chart's background at 2532 x 1744 took 55 ms with the page's thread free,
+  // against 160 to 320 ms of it through a canvas; the pixels are the canvas's, byte for byte).
+  // Where the browser cannot (no resize option, or it refuses the SVG), the picture is
+  // rasterised through a canvas in an idle moment instead.
   const making = new Set();  // keys of bitmaps on their way
-  function prepareNow(name, entry, m, w, h) {
-    const size = rasterSize(m, w, h);
+  function prepare(item) {
+    const entry = images.get(item.name);
+    // Held upright, the page asks for the phone to be turned; nothing is drawn yet.
+    if (!entry || !entry.ready || canvas.width < canvas.height) return;
+    const scale = Math.min(canvas.width / 480, canvas.height / 320);
+    const cover = item.cover ? Math.max(1, canvas.width / scale / item.w, canvas.height / scale / item.h) : 1;
+    const size = rasterSize([scale, 0, 0, scale, 0, 0], item.w * cover, item.h * cover);
     if (!size) return;
-    const key = name + '|' + size.rw + '|' + size.rh;
+    const key = rasterKey(item.name, size);
     if (rasters.has(key) || making.has(key)) return;
     const inIdleMoment = () => {
       if (rasters.has(key)) return;
@@ -210,20 +221,6 @@ Module.vl = (function () {
   }
   window.vertalineImagesPending = () => pending;
 
-  // The artwork the page names for the chart's first frame, with its size there in content
-  // units: asked for while the module downloads and, once in, rasterised at that size ahead,
-  // so the chart's build (a busy time for the page) finds it ready to copy (measured with the
-  // CPU slowed 4x: the first frame of the chart rasterising its own pictures took 0.5 s of a
-  // 0.85 s task). A guess that misses (another screen shape or pose) costs nothing more than
-  // the frame rasterising the picture itself.
-  function prepare(item) {
-    const entry = images.get(item.name);
-    // Held upright, the page asks for the phone to be turned; nothing is drawn yet.
-    if (!entry || !entry.ready || canvas.width < canvas.height) return;
-    const scale = Math.min(canvas.width / 480, canvas.height / 320);
-    const cover = item.cover ? Math.max(1, canvas.width / scale / item.w, canvas.height / scale / item.h) : 1;
-    prepareNow(item.name, entry, [scale, 0, 0, scale, 0, 0], item.w * cover, item.h * cover);
-  }
   // The page's splash picture: the app draws it only with its activity indicator, 2000 ms
   // after the page's paint (until then the page's own picture stands in for the app's splash
   // frames, see browser_main.cpp), so it is made ahead only where the browser makes bitmaps off
