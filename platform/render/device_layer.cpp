@@ -92,12 +92,14 @@ void addFocusRing(Group& g, const Box& box) {
     frame(box, 2, kRing);
 }
 
+constexpr double kIndicatorHalf = 26;  // half the side of the indicator's dark square
+
 void addIndicator(Group& g, double timeMs, const ContentMetrics& metrics) {
     auto spinner = std::make_shared<Group>(0);
     spinner->x = metrics.midX;
     spinner->y = metrics.midY;
     g.insert(spinner);
-    addRect(*spinner, -26, -26, 52, 52, Color{0, 0, 0, 150});
+    addRect(*spinner, -kIndicatorHalf, -kIndicatorHalf, 2 * kIndicatorHalf, 2 * kIndicatorHalf, Color{0, 0, 0, 150});
     constexpr int kSpokes = 12;
     // One step every 1/12 s: the leading spoke goes round once a second.
     const int lead = static_cast<int>(std::floor(std::max(0.0, timeMs) / (1000.0 / kSpokes))) % kSpokes;
@@ -112,6 +114,10 @@ void addIndicator(Group& g, double timeMs, const ContentMetrics& metrics) {
 }
 
 }  // namespace
+
+Box indicatorBox(const ContentMetrics& metrics) {
+    return Box{metrics.midX - kIndicatorHalf, metrics.midY - kIndicatorHalf, 2 * kIndicatorHalf, 2 * kIndicatorHalf};
+}
 
 std::shared_ptr<Group> buildDeviceLayer(const DeviceLayerState& state, TextMeasurer& measurer,
                                         const ContentMetrics& metrics) {

@@ -31,6 +31,10 @@ struct DeviceLayerState {
     std::optional<Box> focusRing;  // content-space box of the focused object
 };
 
+// The content-space box the activity indicator covers (a backend that shows it apart from the
+// rest of the picture draws just this box).
+Box indicatorBox(const ContentMetrics& metrics);
+
 // Null when there is nothing to show.
 std::shared_ptr<Group> buildDeviceLayer(const DeviceLayerState& state, TextMeasurer& measurer,
                                         const ContentMetrics& metrics);

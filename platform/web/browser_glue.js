@@ -18,6 +18,7 @@ Module.vl = (function () {
   let overlay = null;
   let overlayTimer = 0;
   let alertBox = null;
+  let indicator = null;      // the activity indicator's canvas, once it has shown
 
   // A new tab that cannot reach back into the app. (Opened with 'noopener', window.open
   // returns null whether or not the tab opened, so the link is cut afterwards instead.)
@@ -221,14 +222,6 @@ Module.vl = (function () {
   }
   window.vertalineImagesPending = () => pending;
 
-  // The page's splash picture: the app draws it only with its activity indicator, 2000 ms
-  // after the page's paint (until then the page's own picture stands in for the app's splash
-  // frames, see browser_main.cpp), so it is made ahead only where the browser makes bitmaps off
-  // the page's thread: the app may start just before that frame (measured: 2.04 to 2.06 s after
-  // the paint on a first visit, where the frame rasterising it itself took 0.3 s).
-  if (images.has('SplashScreen.png') && window.createImageBitmap) {
-    prepare({name: 'SplashScreen.png', w: 610, h: 420, cover: true});
-  }
   (Module.chartArtwork || []).forEach((art) => {
     const name = art.file.replace(/\.svg$/, '.png');
     const entry = image(name);
@@ -357,6 +350,32 @@ Module.vl = (function () {
       ctx.imageSmoothingQuality = 'high';
     },
     endFrame() { handOver(); },
+    // The activity indicator's own small canvas over the page (the app's picture, the page's
+    // splash, the overlay and the alert), at x, y, w x h pixels of the main canvas; it blocks
+    // nothing and says nothing to a screen reader.
+    beginIndicator(x, y, w, h) {
+      if (!indicator) {
+        indicator = document.createElement('canvas');
+        indicator.setAttribute('aria-hidden', 'true');
+        indicator.style.cssText = 'position:fixed;pointer-events:none;z-index:25';
+        document.body.appendChild(indicator);
+      }
+      const r = canvas.getBoundingClientRect();
+      const sx = r.width / canvas.width, sy = r.height / canvas.height;
+      if (indicator.width !== w) indicator.width = w;
+      if (indicator.height !== h) indicator.height = h;
+      indicator.style.left = (r.left + x * sx) + 'px';
+      indicator.style.top = (r.top + y * sy) + 'px';
+      indicator.style.width = (w * sx) + 'px';
+      indicator.style.height = (h * sy) + 'px';
+      indicator.hidden = false;
+      target = indicator.getContext('2d');
+      target.setTransform(1, 0, 0, 1, 0, 0);
+      target.globalAlpha = 1;
+      target.clearRect(0, 0, w, h);
+    },
+    endIndicator() { target = ctx; },
+    hideIndicator() { if (indicator) indicator.hidden = true; },
     rasterCounts,
     record: null,  // the benchmark's list of one frame's drawing calls, while it records
     image(name, m, alpha, w, h) {

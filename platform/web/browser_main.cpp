@@ -43,6 +43,10 @@ namespace {
 
 EM_JS(void, vl_js_begin_frame, (int width, int height), { Module.vl.beginFrame(width, height); });
 EM_JS(void, vl_js_end_frame, (), { Module.vl.endFrame(); });
+EM_JS(void, vl_js_begin_indicator, (int x, int y, int width, int height),
+      { Module.vl.beginIndicator(x, y, width, height); });
+EM_JS(void, vl_js_end_indicator, (), { Module.vl.endIndicator(); });
+EM_JS(void, vl_js_hide_indicator, (), { Module.vl.hideIndicator(); });
 EM_JS(void, vl_js_image,
       (const char* asset, double a, double b, double c, double d, double e, double f, double alpha, double w, double h),
       {
@@ -203,12 +207,37 @@ public:
     CanvasRenderer(vl::ShapedTextMeasurer& measurer, const vl::ContentMetrics& metrics)
         : m_measurer(measurer), m_metrics(metrics) {}
 
+    // The stage and the device layer, but for the activity indicator: that has a small canvas
+    // of its own above the page (drawIndicator). A phone's native indicator is the system's
+    // own view over the app, and so is this one: the canvas is drawn only when the app's
+    // picture changes, not on every frame the indicator turns. Measured with the CPU slowed 4x
+    // in Chromium's software canvas at 844x390 x3: every drawn frame of the whole canvas cost 65
+    // to 70 ms of the page's thread to hand to the compositor, beside drawing it; the
+    // indicator's frame before the chart 0.2 s; the chart's own frame waited for it.
     void draw(const vl::Group& stage, const vl::DeviceLayerState& device) override {
         vl_js_begin_frame(m_width, m_height);
         const vl::Affine toPixels = m_mapping.contentToPixels();
         drawChildren(stage, toPixels * stage.localTransform(), 1.0);
-        if (auto layer = vl::buildDeviceLayer(device, m_measurer, m_metrics)) drawObject(*layer, toPixels, 1.0);
+        vl::DeviceLayerState rest = device;
+        rest.indicator = false;
+        if (auto layer = vl::buildDeviceLayer(rest, m_measurer, m_metrics)) drawObject(*layer, toPixels, 1.0);
         vl_js_end_frame();
+    }
+    // The indicator as it turns at timeMs, into its own canvas over the pixels of the main
+    // canvas it covers (whole pixels, so it lands on the same pixel grid).
+    void drawIndicator(double timeMs) {
+        const vl::Box box = vl::indicatorBox(m_metrics);
+        const vl::Point from = m_mapping.toPixels({box.x, box.y});
+        const vl::Point to = m_mapping.toPixels({box.x + box.w, box.y + box.h});
+        const int x0 = static_cast<int>(std::floor(from.x)) - 1, y0 = static_cast<int>(std::floor(from.y)) - 1;
+        const int x1 = static_cast<int>(std::ceil(to.x)) + 1, y1 = static_cast<int>(std::ceil(to.y)) + 1;
+        vl_js_begin_indicator(x0, y0, x1 - x0, y1 - y0);
+        vl::DeviceLayerState state;
+        state.indicator = true;
+        state.timeMs = timeMs;
+        if (auto layer = vl::buildDeviceLayer(state, m_measurer, m_metrics))
+            drawObject(*layer, vl::Affine::translation(-x0, -y0) * m_mapping.contentToPixels(), 1.0);
+        vl_js_end_indicator();
     }
     void resize(int pixelWidth, int pixelHeight) override {
         m_width = pixelWidth;
@@ -291,7 +320,9 @@ struct BrowserApp {
     bool forceRedraw = true;  // an image arrived, the alert or the overlay changed
     double startMs = 0;
     bool firstFrame = true;
-    bool indicatorDrawn = false;  // the last frame drawn showed the activity indicator
+    long framesDrawn = 0;
+    bool indicatorShown = false;  // the indicator's canvas shows
+    long indicatorStep = -1;      // the indicator's step when it was drawn last
     // The page's own splash picture covers the canvas (until the app's first drawn frame), at
     // this canvas size.
     bool pageSplashUp = false;
@@ -325,6 +356,10 @@ void saveSettings() {
 
 void ensureLoop();
 
+// The loop sleeps when the app's next timer is further away than this, and wakes this much
+// earlier than it.
+constexpr double kSleepAfterMs = 150, kWakeBeforeMs = 120;
+
 // One animation frame: downloads' completions, the clock to real time (it stands still while a
 // download the app waits for is under way), and a drawing only when the picture may have
 // changed (or the indicator turns, or the canvas changed size). When nothing is due for a while
@@ -342,40 +377,58 @@ EM_BOOL frame(double timeMs, void*) {
     if (app.host->http().poll() > 0) app.forceRedraw = true;
     runtime.advanceTo(timeMs - app.startMs);
     app.device.syncOverlay(app.renderer->mapping(), resized);
-    const bool indicator = app.device.activityIndicator();
-    // The indicator going away changes the picture too (nothing else may be redrawn then).
-    const bool indicatorGone = app.indicatorDrawn && !indicator;
+    // The indicator shows while the app asks for it and while it waits for a download (its
+    // clock held, as on the desktop).
+    const bool indicator = app.device.activityIndicator() || app.host->http().busy();
     // While the page's splash picture still covers the canvas and the app would draw just that
-    // picture (its first scene, the splash that took the page's picture over, without the
-    // indicator, on the screen as it was), the canvas beneath is left as it is: that frame
-    // would rasterise the whole-screen picture (0.3 to 0.5 s of a phone's main thread) only to
-    // be hidden. The first frame drawn is the indicator's or the chart's, and the page hands
-    // over to it as to any first frame.
+    // picture (its first scene, the splash that took the page's picture over, on the screen as
+    // it was), the canvas beneath is left as it is: that frame would rasterise the whole-screen
+    // picture (0.3 to 0.5 s of a phone's main thread) only to be hidden. The indicator comes up
+    // over the page's picture in its own canvas; the first frame drawn is the chart's, and the
+    // page hands over to it as to any first frame.
     const vl::SceneManager& scenes = app.host->scenes();
-    const bool pageStandsIn = app.pageSplashUp && !indicator && w == app.pageSplashWidth && h == app.pageSplashHeight &&
+    const bool pageStandsIn = app.pageSplashUp && w == app.pageSplashWidth && h == app.pageSplashHeight &&
                               scenes.scenesOpened() <= 1 &&
                               (scenes.scenesOpened() == 0 || scenes.currentName() == "SplashScreen");
     if (pageStandsIn) {
         runtime.clearRedraw();
         app.forceRedraw = true;
-    } else if (resized || indicator || indicatorGone || app.forceRedraw || runtime.needsRedraw()) {
+    } else if (resized || app.forceRedraw || runtime.needsRedraw()) {
         app.pageSplashUp = false;
-        vl::DeviceLayerState layer{indicator, runtime.now(), std::nullopt, "", nullptr, app.host->keyboard().ringBox()};
+        vl::DeviceLayerState layer{false, runtime.now(), std::nullopt, "", nullptr, app.host->keyboard().ringBox()};
         app.renderer->draw(runtime.stage(), layer);
+        ++app.framesDrawn;
         app.semantics->sync(app.renderer->mapping());
         runtime.clearRedraw();
         app.forceRedraw = false;
-        app.indicatorDrawn = indicator;
         if (app.firstFrame) {
             app.firstFrame = false;
             vl_js_first_frame_drawn();
         }
     }
+    // The indicator turns by the page's clock (the app's stands still during a download); it
+    // is drawn again when its leading spoke moves on (12 times a second) or the screen changed.
+    if (indicator) {
+        const double turnMs = timeMs - app.startMs;
+        const long step = static_cast<long>(std::floor(turnMs * 12 / 1000));
+        if (!app.indicatorShown || resized || step != app.indicatorStep) {
+            app.renderer->drawIndicator(turnMs);
+            app.indicatorShown = true;
+            app.indicatorStep = step;
+        }
+    } else if (app.indicatorShown) {
+        vl_js_hide_indicator();
+        app.indicatorShown = false;
+    }
     saveSettings();
     const double idleFor = runtime.nextWakeTime() - runtime.now();
-    if (!indicator && !app.host->http().busy() && !runtime.needsRedraw() && idleFor > 50) {
+    // The page's timer wakes the loop a while before the app's next timer is due, and animation
+    // frames carry it to the due time: a page's timer may come late on a busy phone (measured
+    // with the CPU slowed 4x: 50 ms late, so the splash's hand-over to the chart came late).
+    if (!indicator && !app.host->http().busy() && !runtime.needsRedraw() && idleFor > kSleepAfterMs) {
         app.looping = false;
-        if (std::isfinite(idleFor)) emscripten_set_timeout([](void*) { ensureLoop(); }, idleFor - 20, nullptr);
+        if (std::isfinite(idleFor))
+            emscripten_set_timeout([](void*) { ensureLoop(); }, idleFor - kWakeBeforeMs, nullptr);
         return EM_FALSE;
     }
     return EM_TRUE;
@@ -469,7 +522,8 @@ EMSCRIPTEN_KEEPALIVE char* vl_run_script(const char* text, int width, int height
 }
 
 // What the live app shows, for the page's tests: the scene, the alert's title, the overlay's
-// address and the addresses handed to the browser, as JSON. The caller frees the text.
+// address, the addresses handed to the browser and how many frames the canvas has drawn, as
+// JSON. The caller frees the text.
 EMSCRIPTEN_KEEPALIVE char* vl_state() {
     std::string out = "{}";
     if (g_app) {
@@ -480,7 +534,7 @@ EMSCRIPTEN_KEEPALIVE char* vl_state() {
               ",\"web\":" + (web ? jsonString(web->url) : "null") + ",\"opened\":[";
         const auto& opened = g_app->device.opened();
         for (std::size_t i = 0; i < opened.size(); ++i) out += (i ? "," : "") + jsonString(opened[i]);
-        out += "]}";
+        out += "],\"framesDrawn\":" + std::to_string(g_app->framesDrawn) + "}";
     }
     char* copy = static_cast<char*>(std::malloc(out.size() + 1));
     std::memcpy(copy, out.c_str(), out.size() + 1);

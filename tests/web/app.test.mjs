@@ -143,6 +143,39 @@ describe("the app in the browser", { skip }, () => {
     await context.close();
   });
 
+  test("while a clinic feed downloads, the indicator turns over the picture, which is not drawn again", async () => {
+    const { context, page, lines } = await openApp(browser, site, phones.dpr3);
+    let release;
+    const held = new Promise((resolve) => { release = resolve; });
+    await page.route(/\/RSS_App\//, async (route) => {
+      await held;
+      await route.continue();
+    });
+    const indicator = () => {
+      const c = [...document.querySelectorAll("canvas")].find((x) => x.id !== "canvas");
+      return c && !c.hidden ? c.toDataURL() : null;
+    };
+    await openIllinoisList(page, lines);
+    await page.waitForFunction(indicator, null, { timeout: 10000 });
+    // (The frame of the tap that asked for the list may still come.)
+    await page.waitForTimeout(200);
+    const drawn = await page.evaluate(() => window.vertalineState().framesDrawn);
+    const pictures = new Set();
+    for (let i = 0; i < 6; i++) {
+      pictures.add(await page.evaluate(indicator));
+      await page.waitForTimeout(110);
+    }
+    assert.ok(!pictures.has(null) && pictures.size > 1, "the indicator shows and turns");
+    assert.equal(await page.evaluate(() => window.vertalineState().framesDrawn), drawn, "the canvas is not drawn again");
+    // The feed arrives: the indicator goes and the list is drawn.
+    release();
+    await page.waitForFunction((drawn) => {
+      const c = [...document.querySelectorAll("canvas")].find((x) => x.id !== "canvas");
+      return c.hidden && window.vertalineState().framesDrawn > drawn;
+    }, drawn, { timeout: 10000 });
+    await context.close();
+  });
+
   test("the back gesture and Escape are the app's back: the clinic picker returns to the chart", async () => {
     const { context, page, lines } = await openApp(browser, site, phones.dpr3);
     const url = page.url();

@@ -134,12 +134,14 @@ describe("the page's splash", { skip: !fs.existsSync(vertaline) && `no native ap
 });
 
 // From the page's splash to the app's: screenshots from the page's paint until 1.9 s after it
-// (the app starts meanwhile; the indicator comes up over the splash at 2 s) all show the page's
-// picture, and so does the app's frame that the page hands over to (the real app's first frame
-// is the indicator's, 2 s after the paint: until then the page's picture stands in for the
-// app's splash; it is read from the canvas the moment the page's picture goes).
-for (const [label, siteOf] of [["stand-in app", () => packageFixture(tempDir("site"), "A")],
-                               ...(haveRealSite() ? [["web build", () => realSite]] : [])]) {
+// (the app starts meanwhile) all show the page's picture, and so does the app's frame that the
+// page hands over to (read from the canvas the moment the page's picture goes).
+// The real app draws no splash of its own under the page's picture: the activity indicator
+// comes up over it at 2 s in a canvas of its own, where the app draws it (centred, 52 content
+// units a side), and the first frame the page hands over to is the chart's: the screenshots
+// go on until then.
+for (const [label, siteOf, real] of [["stand-in app", () => packageFixture(tempDir("site"), "A"), false],
+                                     ...(haveRealSite() ? [["web build", () => realSite, true]] : [])]) {
   test(`${label}: the hand-over from the page's splash to the app's shows no jump`, async () => {
     const browser = await launchLikeAPhone();
     const site = await startSite(siteOf());
@@ -150,23 +152,46 @@ for (const [label, siteOf] of [["stand-in app", () => packageFixture(tempDir("si
       await page.addInitScript(() => {
         new MutationObserver((_, observer) => {
           const splash = document.getElementById("splash");
+          const indicator = [...document.querySelectorAll("canvas")].find((c) => c.id !== "canvas");
+          if (splash && !splash.hidden && indicator && !indicator.hidden && !window.indicatorOverSplash) {
+            const canvas = document.getElementById("canvas").getBoundingClientRect();
+            window.indicatorOverSplash = { box: indicator.getBoundingClientRect().toJSON(), canvas: canvas.toJSON() };
+          }
           if (splash && splash.hidden) {
             observer.disconnect();
             window.handedOverFrame = document.getElementById("canvas").toDataURL("image/png");
+            window.handedOverScene = window.vertalineState ? window.vertalineState().scene : null;
           }
-        }).observe(document, { attributes: true, subtree: true, attributeFilter: ["hidden"] });
+        }).observe(document, { attributes: true, childList: true, subtree: true, attributeFilter: ["hidden"] });
       });
       await page.goto(site.url, { waitUntil: "commit" });
       await page.waitForFunction(() => document.getElementById("splash")?.complete);
-      // CSS-pixel shots: quick enough for several a second, and a jump shows at any scale.
+      // CSS-pixel shots: quick enough for several a second, and a jump shows at any scale. A
+      // shot is kept only where the page's picture still showed once it was taken.
       const shots = [await page.screenshot({ scale: "css" })];
       const firstInPixels = await page.screenshot({ scale: "device" });
       await page.waitForFunction(() => window.vertalineSplashPaintedAt() !== null);
-      const before = () => page.evaluate(() => performance.now() < window.vertalineSplashPaintedAt() + 1900);
-      while (await before()) shots.push(await page.screenshot({ scale: "css" }));
+      // Until 1.9 s after the paint (the stand-in's own splash shows on), or for the real app
+      // until its chart takes over.
+      const keep = () => page.evaluate((real) => (real ? !document.getElementById("splash").hidden
+        : performance.now() < window.vertalineSplashPaintedAt() + 1900), real);
+      while (await keep()) {
+        const shot = await page.screenshot({ scale: "css" });
+        if (!real || (await keep())) shots.push(shot);
+      }
       const handedOver = await page.waitForFunction(() => window.handedOverFrame, null, { timeout: 60000 });
       const frame = Buffer.from((await handedOver.jsonValue()).replace(/^data:image\/png;base64,/, ""), "base64");
+      const { scene, indicator } = await page.evaluate(() => ({ scene: window.handedOverScene, indicator: window.indicatorOverSplash }));
       await context.close();
+      if (real) {
+        assert.equal(scene, "Spine", "the first frame drawn is the chart's");
+        assert.ok(indicator, "the indicator came up over the page's splash");
+        const { box, canvas } = indicator;
+        const unit = canvas.height / 320;  // content units to CSS pixels on a landscape phone
+        assert.ok(Math.abs(box.x + box.width / 2 - (canvas.x + canvas.width / 2)) < 1 &&
+                  Math.abs(box.y + box.height / 2 - (canvas.y + canvas.height / 2)) < 1, JSON.stringify(indicator));
+        assert.ok(box.width >= 52 * unit && box.width < 52 * unit + 2, JSON.stringify(indicator));
+      }
       shots.forEach((shot, i) => fs.writeFileSync(path.join(work, `${i}.png`), shot));
       fs.writeFileSync(path.join(work, "first-pixels.png"), firstInPixels);
       fs.writeFileSync(path.join(work, "frame.png"), frame);
@@ -177,10 +202,10 @@ for (const [label, siteOf] of [["stand-in app", () => packageFixture(tempDir("si
       for (let i = 1; i < shots.length; i++) {
         results.push(await compare.evaluate(comparePicturesInPage, { a: "/0.png", b: `/${i}.png`, width: 844, height: 390 }));
       }
-      results.push(await compare.evaluate(comparePicturesInPage, { a: "/first-pixels.png", b: "/frame.png", width: 2532, height: 1170 }));
+      if (!real) results.push(await compare.evaluate(comparePicturesInPage, { a: "/first-pixels.png", b: "/frame.png", width: 2532, height: 1170 }));
       await pictures.close();
       const worst = results.reduce((w, r) => (r.meanAbs > w.meanAbs ? r : w), { meanAbs: 0 });
-      console.log(`${label}: ${results.length} pictures after the page's paint (the last the frame handed over to), worst ${JSON.stringify(worst)}`);
+      console.log(`${label}: ${results.length} pictures after the page's paint${real ? "" : " (the last the frame handed over to)"}, worst ${JSON.stringify(worst)}`);
       assert.ok(results.length >= 3, "too few frames to see a hand-over");
       for (const [i, r] of results.entries()) {
         assert.ok(!r.error && r.meanAbs < LIMITS.meanAbs && r.farFraction < LIMITS.farFraction, `frame ${i + 1}: ${JSON.stringify(r)}`);
