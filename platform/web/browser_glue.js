@@ -86,8 +86,9 @@ Module.vl = (function () {
   const RASTER_MAX = 6e6, RASTER_BUDGET = 20e6;
   const rasters = new Map();  // "name|w|h" -> canvas or ImageBitmap, least recently drawn first
   let rasterPixels = 0;
-  // What the frames drew: bitmaps made (while preparing, or by a frame itself) and copied.
-  const rasterCounts = {prepared: 0, madeByFrame: 0, copied: 0, fromSvg: 0, made: []};
+  // What the frames drew: bitmaps made (ahead for the chart, whole for a picture at rest, or by
+  // a frame itself) and copied.
+  const rasterCounts = {prepared: 0, madeWhole: 0, madeByFrame: 0, copied: 0, fromSvg: 0, made: []};
   const sizeStep = (pixels) => Math.ceil(8 * Math.log2(Math.max(pixels, 1)) - 1e-9);
   // The bitmap size for an image drawn w x h through m, or null when it is drawn from its SVG.
   function rasterSize(m, w, h) {
@@ -135,58 +136,104 @@ Module.vl = (function () {
     c.drawImage(entry.img, 0, 0, size.rw, size.rh);
     return bitmap;
   }
-  // Pictures made ahead, before a frame asks for them: the artwork the page names for the
-  // chart's first frame, with its size there in content units (asked for while the module
-  // downloads), and the splash picture (below), so the chart's build (a busy time for the page)
-  // finds them ready to copy (measured with the CPU slowed 4x: the first frame of the chart
-  // rasterising its own pictures took 0.5 s of a 0.85 s task). A guess that misses (another
-  // screen shape or pose) costs nothing more than the frame rasterising the picture itself.
+  // A picture at rest is drawn from a bitmap of exactly its size on the screen, pixel for
+  // pixel at whole pixels, with its left-right mirroring made in the bitmap: Chromium's
+  // software canvas copies such a bitmap nine times as fast as it scales one (measured with
+  // the CPU slowed 4x at 844x390 x3: the chart's background 7 ms against 62 ms, scaled or
+  // mirrored), and a frame of the chart draws about 4.5 million pixels of pictures. Such a
+  // bitmap is made (off the page's thread) for a picture drawn upright at the same size in two
+  // frames running (not while it zooms) and for the chart's first frame ahead; until it is
+  // there, the frame draws the picture as above. It lands at most half a pixel from where the
+  // scaled picture would, and a bitmap a pixel larger or smaller than the size drawn is taken
+  // as it is.
+  const NEAR = [[0, 0], [1, 0], [-1, 0], [0, 1], [0, -1], [1, 1], [-1, -1], [1, -1], [-1, 1]];
+  const wholeKey = (name, rw, rh, mirror) => name + '|' + rw + '|' + rh + (mirror ? '|mirrored' : '');
+  function wholePixels(name, entry, m, w, h) {
+    if (m[1] !== 0 || m[2] !== 0 || m[3] <= 0 || m[0] === 0) return null;
+    const mirror = m[0] < 0;
+    const pw = Math.abs(w * m[0]), ph = h * m[3];
+    const rw = Math.round(pw), rh = Math.round(ph);
+    if (rw < 1 || rh < 1 || rw * rh > RASTER_MAX) return null;
+    // (Not destructured: emscripten's minifier mangles destructuring in a for...of.)
+    for (const near of NEAR) {
+      const key = wholeKey(name, rw + near[0], rh + near[1], mirror);
+      const bitmap = rasters.get(key);
+      if (!bitmap) continue;
+      rasters.delete(key);  // to the most recently drawn end
+      rasters.set(key, bitmap);
+      rasterCounts.copied++;
+      return {bitmap, x: Math.round(m[4] - bitmap.width / 2), y: Math.round(m[5] - bitmap.height / 2)};
+    }
+    const key = wholeKey(name, rw, rh, mirror);
+    if (entry.lastDrawn === key) makeWhole(name, entry, rw, rh, mirror, false);
+    entry.lastDrawn = key;
+    return null;
+  }
   // The browser rasterises an SVG image into an ImageBitmap of the asked size off the page's
   // thread (the chart's background at 2532 x 1744 took 55 ms with the page's thread free,
-  // against 160 to 320 ms of it through a canvas; the pixels are the canvas's, byte for byte).
-  // Where the browser cannot (no resize option, or it refuses the SVG), the picture is
-  // rasterised through a canvas in an idle moment instead.
+  // against 160 to 320 ms of it through a canvas; the pixels are the canvas's, byte for byte);
+  // a mirrored one is then turned round through a canvas in an idle moment. Where the browser
+  // cannot (no resize option, or it refuses the SVG), the picture is rasterised through a
+  // canvas in an idle moment instead.
   const making = new Set();  // keys of bitmaps on their way
+  function makeWhole(name, entry, rw, rh, mirror, ahead) {
+    const key = wholeKey(name, rw, rh, mirror);
+    if (rasters.has(key) || making.has(key)) return;
+    making.add(key);
+    const done = (bitmap) => {
+      making.delete(key);
+      if (rasters.has(key)) {
+        if (bitmap.close) bitmap.close();
+        else bitmap.width = bitmap.height = 0;
+        return;
+      }
+      rasterCounts[ahead ? 'prepared' : 'madeWhole']++;
+      keep(key, bitmap);
+    };
+    // Through a canvas (turned round where mirrored), taken as an ImageBitmap where the browser
+    // can: a canvas only records what is drawn into it and makes its pixels when first drawn
+    // from, which would be in a frame after all.
+    const throughCanvasWhole = (source) => idle(() => {
+      const bitmap = document.createElement('canvas');
+      bitmap.width = rw;
+      bitmap.height = rh;
+      const c = bitmap.getContext('2d');
+      c.imageSmoothingEnabled = true;
+      c.imageSmoothingQuality = 'high';
+      if (mirror) c.setTransform(-1, 0, 0, 1, rw, 0);
+      c.drawImage(source, 0, 0, rw, rh);
+      if (source.close) source.close();
+      if (!window.createImageBitmap) return done(bitmap);
+      createImageBitmap(bitmap).then((made) => {
+        bitmap.width = bitmap.height = 0;
+        done(made);
+      }, () => done(bitmap));
+    });
+    if (!window.createImageBitmap) return throughCanvasWhole(entry.img);
+    createImageBitmap(entry.img, {resizeWidth: rw, resizeHeight: rh, resizeQuality: 'high'}).then((made) => {
+      if (made.width !== rw || made.height !== rh) {
+        made.close();
+        return throughCanvasWhole(entry.img);
+      }
+      if (mirror) throughCanvasWhole(made);
+      else done(made);
+    }, () => throughCanvasWhole(entry.img));
+  }
+  // Pictures made ahead, before a frame asks for them: the artwork the page names for the
+  // chart's first frame, with its size there in content units and whether the chart shows it
+  // mirrored (asked for while the module downloads), so the chart's build (a busy time for the
+  // page) finds them ready to copy (measured with the CPU slowed 4x: the first frame of the
+  // chart rasterising its own pictures took 0.5 s of a 0.85 s task). A guess that misses
+  // (another screen shape or pose) costs nothing more than the frame rasterising the picture
+  // itself.
   function prepare(item) {
     const entry = images.get(item.name);
     // Held upright, the page asks for the phone to be turned; nothing is drawn yet.
     if (!entry || !entry.ready || canvas.width < canvas.height) return;
     const scale = Math.min(canvas.width / 480, canvas.height / 320);
     const cover = item.cover ? Math.max(1, canvas.width / scale / item.w, canvas.height / scale / item.h) : 1;
-    const size = rasterSize([scale, 0, 0, scale, 0, 0], item.w * cover, item.h * cover);
-    if (!size) return;
-    const key = rasterKey(item.name, size);
-    if (rasters.has(key) || making.has(key)) return;
-    const inIdleMoment = () => {
-      if (rasters.has(key)) return;
-      const bitmap = throughCanvas(entry, size);
-      rasterCounts.prepared++;
-      keep(key, bitmap);
-      // A canvas only records what is drawn into it and makes its pixels when first drawn
-      // from, which would be in the chart's frame after all: it is taken as an ImageBitmap.
-      if (window.createImageBitmap) {
-        createImageBitmap(bitmap).then((made) => {
-          if (rasters.get(key) === bitmap) rasters.set(key, made);
-          else made.close();
-          bitmap.width = bitmap.height = 0;
-        }, () => {});
-      }
-    };
-    if (!window.createImageBitmap) return idle(inIdleMoment);
-    making.add(key);
-    createImageBitmap(entry.img, {resizeWidth: size.rw, resizeHeight: size.rh, resizeQuality: 'high'}).then((made) => {
-      making.delete(key);
-      if (made.width !== size.rw || made.height !== size.rh) {
-        made.close();
-        return idle(inIdleMoment);
-      }
-      if (rasters.has(key)) return made.close();  // a frame made its own meanwhile
-      rasterCounts.prepared++;
-      keep(key, made);
-    }, () => {
-      making.delete(key);
-      idle(inIdleMoment);
-    });
+    const rw = Math.round(item.w * cover * scale), rh = Math.round(item.h * cover * scale);
+    if (rw * rh <= RASTER_MAX) makeWhole(item.name, entry, rw, rh, !!item.mirror, true);
   }
   function idle(work) {
     if (window.requestIdleCallback) requestIdleCallback(work, {timeout: 1000});
@@ -225,7 +272,7 @@ Module.vl = (function () {
   (Module.chartArtwork || []).forEach((art) => {
     const name = art.file.replace(/\.svg$/, '.png');
     const entry = image(name);
-    const item = {name, w: art.w, h: art.h, cover: art.cover};
+    const item = {name, w: art.w, h: art.h, cover: art.cover, mirror: art.mirror};
     if (entry && entry.ready) prepare(item);
     else images.get(name).prepare = item;
   });
@@ -381,6 +428,18 @@ Module.vl = (function () {
     image(name, m, alpha, w, h) {
       const entry = image(name);
       if (!entry) return;
+      const whole = wholePixels(name, entry, m, w, h);
+      if (whole) {
+        const bitmap = whole.bitmap, x = whole.x, y = whole.y;
+        if (this.record) {
+          this.record.push(['image', bitmap, [1, 0, 0, 1, x + bitmap.width / 2, y + bitmap.height / 2], alpha,
+                            bitmap.width, bitmap.height]);
+        }
+        target.setTransform(1, 0, 0, 1, 0, 0);
+        target.globalAlpha = alpha;
+        target.drawImage(bitmap, x, y);
+        return;
+      }
       const img = picture(name, entry, m, w, h);
       if (this.record) this.record.push(['image', img, m, alpha, w, h]);
       target.setTransform(m[0], m[1], m[2], m[3], m[4], m[5]);
