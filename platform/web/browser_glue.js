@@ -140,7 +140,7 @@ Module.vl = (function () {
   // pixel at whole pixels, with its left-right mirroring made in the bitmap: Chromium's
   // software canvas copies such a bitmap nine times as fast as it scales one (measured with
   // the CPU slowed 4x at 844x390 x3: the chart's background 7 ms against 62 ms, scaled or
-  // mirrored), and a frame of the chart draws about 4.5 million pixels of pictures. Such a
+  // mirrored), and a frame of the chart draws about 7 million pixels of pictures. Such a
   // bitmap is made (off the page's thread) for a picture drawn upright at the same size in two
   // frames running (not while it zooms) and for the chart's first frame ahead; until it is
   // there, the frame draws the picture as above. It lands at most half a pixel from where the

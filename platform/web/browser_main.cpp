@@ -321,6 +321,7 @@ struct BrowserApp {
     double startMs = 0;
     bool firstFrame = true;
     long framesDrawn = 0;
+    bool semanticsDue = false;    // a frame was drawn since the page's elements were brought up to it
     bool indicatorShown = false;  // the indicator's canvas shows
     long indicatorStep = -1;      // the indicator's step when it was drawn last
     // The page's own splash picture covers the canvas (until the app's first drawn frame), at
@@ -355,6 +356,12 @@ void saveSettings() {
 }
 
 void ensureLoop();
+
+void syncSemantics() {
+    if (!g_app || !g_app->semanticsDue) return;
+    g_app->semanticsDue = false;
+    g_app->semantics->sync(g_app->renderer->mapping());
+}
 
 // The loop sleeps when the app's next timer is further away than this, and wakes this much
 // earlier than it.
@@ -398,7 +405,13 @@ EM_BOOL frame(double timeMs, void*) {
         vl::DeviceLayerState layer{false, runtime.now(), std::nullopt, "", nullptr, app.host->keyboard().ringBox()};
         app.renderer->draw(runtime.stage(), layer);
         ++app.framesDrawn;
-        app.semantics->sync(app.renderer->mapping());
+        // The page's elements for screen readers follow in a task of their own right after this
+        // frame's, so the picture does not wait for them (in a profile of the chart's first
+        // frame with the CPU slowed 4x they took about 45 ms, a forced layout among them).
+        if (!app.semanticsDue) {
+            app.semanticsDue = true;
+            emscripten_set_timeout([](void*) { syncSemantics(); }, 0, nullptr);
+        }
         runtime.clearRedraw();
         app.forceRedraw = false;
         if (app.firstFrame) {
