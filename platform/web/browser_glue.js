@@ -87,8 +87,8 @@ Module.vl = (function () {
   const rasters = new Map();  // "name|w|h" -> canvas or ImageBitmap, least recently drawn first
   let rasterPixels = 0;
   // What the frames drew: bitmaps made (ahead for the chart, whole for a picture at rest, or by
-  // a frame itself) and copied.
-  const rasterCounts = {prepared: 0, madeWhole: 0, madeByFrame: 0, copied: 0, fromSvg: 0, made: []};
+  // a frame itself), copied, and upright ones mirrored as drawn.
+  const rasterCounts = {prepared: 0, madeWhole: 0, madeByFrame: 0, copied: 0, turned: 0, fromSvg: 0, made: []};
   const sizeStep = (pixels) => Math.ceil(8 * Math.log2(Math.max(pixels, 1)) - 1e-9);
   // The bitmap size for an image drawn w x h through m, or null when it is drawn from its SVG.
   function rasterSize(m, w, h) {
@@ -165,6 +165,13 @@ Module.vl = (function () {
       return {bitmap, x: Math.round(m[4] - bitmap.width / 2), y: Math.round(m[5] - bitmap.height / 2)};
     }
     const key = wholeKey(name, rw, rh, mirror);
+    // A mirrored bitmap on its way: the upright one, mirrored as it is drawn (as slow as scaling,
+    // but no rasterising in the frame).
+    const upright = unturned.get(key);
+    if (upright) {
+      rasterCounts.turned++;
+      return {bitmap: upright, x: Math.round(m[4] - rw / 2), y: Math.round(m[5] - rh / 2), turn: true};
+    }
     if (entry.lastDrawn === key) makeWhole(name, entry, rw, rh, mirror, false);
     entry.lastDrawn = key;
     return null;
@@ -176,12 +183,17 @@ Module.vl = (function () {
   // cannot (no resize option, or it refuses the SVG), the picture is rasterised through a
   // canvas in an idle moment instead.
   const making = new Set();  // keys of bitmaps on their way
+  const unturned = new Map();  // key of a mirrored bitmap on its way -> the upright one
   function makeWhole(name, entry, rw, rh, mirror, ahead) {
     const key = wholeKey(name, rw, rh, mirror);
     if (rasters.has(key) || making.has(key)) return;
     making.add(key);
     const done = (bitmap) => {
       making.delete(key);
+      if (unturned.has(key)) {
+        unturned.get(key).close();
+        unturned.delete(key);
+      }
       if (rasters.has(key)) {
         if (bitmap.close) bitmap.close();
         else bitmap.width = bitmap.height = 0;
@@ -202,7 +214,6 @@ Module.vl = (function () {
       c.imageSmoothingQuality = 'high';
       if (mirror) c.setTransform(-1, 0, 0, 1, rw, 0);
       c.drawImage(source, 0, 0, rw, rh);
-      if (source.close) source.close();
       if (!window.createImageBitmap) return done(bitmap);
       createImageBitmap(bitmap).then((made) => {
         bitmap.width = bitmap.height = 0;
@@ -215,8 +226,9 @@ Module.vl = (function () {
         made.close();
         return throughCanvasWhole(entry.img);
       }
-      if (mirror) throughCanvasWhole(made);
-      else done(made);
+      if (!mirror) return done(made);
+      unturned.set(key, made);
+      throughCanvasWhole(made);
     }, () => throughCanvasWhole(entry.img));
   }
   // Pictures made ahead, before a frame asks for them: the artwork the page names for the
@@ -430,14 +442,14 @@ Module.vl = (function () {
       if (!entry) return;
       const whole = wholePixels(name, entry, m, w, h);
       if (whole) {
-        const bitmap = whole.bitmap, x = whole.x, y = whole.y;
+        const bitmap = whole.bitmap, bw = bitmap.width, bh = bitmap.height;
+        const at = whole.turn ? [-1, 0, 0, 1, whole.x + bw, whole.y] : [1, 0, 0, 1, whole.x, whole.y];
         if (this.record) {
-          this.record.push(['image', bitmap, [1, 0, 0, 1, x + bitmap.width / 2, y + bitmap.height / 2], alpha,
-                            bitmap.width, bitmap.height]);
+          this.record.push(['image', bitmap, [at[0], 0, 0, 1, at[4] + at[0] * bw / 2, at[5] + bh / 2], alpha, bw, bh]);
         }
-        target.setTransform(1, 0, 0, 1, 0, 0);
+        target.setTransform(at[0], 0, 0, 1, at[4], at[5]);
         target.globalAlpha = alpha;
-        target.drawImage(bitmap, x, y);
+        target.drawImage(bitmap, 0, 0);
         return;
       }
       const img = picture(name, entry, m, w, h);

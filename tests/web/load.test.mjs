@@ -93,16 +93,28 @@ describe("the chart's pictures, rasterised ahead", { skip: !haveRealSite() && "n
       source instanceof HTMLImageElement ? Promise.reject(new DOMException("refused", "InvalidStateError"))
                                          : made(source, ...rest);
   };
+  // A page that gets no idle moment before the chart (a first visit's module arriving late):
+  // the mirrored pictures are not turned round yet, and the frames mirror the upright ones.
+  const noIdleMoments = () => {
+    window.requestIdleCallback = () => 0;
+  };
   for (const [label, phone, initScript] of [["844x390 at 3", phones.dpr3], ["915x412 at 2.625", {
     viewport: { width: 915, height: 412 }, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true }],
-                                            ["844x390 at 3, no bitmaps of SVG images", phones.dpr3, refusesSvgBitmaps]]) {
+                                            ["844x390 at 3, no bitmaps of SVG images", phones.dpr3, refusesSvgBitmaps],
+                                            ["844x390 at 3, no idle moments", phones.dpr3, noIdleMoments]]) {
     test(`the chart's first frames copy bitmaps made before them (${label})`, async () => {
       const { context, page } = await chartShown(phone, initScript);
       const counts = await page.evaluate(() => window.vertalineBench.rasters());
       await context.close();
-      const listed = (await (await fetch(site.url)).text()).match(/const chartArtwork = (\[[^\]]*\]);/)[1];
-      // The listed artwork.
-      assert.equal(counts.prepared, JSON.parse(listed).length, JSON.stringify(counts));
+      const listed = JSON.parse((await (await fetch(site.url)).text()).match(/const chartArtwork = (\[[^\]]*\]);/)[1]);
+      if (initScript === noIdleMoments) {
+        // The upright ones made, the mirrored ones drawn from them.
+        assert.equal(counts.prepared, listed.filter((art) => !art.mirror).length, JSON.stringify(counts));
+        assert.ok(counts.turned > 0, JSON.stringify(counts));
+      } else {
+        // The listed artwork.
+        assert.equal(counts.prepared, listed.length, JSON.stringify(counts));
+      }
       assert.deepEqual(counts.made, [], "bitmaps the frames had to make");
       assert.equal(counts.fromSvg, 0);
       assert.ok(counts.copied > 0, JSON.stringify(counts));
