@@ -84,7 +84,7 @@ Module.vl = (function () {
   // drawn from its SVG, which the browser clips to the screen. The bitmaps together stay within
   // RASTER_BUDGET pixels, the least recently drawn going first.
   const RASTER_MAX = 6e6, RASTER_BUDGET = 20e6;
-  const rasters = new Map();  // "name|w|h" -> canvas or ImageBitmap, least recently drawn first
+  const rasters = new Map();  // "name|w|h[|mirrored]" -> canvas or ImageBitmap, least recently drawn first
   let rasterPixels = 0;
   // What the frames drew: bitmaps made (ahead for the chart, whole for a picture at rest, or by
   // a frame itself), copied, and upright ones mirrored as drawn.
@@ -96,7 +96,16 @@ Module.vl = (function () {
     const rw = Math.ceil(Math.pow(2, sizeStep(pw) / 8) - 1e-6), rh = Math.ceil(Math.pow(2, sizeStep(ph) / 8) - 1e-6);
     return rw * rh <= RASTER_MAX ? {rw, rh} : null;
   }
-  const rasterKey = (name, size) => name + '|' + size.rw + '|' + size.rh;
+  const rasterKey = (name, rw, rh, mirror) => name + '|' + rw + '|' + rh + (mirror ? '|mirrored' : '');
+  // The bitmap under key, moved to the most recently drawn end; undefined when there is none.
+  function copied(key) {
+    const bitmap = rasters.get(key);
+    if (!bitmap) return undefined;
+    rasters.delete(key);
+    rasters.set(key, bitmap);
+    rasterCounts.copied++;
+    return bitmap;
+  }
   function keep(key, bitmap) {
     rasterPixels += bitmap.width * bitmap.height;
     while (rasterPixels > RASTER_BUDGET && rasters.size > 0) {
@@ -112,28 +121,26 @@ Module.vl = (function () {
       rasterCounts.fromSvg++;
       return entry.img;
     }
-    const key = rasterKey(name, size);
-    let bitmap = rasters.get(key);
-    if (bitmap) {
-      rasters.delete(key);  // to the most recently drawn end
-      rasters.set(key, bitmap);
-      rasterCounts.copied++;
-      return bitmap;
-    }
+    const key = rasterKey(name, size.rw, size.rh, false);
+    let bitmap = copied(key);
+    if (bitmap) return bitmap;
     rasterCounts.madeByFrame++;
     if (rasterCounts.made.length < 100) rasterCounts.made.push(key);
-    bitmap = throughCanvas(entry, size);
+    bitmap = throughCanvas(entry.img, size.rw, size.rh, false);
     keep(key, bitmap);
     return bitmap;
   }
-  function throughCanvas(entry, size) {
+  // A picture rasterised by the page's thread into a canvas of rw x rh (turned round where
+  // mirrored).
+  function throughCanvas(source, rw, rh, mirror) {
     const bitmap = document.createElement('canvas');
-    bitmap.width = size.rw;
-    bitmap.height = size.rh;
+    bitmap.width = rw;
+    bitmap.height = rh;
     const c = bitmap.getContext('2d');
     c.imageSmoothingEnabled = true;
     c.imageSmoothingQuality = 'high';
-    c.drawImage(entry.img, 0, 0, size.rw, size.rh);
+    if (mirror) c.setTransform(-1, 0, 0, 1, rw, 0);
+    c.drawImage(source, 0, 0, rw, rh);
     return bitmap;
   }
   // A picture at rest is drawn from a bitmap of exactly its size on the screen, pixel for
@@ -147,7 +154,6 @@ Module.vl = (function () {
   // scaled picture would, and a bitmap a pixel larger or smaller than the size drawn is taken
   // as it is.
   const NEAR = [[0, 0], [1, 0], [-1, 0], [0, 1], [0, -1], [1, 1], [-1, -1], [1, -1], [-1, 1]];
-  const wholeKey = (name, rw, rh, mirror) => name + '|' + rw + '|' + rh + (mirror ? '|mirrored' : '');
   function wholePixels(name, entry, m, w, h) {
     if (m[1] !== 0 || m[2] !== 0 || m[3] <= 0 || m[0] === 0) return null;
     const mirror = m[0] < 0;
@@ -156,15 +162,10 @@ Module.vl = (function () {
     if (rw < 1 || rh < 1 || rw * rh > RASTER_MAX) return null;
     // (Not destructured: emscripten's minifier mangles destructuring in a for...of.)
     for (const near of NEAR) {
-      const key = wholeKey(name, rw + near[0], rh + near[1], mirror);
-      const bitmap = rasters.get(key);
-      if (!bitmap) continue;
-      rasters.delete(key);  // to the most recently drawn end
-      rasters.set(key, bitmap);
-      rasterCounts.copied++;
-      return {bitmap, x: Math.round(m[4] - bitmap.width / 2), y: Math.round(m[5] - bitmap.height / 2)};
+      const bitmap = copied(rasterKey(name, rw + near[0], rh + near[1], mirror));
+      if (bitmap) return {bitmap, x: Math.round(m[4] - bitmap.width / 2), y: Math.round(m[5] - bitmap.height / 2)};
     }
-    const key = wholeKey(name, rw, rh, mirror);
+    const key = rasterKey(name, rw, rh, mirror);
     // A mirrored bitmap on its way: the upright one, mirrored as it is drawn (as slow as scaling,
     // but no rasterising in the frame).
     const upright = unturned.get(key);
@@ -185,20 +186,16 @@ Module.vl = (function () {
   const making = new Set();  // keys of bitmaps on their way
   const unturned = new Map();  // key of a mirrored bitmap on its way -> the upright one
   function makeWhole(name, entry, rw, rh, mirror, ahead) {
-    const key = wholeKey(name, rw, rh, mirror);
+    const key = rasterKey(name, rw, rh, mirror);
     if (rasters.has(key) || making.has(key)) return;
     making.add(key);
     const done = (bitmap) => {
       making.delete(key);
       if (unturned.has(key)) {
-        unturned.get(key).close();
+        release(unturned.get(key));
         unturned.delete(key);
       }
-      if (rasters.has(key)) {
-        if (bitmap.close) bitmap.close();
-        else bitmap.width = bitmap.height = 0;
-        return;
-      }
+      if (rasters.has(key)) return release(bitmap);
       rasterCounts[ahead ? 'prepared' : 'madeWhole']++;
       keep(key, bitmap);
     };
@@ -206,14 +203,7 @@ Module.vl = (function () {
     // can: a canvas only records what is drawn into it and makes its pixels when first drawn
     // from, which would be in a frame after all.
     const throughCanvasWhole = (source) => idle(() => {
-      const bitmap = document.createElement('canvas');
-      bitmap.width = rw;
-      bitmap.height = rh;
-      const c = bitmap.getContext('2d');
-      c.imageSmoothingEnabled = true;
-      c.imageSmoothingQuality = 'high';
-      if (mirror) c.setTransform(-1, 0, 0, 1, rw, 0);
-      c.drawImage(source, 0, 0, rw, rh);
+      const bitmap = throughCanvas(source, rw, rh, mirror);
       if (!window.createImageBitmap) return done(bitmap);
       createImageBitmap(bitmap).then((made) => {
         bitmap.width = bitmap.height = 0;
@@ -255,10 +245,13 @@ Module.vl = (function () {
   // browser's best and costs half as much (measured: 7 ms against 14 ms for a whole-screen
   // picture at 844x390 x3 in Chromium's software raster); an SVG drawn as it is keeps the best.
   function smoothing(entry, img) { return img === entry.img ? 'high' : 'low'; }
-  function forget(bitmap) {
-    rasterPixels -= bitmap.width * bitmap.height;
+  function release(bitmap) {
     if (bitmap.close) bitmap.close();
     else bitmap.width = bitmap.height = 0;
+  }
+  function forget(bitmap) {
+    rasterPixels -= bitmap.width * bitmap.height;
+    release(bitmap);
   }
   // A phone's browser may drop a canvas's pixels (a lost context, as when the page sat in the
   // background) and gives it back blank: the bitmaps may be gone with it, so they are made

@@ -558,7 +558,7 @@ EMSCRIPTEN_KEEPALIVE char* vl_state() {
 EMSCRIPTEN_KEEPALIVE void vl_bench_draw(int n) {
     if (!g_app) return;
     vl::Runtime& runtime = g_app->host->runtime();
-    const vl::DeviceLayerState layer{g_app->device.activityIndicator(), runtime.now(), std::nullopt, "", nullptr};
+    const vl::DeviceLayerState layer{false, runtime.now(), std::nullopt, "", nullptr};
     for (int i = 0; i < n; ++i) g_app->renderer->draw(runtime.stage(), layer);
 }
 
