@@ -8,6 +8,13 @@
 
 namespace vl {
 
+void toStdout(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+void toStderr(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); }
+
 namespace {
 
 // The blanks that separate words, as isspace in the C locale counts them.
