@@ -130,6 +130,12 @@ using vl::web::g_host;
 
 extern "C" {
 
+// An input event happened at `pageMs` on the page's clock (performance.now()) and is about to
+// be delivered: the app's clock is brought to that moment first.
+EMSCRIPTEN_KEEPALIVE void vl_input_at(double pageMs) {
+    if (g_host) g_host->inputAt(pageMs);
+}
+
 // Pointer input from the page, in canvas pixels; phase 0 down, 1 move, 2 up, 3 cancel.
 EMSCRIPTEN_KEEPALIVE void vl_pointer(int id, int phase, double px, double py) {
     if (g_host) g_host->pointer(id, phase, px, py);

@@ -1,8 +1,8 @@
 #pragma once
 // The app's host in the page, as DesktopHost is in a window: the canvas renderer, the page's
 // frame loop, the input the page passes on and the elements for screen readers over the
-// canvas. The page calls in through the exports of browser_host.cpp (vl_pointer, vl_key,
-// vl_wake, vl_alert_closed, vl_lifecycle); one host exists at a time.
+// canvas. The page calls in through the exports of browser_host.cpp (vl_input_at, vl_pointer,
+// vl_key, vl_wake, vl_alert_closed, vl_lifecycle); one host exists at a time.
 //
 // Each animation frame: downloads' completions, the clock to real time (it stands still while
 // a download the app waits for is under way), a drawing only when the picture may have changed
@@ -50,7 +50,9 @@ public:
     long framesDrawn() const { return m_loop.framesDrawn(); }
     double startMs() const { return m_startMs; }
 
-    // The page's input (the exports' side).
+    // The page's input (the exports' side); inputAt comes before each event, with its time on
+    // the page's clock.
+    void inputAt(double pageMs) { m_loop.input(pageMs); }
     void pointer(int id, int phase, double px, double py);
     bool key(const char* name, const char* phase);
     void redraw() { m_loop.invalidate(); }

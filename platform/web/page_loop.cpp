@@ -2,6 +2,7 @@
 
 #include <emscripten/html5.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vl::web {
@@ -22,6 +23,8 @@ void PageLoop::wake() {
         },
         this);
 }
+
+void PageLoop::input(double pageMs) { m_frames.input(std::min(pageMs, emscripten_performance_now()) - m_startMs); }
 
 bool PageLoop::frame(double timeMs) {
     const double now = timeMs - m_startMs;

@@ -34,6 +34,12 @@ public:
     void invalidate();
     // Runs the loop if it sleeps.
     void wake();
+    // An input event that happened at `pageMs` on the page's clock is about to be delivered: the
+    // runtime is brought to that moment first (due timers run), as on a device that never
+    // sleeps. The loop stops while nothing is due, so without this a touch would reach the app
+    // at the time of the last frame, seconds old, and a timer due meanwhile would run between
+    // the finger's landing and its lift.
+    void input(double pageMs);
     long framesDrawn() const { return m_framesDrawn; }
 
 private:

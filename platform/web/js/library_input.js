@@ -27,7 +27,10 @@ mergeInto(LibraryManager.library, {
     function pointer(phase) {
       return (e) => {
         e.preventDefault();
+        // Before the module runs there is no app to take it: a touch then is dropped.
+        if (!vlPage.running) return;
         if (phase === 0) canvas.setPointerCapture(e.pointerId);
+        vlPage.inputAt(e);
         pointerToApp(e, phase);
       };
     }
@@ -42,21 +45,24 @@ mergeInto(LibraryManager.library, {
 
     // Back: Escape, and the browser's back step over a history entry the app keeps for itself.
     // When no listener of the app takes it, the app is left as a browser would (one more step
-    // back, past our own entry).
-    function back() {
+    // back, past our own entry). Before the module runs, a back step is dropped and the app's
+    // own entry is put back, so that a later back step still comes to the app.
+    function back(e) {
+      if (!vlPage.running) return true;
+      vlPage.inputAt(e);
       const down = key('back', 'down');
       const up = key('back', 'up');
       return down || up;
     }
     history.pushState({vertaline: true}, '');
-    window.addEventListener('popstate', () => {
-      if (back()) history.pushState({vertaline: true}, '');
+    window.addEventListener('popstate', (e) => {
+      if (back(e)) history.pushState({vertaline: true}, '');
       else history.back();
     });
     window.addEventListener('keydown', (e) => {
       if (e.key === 'Escape') {
         e.preventDefault();
-        back();
+        back(e);
       }
     });
 
@@ -71,12 +77,14 @@ mergeInto(LibraryManager.library, {
       return (e) => {
         if (e.ctrlKey || e.altKey || e.metaKey) return;
         let k = keyNames[e.key];
-        if (!k || inAlert(e.target)) return;  // the alert's own buttons work as the page's
+        // The alert's own buttons work as the page's; before the module runs a key is dropped.
+        if (!k || inAlert(e.target) || !vlPage.running) return;
         // No page scroll, no browser focus move: the app decides.
         e.preventDefault();
         if (k === 'tab' && e.shiftKey) k = 'shift+tab';
         // A held key moves on as on the desktop; a held Enter or Space activates once.
         if (e.repeat && (k === 'return' || k === 'space')) return;
+        vlPage.inputAt(e);
         key(k, phase);
       };
     }

@@ -25,6 +25,14 @@ mergeInto(LibraryManager.library, {
     canvas: function () {
       return Module.canvas || document.querySelector('canvas');
     },
+    // When an input event happened, on the page's clock (performance.now()): the app's clock is
+    // brought to that moment before the event reaches it. An engine whose stamps are on another
+    // clock (an old one gave milliseconds since 1970) gets the time of dispatch instead.
+    inputAt: function (e) {
+      const now = performance.now();
+      const t = e && e.timeStamp;
+      _vl_input_at(typeof t === 'number' && t > 0 && t <= now + 1 ? t : now);
+    },
     // Something the page shows changed outside the display tree: the app draws again.
     wake: function () {
       if (vlPage.running) _vl_wake();

@@ -127,10 +127,12 @@ mergeInto(LibraryManager.library, {
     function pointer(phase) {
       return (e) => {
         e.preventDefault();
+        if (!vlPage.running) return;
         if (phase === 0) {
           pointerForwarded = true;
           layer.setPointerCapture(e.pointerId);
         }
+        vlPage.inputAt(e);
         vlInput.pointerToApp(e, phase);
       };
     }
@@ -147,7 +149,9 @@ mergeInto(LibraryManager.library, {
         return;
       }
       const el = e.target.closest && e.target.closest('[data-vl-id]');
-      if (el) _vl_semantics_activate(Number(el.dataset.vlId));
+      if (!el || !vlPage.running) return;
+      vlPage.inputAt(e);
+      _vl_semantics_activate(Number(el.dataset.vlId));
     });
 
     function announce(text) {
