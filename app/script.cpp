@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/headless_run.h"
+#include "platform/core/double_chars.h"
 
 namespace vl {
 
@@ -33,7 +34,7 @@ void splitWords(std::string_view line, std::vector<std::string_view>& words) {
 }
 
 bool readNumber(std::string_view s, double& out) {
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    auto [p, ec] = doubleFromChars(s.data(), s.data() + s.size(), out);
     return ec == std::errc() && p == s.data() + s.size() && std::isfinite(out);
 }
 
