@@ -22,7 +22,9 @@ build: deps
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build web-test
-	@# The browser tests run against the web build just made; their browser and packages come first.
+	@# The native build's test of the Node runner builds the runner in build-web/wasm, where the
+	@# page is built next. The browser tests run against the web build just made; their browser
+	@# and packages come first.
 	if [ -f build-web/site-test/index.html ]; then tests/web/install; fi
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 300
 
