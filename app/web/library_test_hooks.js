@@ -20,7 +20,7 @@ mergeInto(LibraryManager.library, {
   $vlTestHooks__deps: ['$vlPage', '$vlCanvas', 'free'],
   $vlTestHooks__postset: 'vlTestHooks.start();',
   $vlTestHooks: {
-    start: function () {
+    start: function() {
       const before = Module.onRuntimeInitialized;
       Module.onRuntimeInitialized = () => {
         if (before) before();
@@ -28,21 +28,23 @@ mergeInto(LibraryManager.library, {
       };
     },
     // A string the module returned, freed.
-    taken: function (p) {
+    taken: function(p) {
       const text = UTF8ToString(p);
       _free(p);
       return text;
     },
-    install: function () {
+    install: function() {
       window.vertalineRunScript = (text, width, height) =>
-        vlTestHooks.taken(vlPage.withString(text, (p) => _vl_run_script(p, width || 960, height || 640)));
+          vlTestHooks.taken(vlPage.withString(text, (p) => _vl_run_script(p, width || 960, height || 640)));
       window.vertalineState = () => JSON.parse(vlTestHooks.taken(_vl_state()));
       window.vertalineImagesPending = () => vlCanvas.imagesPending();
       window.vertalineContentPoint = (x, y) => {
         const canvas = vlPage.canvas();
         const r = canvas.getBoundingClientRect();
-        return [r.left + _vl_content_to_canvas(x, y, 0) * r.width / canvas.width,
-                r.top + _vl_content_to_canvas(x, y, 1) * r.height / canvas.height];
+        return [
+          r.left + _vl_content_to_canvas(x, y, 0) * r.width / canvas.width,
+          r.top + _vl_content_to_canvas(x, y, 1) * r.height / canvas.height
+        ];
       };
       // For the frame-cost benchmark (bench/web/frame.mjs): draw(n) draws the current picture n
       // times through the app's renderer and returns milliseconds (the canvas read back once at

@@ -10,14 +10,14 @@ mergeInto(LibraryManager.library, {
   $vlCanvas__deps: ['$vlMakeCanvas'],
   $vlCanvas__postset: 'vlCanvas = vlMakeCanvas();',
   $vlMakeCanvas__deps: ['$vlPage', '$ENV', '$FS'],
-  $vlMakeCanvas: function () {
+  $vlMakeCanvas: function() {
     const canvas = vlPage.canvas();
-    const ctx = canvas.getContext('2d', {alpha: false});
+    const ctx = canvas.getContext('2d', { alpha: false });
     const images = new Map();  // asset name -> {img, ready}
     const maskLayers = [];     // offscreen canvases, one per level of nested masks
     let maskDepth = 0;
-    let target = ctx;          // what is drawn into now
-    let indicator = null;      // the activity indicator's canvas, once it has shown
+    let target = ctx;      // what is drawn into now
+    let indicator = null;  // the activity indicator's canvas, once it has shown
 
     function resize() {
       const dpr = window.devicePixelRatio || 1;
@@ -30,7 +30,10 @@ mergeInto(LibraryManager.library, {
     }
     resize();
     const wake = vlPage.wake;
-    window.addEventListener('resize', () => { resize(); wake(); });
+    window.addEventListener('resize', () => {
+      resize();
+      wake();
+    });
 
     // The artwork: the SVG the artwork build writes for each PNG name, rasterised by the
     // browser when drawn. The page's own splash picture (an image element naming its asset in
@@ -41,7 +44,7 @@ mergeInto(LibraryManager.library, {
       let entry = images.get(name);
       if (!entry) {
         const img = new Image();
-        entry = {img, ready: false};
+        entry = { img, ready: false };
         pending++;
         img.onload = () => {
           pending--;
@@ -49,7 +52,11 @@ mergeInto(LibraryManager.library, {
           if (entry.prepare) prepare(entry.prepare);
           wake();
         };
-        img.onerror = () => { pending--; entry.failed = true; console.warn('image ' + name + ' could not be loaded'); };
+        img.onerror = () => {
+          pending--;
+          entry.failed = true;
+          console.warn('image ' + name + ' could not be loaded');
+        };
         img.src = 'assets/' + name.replace(/\.png$/, '.svg');
         images.set(name, entry);
       }
@@ -71,13 +78,13 @@ mergeInto(LibraryManager.library, {
     let rasterPixels = 0;
     // What the frames drew: bitmaps made (ahead for the chart, whole for a picture at rest, or by
     // a frame itself), copied, and upright ones mirrored as drawn.
-    const rasterCounts = {prepared: 0, madeWhole: 0, madeByFrame: 0, copied: 0, turned: 0, fromSvg: 0, made: []};
+    const rasterCounts = { prepared: 0, madeWhole: 0, madeByFrame: 0, copied: 0, turned: 0, fromSvg: 0, made: [] };
     const sizeStep = (pixels) => Math.ceil(8 * Math.log2(Math.max(pixels, 1)) - 1e-9);
     // The bitmap size for an image drawn w x h through m, or null when it is drawn from its SVG.
     function rasterSize(m, w, h) {
       const pw = Math.abs(w) * Math.hypot(m[0], m[1]), ph = Math.abs(h) * Math.hypot(m[2], m[3]);
       const rw = Math.ceil(Math.pow(2, sizeStep(pw) / 8) - 1e-6), rh = Math.ceil(Math.pow(2, sizeStep(ph) / 8) - 1e-6);
-      return rw * rh <= RASTER_MAX ? {rw, rh} : null;
+      return rw * rh <= RASTER_MAX ? { rw, rh } : null;
     }
     const rasterKey = (name, rw, rh, mirror) => name + '|' + rw + '|' + rh + (mirror ? '|mirrored' : '');
     // The bitmap under key, moved to the most recently drawn end; undefined when there is none.
@@ -146,7 +153,7 @@ mergeInto(LibraryManager.library, {
       // (Not destructured: emscripten's minifier mangles destructuring in a for...of.)
       for (const near of NEAR) {
         const bitmap = copied(rasterKey(name, rw + near[0], rh + near[1], mirror));
-        if (bitmap) return {bitmap, x: Math.round(m[4] - bitmap.width / 2), y: Math.round(m[5] - bitmap.height / 2)};
+        if (bitmap) return { bitmap, x: Math.round(m[4] - bitmap.width / 2), y: Math.round(m[5] - bitmap.height / 2) };
       }
       const key = rasterKey(name, rw, rh, mirror);
       // A mirrored bitmap on its way: the upright one, mirrored as it is drawn (as slow as scaling,
@@ -154,7 +161,7 @@ mergeInto(LibraryManager.library, {
       const upright = unturned.get(key);
       if (upright) {
         rasterCounts.turned++;
-        return {bitmap: upright, x: Math.round(m[4] - rw / 2), y: Math.round(m[5] - rh / 2), turn: true};
+        return { bitmap: upright, x: Math.round(m[4] - rw / 2), y: Math.round(m[5] - rh / 2), turn: true };
       }
       if (entry.lastDrawn === key) makeWhole(name, entry, rw, rh, mirror, false);
       entry.lastDrawn = key;
@@ -166,7 +173,7 @@ mergeInto(LibraryManager.library, {
     // a mirrored one is then turned round through a canvas in an idle moment. Where the browser
     // cannot (no resize option, or it refuses the SVG), the picture is rasterised through a
     // canvas in an idle moment instead.
-    const making = new Set();  // keys of bitmaps on their way
+    const making = new Set();    // keys of bitmaps on their way
     const unturned = new Map();  // key of a mirrored bitmap on its way -> the upright one
     function makeWhole(name, entry, rw, rh, mirror, ahead) {
       const key = rasterKey(name, rw, rh, mirror);
@@ -194,7 +201,7 @@ mergeInto(LibraryManager.library, {
         }, () => done(bitmap));
       });
       if (!window.createImageBitmap) return throughCanvasWhole(entry.img);
-      createImageBitmap(entry.img, {resizeWidth: rw, resizeHeight: rh, resizeQuality: 'high'}).then((made) => {
+      createImageBitmap(entry.img, { resizeWidth: rw, resizeHeight: rh, resizeQuality: 'high' }).then((made) => {
         if (made.width !== rw || made.height !== rh) {
           made.close();
           return throughCanvasWhole(entry.img);
@@ -221,7 +228,7 @@ mergeInto(LibraryManager.library, {
       if (rw * rh <= RASTER_MAX) makeWhole(item.name, entry, rw, rh, !!item.mirror, true);
     }
     function idle(work) {
-      if (window.requestIdleCallback) requestIdleCallback(work, {timeout: 1000});
+      if (window.requestIdleCallback) requestIdleCallback(work, { timeout: 1000 });
       else setTimeout(work, 0);
     }
     // A bitmap is drawn at 92 to 100 % of its size, where bilinear filtering looks as the
@@ -246,7 +253,7 @@ mergeInto(LibraryManager.library, {
     });
     const pageSplash = document.getElementById('splash');
     if (pageSplash && pageSplash.dataset.asset && pageSplash.complete && pageSplash.naturalWidth > 0) {
-      images.set(pageSplash.dataset.asset, {img: pageSplash, ready: true});
+      images.set(pageSplash.dataset.asset, { img: pageSplash, ready: true });
     }
     // The page's splash stays until the app has drawn a whole picture (every image of the frame
     // at hand), so the hand-over never shows an empty canvas.
@@ -259,7 +266,7 @@ mergeInto(LibraryManager.library, {
     (Module.chartArtwork || []).forEach((art) => {
       const name = art.file.replace(/\.svg$/, '.png');
       const entry = image(name);
-      const item = {name, w: art.w, h: art.h, cover: art.cover, mirror: art.mirror};
+      const item = { name, w: art.w, h: art.h, cover: art.cover, mirror: art.mirror };
       if (entry && entry.ready) prepare(item);
       else images.get(name).prepare = item;
     });
@@ -271,19 +278,24 @@ mergeInto(LibraryManager.library, {
       ENV.VL_FONT_DIR = '/fonts';
       FS.mkdir('/fonts');
       // (No destructuring here: this emscripten's JavaScript optimiser mangles it.)
-      const fonts = [{file: 'LiberationSans-Regular.ttf', weight: 'normal'}, {file: 'LiberationSans-Bold.ttf', weight: 'bold'}];
+      const fonts = [
+        { file: 'LiberationSans-Regular.ttf', weight: 'normal' }, { file: 'LiberationSans-Bold.ttf', weight: 'bold' }
+      ];
       fonts.forEach((font) => {
         const file = font.file, weight = font.weight;
         addRunDependency('font ' + file);
-        fetch('fonts/' + file).then((r) => r.arrayBuffer()).then((data) => {
-          FS.writeFile('/fonts/' + file, new Uint8Array(data));
-          const face = new FontFace('Liberation Sans', data, {weight});
-          document.fonts.add(face);
-          return face.load();
-        }).then(() => removeRunDependency('font ' + file), (e) => {
-          console.warn('font ' + file + ' could not be loaded: ' + e);
-          removeRunDependency('font ' + file);
-        });
+        fetch('fonts/' + file)
+            .then((r) => r.arrayBuffer())
+            .then((data) => {
+              FS.writeFile('/fonts/' + file, new Uint8Array(data));
+              const face = new FontFace('Liberation Sans', data, { weight });
+              document.fonts.add(face);
+              return face.load();
+            })
+            .then(() => removeRunDependency('font ' + file), (e) => {
+              console.warn('font ' + file + ' could not be loaded: ' + e);
+              removeRunDependency('font ' + file);
+            });
       });
     });
 
@@ -329,7 +341,9 @@ mergeInto(LibraryManager.library, {
         target.clearRect(0, 0, w, h);
       },
       endIndicator() { target = ctx; },
-      hideIndicator() { if (indicator) indicator.hidden = true; },
+      hideIndicator() {
+        if (indicator) indicator.hidden = true;
+      },
       rasterCounts,
       record: null,  // the benchmark's list of one frame's drawing calls, while it records
       image(name, m, alpha, w, h) {
@@ -340,7 +354,8 @@ mergeInto(LibraryManager.library, {
           const bitmap = whole.bitmap, bw = bitmap.width, bh = bitmap.height;
           const at = whole.turn ? [-1, 0, 0, 1, whole.x + bw, whole.y] : [1, 0, 0, 1, whole.x, whole.y];
           if (this.record) {
-            this.record.push(['image', bitmap, [at[0], 0, 0, 1, at[4] + at[0] * bw / 2, at[5] + bh / 2], alpha, bw, bh]);
+            this.record.push(
+                ['image', bitmap, [at[0], 0, 0, 1, at[4] + at[0] * bw / 2, at[5] + bh / 2], alpha, bw, bh]);
           }
           target.setTransform(at[0], 0, 0, 1, at[4], at[5]);
           target.globalAlpha = alpha;
@@ -363,8 +378,9 @@ mergeInto(LibraryManager.library, {
       },
       text(text, font, m, alpha, size, baseline, r, g, b, a) {
         if (this.record) {
-          this.record.push(['text', text, fontFamily(font) + ' ' + size + 'px "Liberation Sans"', m, alpha, baseline,
-                            css(r, g, b, a)]);
+          this.record.push([
+            'text', text, fontFamily(font) + ' ' + size + 'px "Liberation Sans"', m, alpha, baseline, css(r, g, b, a)
+          ]);
         }
         target.setTransform(m[0], m[1], m[2], m[3], m[4], m[5]);
         target.globalAlpha = alpha;
@@ -421,64 +437,42 @@ mergeInto(LibraryManager.library, {
   // The canvas renderer's drawing calls: a frame of the main canvas, or of the indicator's own.
   // A transform m is [a, b, c, d, e, f] to canvas pixels.
   vl_js_begin_frame__deps: ['$vlCanvas'],
-  vl_js_begin_frame: function (width, height) {
-    vlCanvas.beginFrame(width, height);
-  },
+  vl_js_begin_frame: function(width, height) { vlCanvas.beginFrame(width, height); },
   vl_js_end_frame__deps: ['$vlCanvas'],
-  vl_js_end_frame: function () {
-    vlCanvas.endFrame();
-  },
+  vl_js_end_frame: function() { vlCanvas.endFrame(); },
   vl_js_begin_indicator__deps: ['$vlCanvas'],
-  vl_js_begin_indicator: function (x, y, width, height) {
-    vlCanvas.beginIndicator(x, y, width, height);
-  },
+  vl_js_begin_indicator: function(x, y, width, height) { vlCanvas.beginIndicator(x, y, width, height); },
   vl_js_end_indicator__deps: ['$vlCanvas'],
-  vl_js_end_indicator: function () {
-    vlCanvas.endIndicator();
-  },
+  vl_js_end_indicator: function() { vlCanvas.endIndicator(); },
   vl_js_hide_indicator__deps: ['$vlCanvas'],
-  vl_js_hide_indicator: function () {
-    vlCanvas.hideIndicator();
-  },
+  vl_js_hide_indicator: function() { vlCanvas.hideIndicator(); },
   vl_js_image__deps: ['$vlCanvas'],
-  vl_js_image: function (asset, a, b, c, d, e, f, alpha, w, h) {
+  vl_js_image: function(asset, a, b, c, d, e, f, alpha, w, h) {
     vlCanvas.image(UTF8ToString(asset), [a, b, c, d, e, f], alpha, w, h);
   },
   vl_js_rect__deps: ['$vlCanvas'],
-  vl_js_rect: function (a, b, c, d, e, f, alpha, w, h, red, green, blue, opacity) {
+  vl_js_rect: function(a, b, c, d, e, f, alpha, w, h, red, green, blue, opacity) {
     vlCanvas.rect([a, b, c, d, e, f], alpha, w, h, red, green, blue, opacity);
   },
   vl_js_text__deps: ['$vlCanvas'],
-  vl_js_text: function (text, font, a, b, c, d, e, f, alpha, size, baseline, red, green, blue, opacity) {
-    vlCanvas.text(UTF8ToString(text), UTF8ToString(font), [a, b, c, d, e, f], alpha, size, baseline, red, green,
-                  blue, opacity);
+  vl_js_text: function(text, font, a, b, c, d, e, f, alpha, size, baseline, red, green, blue, opacity) {
+    vlCanvas.text(
+        UTF8ToString(text), UTF8ToString(font), [a, b, c, d, e, f], alpha, size, baseline, red, green, blue, opacity);
   },
   vl_js_push_mask__deps: ['$vlCanvas'],
-  vl_js_push_mask: function () {
-    vlCanvas.pushMask();
-  },
+  vl_js_push_mask: function() { vlCanvas.pushMask(); },
   vl_js_pop_mask__deps: ['$vlCanvas'],
-  vl_js_pop_mask: function (asset, a, b, c, d, e, f, x, y, w, h) {
+  vl_js_pop_mask: function(asset, a, b, c, d, e, f, x, y, w, h) {
     vlCanvas.popMask(UTF8ToString(asset), [a, b, c, d, e, f], x, y, w, h);
   },
   vl_js_canvas_width__deps: ['$vlCanvas'],
-  vl_js_canvas_width: function () {
-    return vlCanvas.pixelWidth();
-  },
+  vl_js_canvas_width: function() { return vlCanvas.pixelWidth(); },
   vl_js_canvas_height__deps: ['$vlCanvas'],
-  vl_js_canvas_height: function () {
-    return vlCanvas.pixelHeight();
-  },
+  vl_js_canvas_height: function() { return vlCanvas.pixelHeight(); },
   vl_js_images_pending__deps: ['$vlCanvas'],
-  vl_js_images_pending: function () {
-    return vlCanvas.imagesPending();
-  },
+  vl_js_images_pending: function() { return vlCanvas.imagesPending(); },
   vl_js_first_frame_drawn__deps: ['$vlCanvas'],
-  vl_js_first_frame_drawn: function () {
-    vlCanvas.firstFrameDrawn();
-  },
+  vl_js_first_frame_drawn: function() { vlCanvas.firstFrameDrawn(); },
   vl_js_splash_shown_ms__deps: ['$vlCanvas'],
-  vl_js_splash_shown_ms: function () {
-    return vlCanvas.splashShownMs();
-  },
+  vl_js_splash_shown_ms: function() { return vlCanvas.splashShownMs(); },
 });

@@ -8,7 +8,7 @@ mergeInto(LibraryManager.library, {
   $vlDialogs__deps: ['$vlMakeDialogs'],
   $vlDialogs__postset: 'vlDialogs = vlMakeDialogs();',
   $vlMakeDialogs__deps: ['$vlPage'],
-  $vlMakeDialogs: function () {
+  $vlMakeDialogs: function() {
     let overlay = null;
     let overlayTimer = 0;
     let alertBox = null;
@@ -18,13 +18,18 @@ mergeInto(LibraryManager.library, {
     function openTab(url) {
       const tab = window.open(url, '_blank');
       if (!tab) return false;
-      try { tab.opener = null; } catch (e) { /* already gone */ }
+      try {
+        tab.opener = null;
+      } catch (e) {
+        // already gone
+      }
       return true;
     }
     function openInstead(url, why) {
       const opened = openTab(url);
-      console.warn('web overlay: ' + url + ' ' + why + '; ' +
-                   (opened ? 'opened in a new tab' : 'the browser refused a new tab for it'));
+      console.warn(
+          'web overlay: ' + url + ' ' + why + '; ' +
+          (opened ? 'opened in a new tab' : 'the browser refused a new tab for it'));
     }
 
     return {
@@ -34,7 +39,8 @@ mergeInto(LibraryManager.library, {
         alertBox.style.cssText = 'position:fixed;inset:0;display:flex;align-items:center;justify-content:center;' +
             'background:rgba(0,0,0,.4);z-index:20;font:16px sans-serif';
         const panel = document.createElement('div');
-        panel.style.cssText = 'background:#fff;color:#000;border-radius:12px;padding:16px;max-width:80%;text-align:center';
+        panel.style.cssText =
+            'background:#fff;color:#000;border-radius:12px;padding:16px;max-width:80%;text-align:center';
         const t = document.createElement('h2');
         t.textContent = title;
         t.style.cssText = 'font-size:18px;margin:0 0 8px';
@@ -72,9 +78,17 @@ mergeInto(LibraryManager.library, {
             clearTimeout(overlayTimer);
             const shown = overlay.dataset.url;
             let sameOrigin = false;
-            try { sameOrigin = new URL(shown, location.href).origin === location.origin; } catch (e) { /* no URL */ }
+            try {
+              sameOrigin = new URL(shown, location.href).origin === location.origin;
+            } catch (e) {
+              // no URL
+            }
             let readable = false;
-            try { readable = overlay.contentDocument !== null; } catch (e) { /* not ours to read */ }
+            try {
+              readable = overlay.contentDocument !== null;
+            } catch (e) {
+              // not ours to read
+            }
             if (sameOrigin && !readable) openInstead(shown, 'refused to be framed');
           });
         }
@@ -93,7 +107,10 @@ mergeInto(LibraryManager.library, {
       },
       hideOverlay() {
         clearTimeout(overlayTimer);
-        if (overlay) { overlay.remove(); overlay = null; }
+        if (overlay) {
+          overlay.remove();
+          overlay = null;
+        }
       },
       // A telephone address goes to the phone's dialler from this page (a link followed: the
       // browser does not say whether anything took it, so it counts as handed on); a page or a map
@@ -116,23 +133,15 @@ mergeInto(LibraryManager.library, {
   // The alert's buttons come as a JSON array of their labels; the one pressed goes back to
   // vl_alert_closed (from 1).
   vl_js_show_alert__deps: ['$vlDialogs'],
-  vl_js_show_alert: function (title, message, buttonsJson) {
+  vl_js_show_alert: function(title, message, buttonsJson) {
     vlDialogs.showAlert(UTF8ToString(title), UTF8ToString(message), JSON.parse(UTF8ToString(buttonsJson)));
   },
   vl_js_show_overlay__deps: ['$vlDialogs'],
-  vl_js_show_overlay: function (url, x, y, w, h) {
-    vlDialogs.showOverlay(UTF8ToString(url), x, y, w, h);
-  },
+  vl_js_show_overlay: function(url, x, y, w, h) { vlDialogs.showOverlay(UTF8ToString(url), x, y, w, h); },
   vl_js_hide_overlay__deps: ['$vlDialogs'],
-  vl_js_hide_overlay: function () {
-    vlDialogs.hideOverlay();
-  },
+  vl_js_hide_overlay: function() { vlDialogs.hideOverlay(); },
   vl_js_open_url__deps: ['$vlDialogs'],
-  vl_js_open_url: function (url) {
-    return vlDialogs.openUrl(UTF8ToString(url));
-  },
+  vl_js_open_url: function(url) { return vlDialogs.openUrl(UTF8ToString(url)); },
   vl_js_vibrate__deps: ['$vlDialogs'],
-  vl_js_vibrate: function () {
-    vlDialogs.vibrate();
-  },
+  vl_js_vibrate: function() { vlDialogs.vibrate(); },
 });

@@ -9,7 +9,7 @@ mergeInto(LibraryManager.library, {
   $vlInput__deps: ['$vlMakeInput'],
   $vlInput__postset: 'vlInput = vlMakeInput();',
   $vlMakeInput__deps: ['$vlPage'],
-  $vlMakeInput: function () {
+  $vlMakeInput: function() {
     const canvas = vlPage.canvas();
 
     // A pointer event as the app's touch, in canvas pixels; phase 0 down, 1 move, 2 up,
@@ -54,9 +54,9 @@ mergeInto(LibraryManager.library, {
       const up = key('back', 'up');
       return down || up;
     }
-    history.pushState({vertaline: true}, '');
+    history.pushState({ vertaline: true }, '');
     window.addEventListener('popstate', (e) => {
-      if (back(e)) history.pushState({vertaline: true}, '');
+      if (back(e)) history.pushState({ vertaline: true }, '');
       else history.back();
     });
     window.addEventListener('keydown', (e) => {
@@ -68,11 +68,16 @@ mergeInto(LibraryManager.library, {
 
     // The keyboard under the platform's names, for the app's focus logic; Escape is the back
     // above.
-    const keyNames = {Tab: 'tab', Enter: 'return', ' ': 'space', ArrowUp: 'up', ArrowDown: 'down',
-                      ArrowLeft: 'left', ArrowRight: 'right'};
-    function inAlert(node) {
-      return node && node.closest && node.closest('[role=alertdialog]');
-    }
+    const keyNames = {
+      Tab: 'tab',
+      Enter: 'return',
+      ' ': 'space',
+      ArrowUp: 'up',
+      ArrowDown: 'down',
+      ArrowLeft: 'left',
+      ArrowRight: 'right'
+    };
+    function inAlert(node) { return node && node.closest && node.closest('[role=alertdialog]'); }
     function keyboard(phase) {
       return (e) => {
         if (e.ctrlKey || e.altKey || e.metaKey) return;
@@ -108,6 +113,6 @@ mergeInto(LibraryManager.library, {
     window.addEventListener('resize', orientation);
     orientation();
 
-    return {pointerToApp};
+    return { pointerToApp };
   },
 });

@@ -8,7 +8,7 @@ mergeInto(LibraryManager.library, {
   $vlNetwork__deps: ['$vlMakeNetwork'],
   $vlNetwork__postset: 'vlNetwork = vlMakeNetwork();',
   $vlMakeNetwork__deps: ['$vlPage', 'malloc', 'free'],
-  $vlMakeNetwork: function () {
+  $vlMakeNetwork: function() {
     // Downloads for the page's HTTP client (browser_http_client.cpp).
     const transfers = new Map();  // id -> AbortController
     function fetchEnd(id, completed, status, overLimit, error) {
@@ -19,9 +19,12 @@ mergeInto(LibraryManager.library, {
     async function fetchRun(id, url, totalMs, maxBytes, controller) {
       let status = 0;
       let timedOut = false;
-      const timer = setTimeout(() => { timedOut = true; controller.abort(); }, totalMs);
+      const timer = setTimeout(() => {
+        timedOut = true;
+        controller.abort();
+      }, totalMs);
       try {
-        const res = await fetch(url, {signal: controller.signal, cache: 'no-store'});
+        const res = await fetch(url, { signal: controller.signal, cache: 'no-store' });
         status = res.status;
         const reader = res.body.getReader();
         let total = 0;
@@ -62,11 +65,8 @@ mergeInto(LibraryManager.library, {
   },
 
   vl_js_fetch_start__deps: ['$vlNetwork'],
-  vl_js_fetch_start: function (id, url, totalMs, maxBytes) {
-    vlNetwork.fetchStart(id, UTF8ToString(url), totalMs, maxBytes);
-  },
+  vl_js_fetch_start: function(
+      id, url, totalMs, maxBytes) { vlNetwork.fetchStart(id, UTF8ToString(url), totalMs, maxBytes); },
   vl_js_fetch_cancel__deps: ['$vlNetwork'],
-  vl_js_fetch_cancel: function (id) {
-    vlNetwork.fetchCancel(id);
-  },
+  vl_js_fetch_cancel: function(id) { vlNetwork.fetchCancel(id); },
 });

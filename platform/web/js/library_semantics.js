@@ -12,7 +12,7 @@ mergeInto(LibraryManager.library, {
   $vlSemantics__deps: ['$vlMakeSemantics'],
   $vlSemantics__postset: 'vlSemantics = vlMakeSemantics();',
   $vlMakeSemantics__deps: ['$vlPage', '$vlInput'],
-  $vlMakeSemantics: function () {
+  $vlMakeSemantics: function() {
     const canvas = vlPage.canvas();
     // Focusable by the page, not in its tab order: the app moves focus through its own controls.
     canvas.tabIndex = -1;
@@ -28,7 +28,8 @@ mergeInto(LibraryManager.library, {
     live.id = 'vl-announcements';
     live.setAttribute('role', 'status');
     live.setAttribute('aria-live', 'polite');
-    live.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;overflow:hidden;opacity:0;pointer-events:none';
+    live.style.cssText =
+        'position:fixed;left:0;top:0;width:1px;height:1px;overflow:hidden;opacity:0;pointer-events:none';
     canvas.after(live);
 
     const elements = new Map();  // object id -> element
@@ -111,15 +112,17 @@ mergeInto(LibraryManager.library, {
         while (last.nextSibling) last.nextSibling.remove();
       });
       if (!placed.has(layer)) layer.replaceChildren();
-      elements.forEach((el) => { if (el.dataset.role === 'list') settleList(el); });
+      elements.forEach((el) => {
+        if (el.dataset.role === 'list') settleList(el);
+      });
 
       // The page's focus follows the app's, unless it is somewhere of its own (the alert).
       focusId = state.focus;
       const active = document.activeElement;
       const ours = !active || active === document.body || active === canvas || layer.contains(active);
       const target = elements.get(focusId);
-      if (ours && target && active !== target) target.focus({preventScroll: true});
-      else if (ours && !target && layer.contains(active)) canvas.focus({preventScroll: true});
+      if (ours && target && active !== target) target.focus({ preventScroll: true });
+      else if (ours && !target && layer.contains(active)) canvas.focus({ preventScroll: true });
     }
 
     // A finger or the mouse on an element is the app's finger, as on the canvas.
@@ -181,21 +184,16 @@ mergeInto(LibraryManager.library, {
           box.setAttribute('aria-describedby', message.id);
         }
         const button = box.querySelector('button');
-        if (button) button.focus({preventScroll: true});
+        if (button) button.focus({ preventScroll: true });
       },
-    };  },
+    };
+  },
 
   // state: {focus: id, items: [{id, role, name, parent, box: [x, y, w, h] in canvas pixels}]}
   vl_js_semantics_update__deps: ['$vlSemantics'],
-  vl_js_semantics_update: function (json) {
-    vlSemantics.update(JSON.parse(UTF8ToString(json)));
-  },
+  vl_js_semantics_update: function(json) { vlSemantics.update(JSON.parse(UTF8ToString(json))); },
   vl_js_semantics_announce__deps: ['$vlSemantics'],
-  vl_js_semantics_announce: function (text) {
-    vlSemantics.announce(UTF8ToString(text));
-  },
+  vl_js_semantics_announce: function(text) { vlSemantics.announce(UTF8ToString(text)); },
   vl_js_semantics_alert__deps: ['$vlSemantics'],
-  vl_js_semantics_alert: function (text) {
-    vlSemantics.alertShown(UTF8ToString(text));
-  },
+  vl_js_semantics_alert: function(text) { vlSemantics.alertShown(UTF8ToString(text)); },
 });

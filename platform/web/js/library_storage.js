@@ -11,7 +11,7 @@ mergeInto(LibraryManager.library, {
 
   // The settings file as last stored, or 0 when there is none.
   vl_js_load__deps: ['$vlStorage', '$stringToNewUTF8'],
-  vl_js_load: function () {
+  vl_js_load: function() {
     let text = null;
     try {
       text = window.localStorage.getItem(vlStorage.key);
@@ -23,12 +23,13 @@ mergeInto(LibraryManager.library, {
   },
   // Stores the settings file; returns 0 when the browser refused it.
   vl_js_save__deps: ['$vlStorage'],
-  vl_js_save: function (text) {
+  vl_js_save: function(text) {
     try {
       window.localStorage.setItem(vlStorage.key, UTF8ToString(text));
       return 1;
     } catch (e) {
-      if (!vlStorage.warned) console.warn('settings: the browser refuses storage (' + e.name + '); kept for this visit only');
+      if (!vlStorage.warned)
+        console.warn('settings: the browser refuses storage (' + e.name + '); kept for this visit only');
       vlStorage.warned = true;
       return 0;
     }
