@@ -93,9 +93,14 @@ void Runtime::advanceTo(double time) {
     m_now = std::max(m_now, time);
 }
 
-double Runtime::nextWakeTime() const {
+double Runtime::nextTimerTime() const {
     double next = INFINITY;
     for (const auto& t : m_timers) next = std::min(next, t.due);
+    return next;
+}
+
+double Runtime::nextWakeTime() const {
+    double next = nextTimerTime();
     if (!m_frameListeners.empty() || m_tweens.running() > 0)
         next = std::min(next, static_cast<double>(m_frame + 1) * 1000.0 / 60.0);
     return next;

@@ -65,6 +65,8 @@ public:
     // else the earliest timer; infinity when nothing is due at all. A backend may sleep until
     // then (or until input arrives) and advance the clock on waking.
     double nextWakeTime() const;
+    // When the earliest timer is due; infinity when none waits.
+    double nextTimerTime() const;
     // Whether the display tree may look different from when clearRedraw() was last called: an
     // object added, removed, reordered, moved, scaled, turned, faded, shown or hidden, a text
     // or colour changed, a mask set (by a tween, a timer, a touch...). Found by comparing a digest of what

@@ -8,7 +8,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { launch, phones, haveChrome } from "./lib/browser.mjs";
 import { startSite, realSite, haveRealSite, nativeBuild, repo } from "./lib/site.mjs";
-import { fingerTap } from "./lib/finger.mjs";
+import { settle, tapContent as tapAt, waitForLine } from "./lib/app.mjs";
 
 const feedServer = path.join(nativeBuild, "tools/feedserver/vl-feedserver");
 const skip = (!haveChrome() && "no chromium") || (!haveRealSite() && "no web build (make web)") ||
@@ -60,14 +60,11 @@ async function openChart(browser, url, { opens = true, serviceWorkers = "allow",
   await page.goto(url);
   await page.waitForFunction(() => window.vertalineState && window.vertalineState().scene === "Spine", null,
     { timeout: 20000 });
-  await page.waitForTimeout(1200);
+  await settle(page);
   return { context, page, lines };
 }
 
-async function tapContent(page, [x, y]) {
-  const [px, py] = await page.evaluate(([cx, cy]) => window.vertalineContentPoint(cx, cy), [x, y]);
-  await fingerTap(page, px, py);
-}
+const tapContent = (page, [x, y]) => tapAt(page, x, y);
 
 async function openOverlay(page) {
   await tapContent(page, LOGO);
@@ -89,14 +86,6 @@ function startDemoServer() {
     });
     server.on("exit", (code) => reject(new Error(`vl-feedserver ended (${code}): ${out}`)));
   });
-}
-
-async function waitForLine(lines, pattern, timeout) {
-  const end = Date.now() + timeout;
-  while (!lines.some((l) => pattern.test(l))) {
-    if (Date.now() > end) throw new Error(`no console line like ${pattern}; saw:\n${lines.join("\n")}`);
-    await new Promise((r) => setTimeout(r, 50));
-  }
 }
 
 describe("the website overlay in the browser", { skip }, () => {
@@ -187,7 +176,11 @@ describe("the website overlay in the browser", { skip }, () => {
       // A page that shows is left in its frame.
       await page.route(website + "/", (route) => route.fulfill({ status: 200, contentType: "text/html", body: "<p>shown</p>" }));
       await openOverlay(page);
-      await page.waitForTimeout(1500);
+      // Its frame has loaded: a refusal would have been told by now.
+      const frame = await (await page.waitForSelector("iframe", { timeout: 5000 })).contentFrame();
+      await frame.waitForSelector("p", { timeout: 5000 });
+      await frame.waitForLoadState("load");
+      await settle(page);
       assert.deepEqual(await page.evaluate(() => window.newTabs), []);
       assert.ok(!lines.some((l) => l.startsWith("web overlay:")), lines.join("\n"));
       await context.close();

@@ -9,22 +9,7 @@ import { execFileSync } from "node:child_process";
 import { launch, launchPersistent, phones, waitForWorker } from "./lib/browser.mjs";
 import { haveRealSite, nativeBuild, packageFixture, realSite, serverKind, startSite, tempDir } from "./lib/site.mjs";
 import { fingerTap } from "./lib/finger.mjs";
-
-// Polls fn in the page until it returns a true value, across the page's own reloads.
-async function pollPage(page, fn, arg, timeout = 30000) {
-  const end = Date.now() + timeout;
-  let last;
-  while (Date.now() < end) {
-    try {
-      last = await page.evaluate(fn, arg);
-      if (last) return last;
-    } catch (error) {
-      last = error.message; // the page navigated meanwhile
-    }
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  throw new Error(`timed out waiting for ${fn}; last: ${last}`);
-}
+import { pollPage, settle, waitForScene } from "./lib/app.mjs";
 
 const started = {
   fixture: () => window.fixtureApp !== undefined,
@@ -240,15 +225,16 @@ describe(`the web build on the ${serverKind} server`, { skip: !haveRealSite() &&
       // Content coordinates (480 x 320, centred, fitted inside the 844 x 390 window) to CSS pixels.
       const scale = Math.min(844 / 480, 390 / 320);
       const left = (480 - 844 / scale) / 2, top = (320 - 390 / scale) / 2;
-      const tap = async (x, y, wait) => {
+      const tap = async (x, y) => {
         await fingerTap(page, (x - left) * scale, (y - top) * scale);
-        await page.waitForTimeout(wait);
+        await settle(page);
       };
-      await page.waitForTimeout(3000); // the chart follows the splash at 2.1 s
-      for (let i = 0; i < 7; i++) await tap(240, 160, 500);
-      await tap(20, 19, 600);
-      await tap(170, 19, 1500);
-      await tap(100, 160, 500);
+      await waitForScene(page, "Spine");  // the chart follows the splash at 2.1 s
+      await settle(page);
+      for (let i = 0; i < 7; i++) await tap(240, 160);
+      await tap(20, 19);
+      await tap(170, 19);
+      await tap(100, 160);
       const alert = page.locator('[role="alertdialog"]');
       await alert.waitFor({ timeout: 15000 });
       assert.match(await alert.textContent(), /problem connecting to the internet/);
