@@ -11,6 +11,7 @@
 
 #include "app/host_address.h"
 #include "platform/web/web_js.h"
+#include "shell/branding.h"
 
 namespace vl {
 
@@ -18,10 +19,12 @@ namespace {
 
 BrowserApp* g_app = nullptr;
 const char* const kDocuments = "/documents";
+// Where the page keeps the settings file.
+const std::string kStorageKey = std::string(kAppFileName) + ":data.txt";
 
 // The settings file as the page's storage keeps it, into the documents directory.
 void restoreSettings(BrowserApp& app) {
-    char* text = vl_js_load();
+    char* text = vl_js_load(kStorageKey.c_str());
     if (!text) return;
     if (std::FILE* file = std::fopen((std::string(kDocuments) + "/data.txt").c_str(), "wb")) {
         std::fputs(text, file);
@@ -36,7 +39,7 @@ void saveSettings(BrowserApp& app) {
     if (!content || *content == app.saved) return;
     // Written whole. A refusal (private mode, quota) is said on the console by the page and
     // leaves the app on what it has in memory; the same content is not tried again.
-    vl_js_save(content->c_str());
+    vl_js_save(kStorageKey.c_str(), content->c_str());
     app.saved = *content;
 }
 

@@ -54,9 +54,9 @@ void vl_js_hide_overlay();
 int vl_js_open_url(const char* url);
 void vl_js_vibrate();
 
-// ---- Storage ----
-char* vl_js_load();
-int vl_js_save(const char* text);
+// ---- Storage: the text stored under `key`, and storing one (0: the browser refused) ----
+char* vl_js_load(const char* key);
+int vl_js_save(const char* key, const char* text);
 
 // ---- Downloads ----
 void vl_js_fetch_start(int id, const char* url, int totalMs, int maxBytes);

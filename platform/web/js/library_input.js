@@ -54,9 +54,9 @@ mergeInto(LibraryManager.library, {
       const up = key('back', 'up');
       return down || up;
     }
-    history.pushState({ vertaline: true }, '');
+    history.pushState({ appEntry: true }, '');
     window.addEventListener('popstate', (e) => {
-      if (back(e)) history.pushState({ vertaline: true }, '');
+      if (back(e)) history.pushState({ appEntry: true }, '');
       else history.back();
     });
     window.addEventListener('keydown', (e) => {
