@@ -4,11 +4,14 @@
 //   library_page.js       the page's origin and settings
 //   library_canvas.js     the canvas, the artwork's bitmaps, the indicator's canvas, the splash
 //   library_dialogs.js    the alert, the web overlay, addresses handed on, vibration
-//   library_storage.js    the settings file in localStorage
+//   library_storage.js    a file of the app's in localStorage
 //   library_network.js    the page's downloads (fetch)
 //   library_semantics.js  the elements for screen readers over the canvas
+//   library_input.js      (nothing the C++ calls: it passes the page's input in)
 // The other way, JavaScript calls the module's exports, the functions named vl_* marked
-// EMSCRIPTEN_KEEPALIVE, as _vl_name(...), strings passed as UTF-8 the call's length.
+// EMSCRIPTEN_KEEPALIVE (browser_host.cpp, semantics.cpp, browser_http_client.cpp), as
+// _vl_name(...); a string it passes lives in the module's memory for the call's length
+// (vlPage.withString in library_page.js).
 //
 // Strings go both ways as UTF-8 with a terminating zero. A char* a function returns is from
 // malloc (stringToNewUTF8) and the caller frees it; 0 means none.
