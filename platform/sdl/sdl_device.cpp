@@ -2,8 +2,8 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <unistd.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -26,7 +26,6 @@ std::string schemeOf(const std::string& url) {
     for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return scheme;
 }
-
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -133,7 +132,8 @@ std::optional<std::string> placeInMapAddress(const std::string& url) {
         auto number = [](const std::string& s) {
             return !s.empty() && s.find_first_not_of("0123456789.-+") == std::string::npos;
         };
-        if (number(latitude) && number(longitude) && !(std::strtod(latitude.c_str(), nullptr) == 0 && std::strtod(longitude.c_str(), nullptr) == 0))
+        if (number(latitude) && number(longitude) &&
+            !(std::strtod(latitude.c_str(), nullptr) == 0 && std::strtod(longitude.c_str(), nullptr) == 0))
             return "latitude " + latitude + ", longitude " + longitude;
     }
     return std::nullopt;
@@ -144,8 +144,8 @@ std::pair<std::string, std::string> noOpenerMessage(const std::string& url) {
         return {"No phone here", "This computer has no program that places calls. Call the clinic on " +
                                      printableForLog(url.substr(4)) + "."};
     if (const std::optional<std::string> place = placeInMapAddress(url))
-        return {"No map here", "This computer has no program that opens maps. The clinic's address:\n" +
-                                   printableForLog(*place)};
+        return {"No map here",
+                "This computer has no program that opens maps. The clinic's address:\n" + printableForLog(*place)};
     return {"No map here",
             "This computer has no program that opens this map. The clinic's map address:\n" + printableForLog(url)};
 }

@@ -125,8 +125,9 @@ TEST_F(SdlDeviceOpener, AnAddressOfASchemeWithNoProgramIsNotHandedToTheOpener) {
     EXPECT_TRUE(device.openURL("tel:5025550100"));
     settle(device, console, 1);
     ASSERT_EQ(console.lines().size(), 1u);
-    EXPECT_NE(console.lines()[0].find("nothing here opens tel:5025550100 (no program is registered for tel: addresses)"),
-              std::string::npos)
+    EXPECT_NE(
+        console.lines()[0].find("nothing here opens tel:5025550100 (no program is registered for tel: addresses)"),
+        std::string::npos)
         << console.lines()[0];
     EXPECT_TRUE(device.openURL("geo:0,0?q=1+Main+St"));
     settle(device, console, 2);
