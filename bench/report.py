@@ -74,9 +74,12 @@ def main():
 
     time_row("spine chart scene build, warm (second build)", "BM_SpineSceneBuild", 2.0)
     extra_row("spine chart scene build, cold (first build in a fresh process)", "cold_build_ms", 50, "ms")
-    for size, budget in (("960x640", 4.0), ("2048x1536", 16.0)):
+    # The window's own frames (drawn and presented as its loop does) beside the screenshots'.
+    for size, window_budget, shot_budget in (("960x640", 4.0, 4.0), ("2048x1536", 8.0, 16.0)):
         for pose in ("overview", "zoomed", "panel", "menu"):
-            time_row(f"frame {size}, {pose} (software renderer, one core)", f"BM_SpineFrame/{size}/{pose}", budget)
+            time_row(f"frame {size}, {pose} (window's path, software, one core)", f"BM_SpineFrameInWindow/{size}/{pose}",
+                     window_budget)
+            time_row(f"frame {size}, {pose} (screenshot path, one core)", f"BM_SpineFrame/{size}/{pose}", shot_budget)
     time_row("tap on the spine, spine chart scene (hit test + dispatch)", "BM_TapOnSpineScene", 0.020)
     time_row("tap on the spine, chart-shaped tree (platform core)", "BM_TapOnSpineChartTree", 0.020)
     extra_row("start-up to the first splash frame (Xvfb, whole process)", "startup_ms", 150, "ms")

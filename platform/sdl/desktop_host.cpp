@@ -309,6 +309,20 @@ void DesktopHost::writeWindowShot() {
     if (auto error = m_scene->saveFrame(m_shotFile); !error.empty()) m_console.log("window shot: " + error);
 }
 
+void DesktopHost::drawAndPresent(const DeviceLayerState& layer) {
+    // A scene built since the last frame may be laid out for the window's new shape.
+    if (!sameEdges(m_drawnMetrics, m_metrics)) {
+        m_drawnMetrics = m_metrics;
+        m_scene->setContentMetrics(m_drawnMetrics);
+    }
+    m_scene->draw(m_runtime.stage(), layer);
+    if (g_windowShotAsked) {
+        g_windowShotAsked = 0;
+        writeWindowShot();
+    }
+    SDL_RenderPresent(m_renderer);
+}
+
 int DesktopHost::run(const std::function<void(LifecycleEvent)>& onLifecycle) {
     m_runtime.dropLateFrames = true;
     m_runtime.onUnhandledKey = [this, &onLifecycle](const KeyEvent& e) {
@@ -368,17 +382,7 @@ int DesktopHost::run(const std::function<void(LifecycleEvent)>& onLifecycle) {
             present = frames.turn(now, animating);
         }
         if (present) {
-            // A scene built since the last frame may be laid out for the window's new shape.
-            if (!sameEdges(m_drawnMetrics, m_metrics)) {
-                m_drawnMetrics = m_metrics;
-                m_scene->setContentMetrics(m_drawnMetrics);
-            }
-            m_scene->draw(m_runtime.stage(), layer);
-            if (g_windowShotAsked) {
-                g_windowShotAsked = 0;
-                writeWindowShot();
-            }
-            SDL_RenderPresent(m_renderer);
+            drawAndPresent(layer);
             frames.presented(now);
             shownLayer = layerKey;
             if (m_presentLog) m_presentLog->push_back(now);

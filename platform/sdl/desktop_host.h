@@ -78,6 +78,11 @@ public:
     void quit() { m_quit = true; }
 
     SDL_Window* window() { return m_window; }
+    // One frame as the loop draws it when the picture may have changed: the stage and `layer`
+    // drawn by the frame renderer, then presented. Public for the frame benchmarks, which time
+    // exactly this.
+    void drawAndPresent(const DeviceLayerState& layer);
+    FrameRenderer& frameRenderer() { return *m_scene; }
     // Called after each frame is presented (start-up timing hooks in).
     std::function<void()> afterPresent;
     // The keyboard focus's box to ring in each frame (none when nothing is focused).

@@ -46,13 +46,22 @@ SceneRenderer::SceneRenderer(SDL_Renderer* renderer, const ContentMetrics& metri
 }
 
 void SceneRenderer::blendOnto(SDL_Surface* output) {
-    const bool usable =
-        output && m_copies && output->format->format == SDL_PIXELFORMAT_ARGB8888 && !SDL_MUSTLOCK(output);
+    // A window's surface is often XRGB8888 (SDL's RGB888): ARGB8888's layout with the alpha
+    // byte unused, which the blending writes and nothing reads.
+    const Uint32 format = output ? output->format->format : 0;
+    const bool usable = output && m_copies &&
+                        (format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888) &&
+                        !SDL_MUSTLOCK(output);
     if ((usable ? output : nullptr) != m_output) releaseTargets();  // the frame target comes or goes
     m_output = usable ? output : nullptr;
 }
 
 SceneRenderer::~SceneRenderer() { releaseTargets(); }
+
+void SceneRenderer::blendOntoWindow(bool on) {
+    m_onWindow = on && isSoftwareRenderer(m_renderer) && SDL_RenderGetWindow(m_renderer) != nullptr;
+    if (!m_onWindow) blendOnto(nullptr);
+}
 
 ViewMapping SceneRenderer::mapping() const { return m_mapping; }
 
@@ -100,6 +109,12 @@ bool SceneRenderer::prepare() {
     int w = 0, h = 0;
     SDL_SetRenderTarget(m_renderer, nullptr);
     if (SDL_GetRendererOutputSize(m_renderer, &w, &h) != 0 || w <= 0 || h <= 0) return false;
+    // On a window, the surface is the window's own, remade when the window changes size.
+    if (m_onWindow) {
+        SDL_Window* window = SDL_RenderGetWindow(m_renderer);
+        SDL_Surface* surface = window ? SDL_GetWindowSurface(window) : nullptr;
+        if (surface != m_output) blendOnto(surface);
+    }
     // Drawn straight onto the output only while it is the surface the renderer draws on.
     if (m_output && (m_output->w != w || m_output->h != h)) blendOnto(nullptr);
     if (w != m_width || h != m_height || (!m_frame && !m_output)) {
@@ -497,9 +512,15 @@ void SceneRenderer::drawMaskedGroup(const Group& g, const Affine& m, double alph
         SDL_SetTextureBlendMode(beneath, SDL_BLENDMODE_NONE);
         SDL_RenderCopy(m_renderer, beneath, &area, &area);
     } else {
-        // Beneath is the output surface itself.
+        // Beneath is the output surface itself. The steps below add the copy back weighted
+        // by its alpha, so it is made opaque first (a window's XRGB surface leaves the alpha
+        // byte as SDL's own drawing left it, often 0).
         SDL_RenderFlush(m_renderer);
         const PixelRect pixels = outputPixels(area);
+        for (int y = 0; y < pixels.h; ++y) {
+            Uint32* row = pixels.row(y);
+            for (int x = 0; x < pixels.w; ++x) row[x] |= 0xFF000000u;
+        }
         SDL_UpdateTexture(targets.copy, &area, pixels.pixels, pixels.pitch);
     }
     ++m_maskDepth;
@@ -526,6 +547,14 @@ void SceneRenderer::drawMaskedGroup(const Group& g, const Affine& m, double alph
 
     m_clip = outerClip;
     setTarget(beneath);
+}
+
+std::unique_ptr<SceneRenderer> makeWindowSceneRenderer(SDL_Renderer* renderer, const ContentMetrics& metrics,
+                                                       TextMeasurer& measurer, SceneRenderer::Reporter report) {
+    auto scene = std::make_unique<SceneRenderer>(renderer, metrics, measurer, std::move(report));
+    scene->decodeInBackground(true);
+    scene->blendOntoWindow(true);
+    return scene;
 }
 
 }  // namespace vl
