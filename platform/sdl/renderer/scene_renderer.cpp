@@ -339,12 +339,9 @@ void SceneRenderer::drawUprightImage(SDL_Texture* texture, Point topLeft, Point 
     const auto sx = span(left, right, showLeft, showRight, tw);
     const auto sy = span(top, bottom, showTop, showBottom, th);
     if (!sx || !sy) return;
-    if (wholeCopyDrawn(texture, left, top, right, bottom, tw, th, flipX, flipY, color, sx->end - sx->first,
-                       sy->end - sy->first, sx->pixelTo - sx->pixelFrom, sy->pixelTo - sy->pixelFrom))
-        return;
     const SDL_Rect src{flipX ? tw - sx->end : sx->first, flipY ? th - sy->end : sy->first, sx->end - sx->first,
                        sy->end - sy->first};
-    const SDL_Rect dst{sx->pixelFrom, sy->pixelFrom, sx->pixelTo - sx->pixelFrom, sy->pixelTo - sy->pixelFrom};
+    SDL_Rect dst{sx->pixelFrom, sy->pixelFrom, sx->pixelTo - sx->pixelFrom, sy->pixelTo - sy->pixelFrom};
     const int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
 
     SDL_Texture* drawn = texture;
@@ -354,7 +351,12 @@ void SceneRenderer::drawUprightImage(SDL_Texture* texture, Point topLeft, Point 
     // from a readable copy, kept like the scaled ones.
     const bool readable = blendsDirectly() && isReadableTexture(texture);
     int drawnFlip = flip;
-    if ((flip != SDL_FLIP_NONE && !readable) || src.w != dst.w || src.h != dst.h || (blendsDirectly() && !readable)) {
+    const bool scaled = src.w != dst.w || src.h != dst.h;
+    if (SDL_Texture* whole = scaled ? wholeCopy(texture, left, top, right, bottom, flip, &dst) : nullptr) {
+        drawn = whole;  // placed whole at `dst`; the output and the clip cut it
+        from = nullptr;
+        drawnFlip = SDL_FLIP_NONE;
+    } else if ((flip != SDL_FLIP_NONE && !readable) || scaled || (blendsDirectly() && !readable)) {
         drawn = m_copies->retain(texture, src, dst.w, dst.h, static_cast<SDL_RendererFlip>(flip));
         setTarget(m_target);  // making a copy may draw into it
         from = nullptr;
@@ -379,30 +381,29 @@ void SceneRenderer::drawUprightImage(SDL_Texture* texture, Point topLeft, Point 
     SDL_SetTextureBlendMode(drawn, blend);
 }
 
-// A window's frames draw a scaled image that stays at one size from frame to frame (the zoomed
-// spine being dragged, a still picture) from a copy of all of it at that size, kept while it is
-// drawn so: moving it then costs no scaling and no new copy a frame, where a copy of the part
-// that shows would be made again whenever that part changes. While its size changes (a zoom's
-// motion) and in a frame drawn once (a screenshot), only the part that shows is copied; so is
-// an image whose whole copy would be larger than kWholeCopyScreens screens, and a mirrored one
-// (mirrored whole, its cut edges would be sampled up to 18 steps off SDL's own mirrored drawing,
-// which these frames follow). True when drawn.
-bool SceneRenderer::wholeCopyDrawn(SDL_Texture* texture, double left, double top, double right, double bottom, int tw,
-                                   int th, bool flipX, bool flipY, SDL_Color color, int shownTexelsW, int shownTexelsH,
-                                   int shownW, int shownH) {
-    if (m_oneFrame || !blendsDirectly() || !m_copies || flipX || flipY) return false;
-    if (shownTexelsW == shownW && shownTexelsH == shownH) return false;  // drawn 1:1: no copy at all
+// Frames drawn one after another (the window's) draw a scaled image that stays at one size
+// (the zoomed spine being dragged, a still picture) from a copy of all of it at that size, kept
+// while it is drawn so: moving it then costs no scaling and no new copy a frame, where a copy of
+// the part that shows would be made again whenever that part changes. While its size changes (a
+// zoom's motion) and in a frame drawn once (a screenshot), only the part that shows is copied;
+// so is an image whose whole copy would be larger than kWholeCopyScreens screens. Returns the
+// copy with `dst` set to where all of it lies, or null.
+SDL_Texture* SceneRenderer::wholeCopy(SDL_Texture* texture, double left, double top, double right, double bottom,
+                                      int flip, SDL_Rect* dst) {
+    if (m_oneFrame || !m_copies) return nullptr;
+    int tw = 0, th = 0;
+    if (SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th) != 0) return nullptr;
     const int x = static_cast<int>(std::lround(left)), y = static_cast<int>(std::lround(top));
     const int w = static_cast<int>(std::lround(right)) - x, h = static_cast<int>(std::lround(bottom)) - y;
-    if (w <= 0 || h <= 0) return false;
-    const std::tuple<SDL_Texture*, int, int> drawnAs{texture, w, h};
+    if (w <= 0 || h <= 0) return nullptr;
+    const std::tuple<SDL_Texture*, int, int, int> drawnAs{texture, w, h, flip};
     m_scaledThisFrame.insert(drawnAs);
-    if (!m_scaledLastFrame.contains(drawnAs)) return false;
-    if (double(w) * h > kWholeCopyScreens * double(m_width) * m_height) return false;
-    const int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
+    if (!m_scaledLastFrame.contains(drawnAs)) return nullptr;
+    if (double(w) * h > kWholeCopyScreens * double(m_width) * m_height) return nullptr;
     SDL_Texture* copy = m_copies->retain(texture, SDL_Rect{0, 0, tw, th}, w, h, static_cast<SDL_RendererFlip>(flip));
     setTarget(m_target);  // making a copy may draw into it
-    return copy && blendImageDirectly(copy, nullptr, SDL_Rect{x, y, w, h}, color);
+    if (copy) *dst = SDL_Rect{x, y, w, h};
+    return copy;
 }
 
 PixelRect SceneRenderer::outputPixels(const SDL_Rect& r) const {

@@ -109,9 +109,8 @@ private:
     void drawUprightImage(SDL_Texture* texture, Point topLeft, Point bottomRight, bool flipX, bool flipY,
                           SDL_Color color);
     bool blendsDirectly() const { return m_output && m_target == nullptr; }
-    bool wholeCopyDrawn(SDL_Texture* texture, double left, double top, double right, double bottom, int tw, int th,
-                        bool flipX, bool flipY, SDL_Color color, int shownTexelsW, int shownTexelsH, int shownW,
-                        int shownH);
+    SDL_Texture* wholeCopy(SDL_Texture* texture, double left, double top, double right, double bottom, int flip,
+                           SDL_Rect* dst);
     PixelRect outputPixels(const SDL_Rect& r) const;
     bool blendImageDirectly(SDL_Texture* texture, const SDL_Rect* from, const SDL_Rect& dst, SDL_Color color,
                             bool flipX = false, bool flipY = false);
@@ -138,10 +137,11 @@ private:
     std::optional<SDL_Rect> m_clip;          // in force on m_target
     SDL_Surface* m_output = nullptr;         // the software renderer's own surface, drawn straight onto
     bool m_onWindow = false;                 // see blendOntoWindow
-    // Scaled images drawn whole from a copy at most this many screens large (wholeCopyDrawn).
+    // Scaled images drawn whole from a copy at most this many screens large (wholeCopy).
     static constexpr double kWholeCopyScreens = 4;
-    // Images drawn scaled, with the size they were drawn at, this frame and the one before.
-    std::set<std::tuple<SDL_Texture*, int, int>> m_scaledThisFrame, m_scaledLastFrame;
+    // Images drawn scaled, with the size and mirroring they were drawn at, this frame and the
+    // one before.
+    std::set<std::tuple<SDL_Texture*, int, int, int>> m_scaledThisFrame, m_scaledLastFrame;
 };
 
 // The renderer a desktop window draws with, over the window's SDL renderer: images the stage
