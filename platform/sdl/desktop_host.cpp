@@ -320,6 +320,13 @@ void DesktopHost::handle(const SDL_Event& e, const std::function<void(LifecycleE
                 // focus moving on and a list scrolling. Back and activation act once a press.
                 const bool repeats = name == "tab" || name == "shift+tab" || name == "up" || name == "down";
                 if (e.key.repeat && !repeats) break;
+                // The alert's box is a window of its own, which takes its keys itself. Escape
+                // in the app's window meanwhile, which the modal app does not see, is the
+                // desktop's back key: it closes the app, and the box with it.
+                if (name == "back" && m_device.alertShowing()) {
+                    if (e.type == SDL_KEYUP) leave(onLifecycle);
+                    break;
+                }
                 m_runtime.key(name, e.type == SDL_KEYDOWN ? "down" : "up");
             }
             break;

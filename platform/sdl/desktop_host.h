@@ -22,7 +22,9 @@
 //                         is waited for: the download is cancelled and the loop ends at once)
 //   F11                   full screen on and off (the window's own; never reaches the app)
 //   background/foreground the application suspend/resume events
-// A "back" key release that no listener handles closes the app, as a phone's back key leaves it.
+// A "back" key release that no listener handles closes the app, as a phone's back key leaves it;
+// so does one in the app's window while an alert's box shows (the box takes its own keys).
+// However the app ends, an alert's box still up goes with it (sdl_device.h).
 // The click that focuses the window counts (SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH).
 //
 // The window can be resized, maximised and made full screen. The picture follows at once,

@@ -1,7 +1,10 @@
 #include "platform/sdl/sdl_device.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +12,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "platform/services/url_policy.h"
@@ -49,6 +53,37 @@ std::string decodeQueryValue(std::string_view value) {
         }
     }
     return out;
+}
+
+// SDL shows a message box from a process of its own, forked from the thread that asks for the
+// box and waiting for it. Left to itself that process outlives the app (it takes SDL's signal
+// handlers with it, so it ignores SIGTERM, and stays until its box is clicked). A process forked
+// while this thread shows a box is therefore bound to it: it is killed when its parent thread
+// ends, that is when the app ends however it ends (its window closed, SIGTERM, even SIGKILL),
+// and it dies of SIGTERM and SIGINT itself.
+thread_local bool t_showingBox = false;
+pid_t g_appPid = 0;
+
+void bindBoxProcessToTheApp() {
+    if (!t_showingBox) return;  // a fork of another thread's (WebKit's, say): left alone
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != g_appPid) _exit(1);  // the app ended before the line above
+    signal(SIGTERM, SIG_DFL);
+    signal(SIGINT, SIG_DFL);
+}
+
+// Shows a box through `show` on this thread, its process bound to the app.
+template <typename Show>
+auto withBoxBoundToTheApp(Show show) {
+    static std::once_flag registered;
+    std::call_once(registered, [] {
+        g_appPid = getpid();
+        pthread_atfork(nullptr, nullptr, &bindBoxProcessToTheApp);
+    });
+    t_showingBox = true;
+    auto result = show();
+    t_showingBox = false;
+    return result;
 }
 
 // The desktop file of the program registered for addresses of `scheme` ("" when none is), as
@@ -188,7 +223,8 @@ struct SdlDevice::Opening {
 SdlDevice::SdlDevice(Console& console, std::string osName) : m_console(console), m_os(std::move(osName)) {}
 
 SdlDevice::~SdlDevice() {
-    // A box still up at exit is left to close with the process; its thread is not waited for.
+    // A box still up at exit goes with the process (see withBoxBoundToTheApp); its thread is
+    // not waited for.
     if (m_alert && m_alert->thread.joinable()) m_alert->thread.detach();
     if (m_haptic) SDL_HapticClose(m_haptic);
 }
@@ -222,7 +258,8 @@ void SdlDevice::startAlert(AlertRequest alert) {
                                       buttons.data(),
                                       nullptr};
         int pressed = -1;
-        if (SDL_ShowMessageBox(&data, &pressed) != 0) state->error = SDL_GetError();
+        if (withBoxBoundToTheApp([&] { return SDL_ShowMessageBox(&data, &pressed); }) != 0)
+            state->error = SDL_GetError();
         // SDL keeps its error text per thread; this thread is not one of SDL's, so its share
         // is freed here or never.
         SDL_TLSCleanup();
@@ -242,7 +279,10 @@ void SdlDevice::poll() {
             // video subsystem (no window) there is nothing to show it on.
             if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
                 std::thread([title = std::move(title), message = std::move(message)] {
-                    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(), message.c_str(), nullptr);
+                    withBoxBoundToTheApp([&] {
+                        return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(), message.c_str(),
+                                                        nullptr);
+                    });
                     SDL_TLSCleanup();  // the error text of a box that could not be shown
                 }).detach();
         }

@@ -4,7 +4,9 @@
 //   alert              SDL's message box, modal. It runs on a helper thread so that timers and
 //                      frames go on while it shows (the app sees no touches meanwhile); the
 //                      completion runs on the event thread, from poll(), after the button.
-//                      Closing the box without a button counts as the first button.
+//                      Closing the box without a button counts as the first button. SDL
+//                      shows the box from a process of its own; that process ends with the app,
+//                      however the app ends (window closed, SIGTERM, killed), never left behind.
 //   openURL            the desktop's opener, xdg-open (spawned, no shell), only for http,
 //                      https, tel, geo and maps addresses that pass the URL policy. It runs on
 //                      a helper thread that waits for its exit status. For a tel:, geo: or

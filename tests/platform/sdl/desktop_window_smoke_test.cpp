@@ -599,6 +599,104 @@ TEST_F(DesktopWindowSmokeTest, TheTourAndAClinicCallByKeyboardAlone) {
     m_app = -1;
 }
 
+// The processes whose parent is `parent` and whose program is `binary` (a fork of it), alive
+// (a zombie no longer counts).
+std::vector<pid_t> forksOf(pid_t parent, const fs::path& binary) {
+    std::vector<pid_t> found;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const auto close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 2));
+        char state = 0;
+        long ppid = 0;
+        rest >> state >> ppid;
+        std::error_code ec;
+        if (ppid == parent && state != 'Z' && fs::read_symlink(entry.path() / "exe", ec) == binary)
+            found.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    return found;
+}
+
+bool gone(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    const auto close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+
+// SDL shows an alert's box from a process of its own. However the app ends while its alert
+// shows (closed, as SIGTERM closes it; Escape in its window; killed outright), that process ends
+// with it: no box is left on the screen, no process behind.
+TEST_F(DesktopWindowSmokeTest, EndingTheAppWhileAnAlertShowsTakesItsBoxWithIt) {
+    if (onPath("Xvfb").empty() || onPath("xdotool").empty()) GTEST_SKIP() << "needs Xvfb and xdotool";
+    const fs::path binary = fs::canonical(fs::path(VL_BINARY_DIR) / "vertaline");
+    test::ScratchDir dir;
+    // A server that answers every feed with an error page: the clinic list's alert shows.
+    FeedServer server;
+    const int port = server.start(fs::path(VL_SOURCE_DIR) / "demo");
+    FeedServerOptions faults;
+    faults.fault = FeedFault::ServerError;
+    server.setOptions(faults);
+    const std::string display = startXvfb(dir.path());
+    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+    const std::string env = "DISPLAY=" + display;
+    for (const std::string way : {"SIGTERM", "Escape", "SIGKILL"}) {
+        SCOPED_TRACE(way);
+        const fs::path docs = dir.path() / ("docs-" + way), log = dir.path() / ("app-" + way + ".log");
+        fs::create_directories(docs);
+        std::ofstream(docs / "data.txt") << "FirstPlay=1~AppResumes=Spine~DirectionStep=Step8~whatDevice=Android~";
+        m_app = start({binary.string(), "--screen", "960x640", "--documents", docs.string(), "--feed-server",
+                       "127.0.0.1:" + std::to_string(port)},
+                      {env, windowProcessAsanOptions()}, log);
+        ASSERT_GT(m_app, 0);
+        const auto window = output(env + " timeout 15 xdotool search --sync --name '^Vertaline$'");
+        ASSERT_TRUE(window && !window->empty()) << "no window appeared";
+        m_env = env;
+        m_window = window->substr(0, window->find('\n'));
+        // The menu bar's clinic finder (content (150, 18)), then Illinois (content (100, 160)),
+        // until the alert's box process is there.
+        std::this_thread::sleep_for(3000ms);
+        std::vector<pid_t> boxes;
+        const std::size_t requestsBefore = server.requestCount();
+        ASSERT_TRUE(waitFor(
+            [&] {
+                click(300, 36);
+                std::this_thread::sleep_for(1000ms);
+                click(200, 320);
+                return waitFor([&] { return server.requestCount() > requestsBefore; }, 3s);
+            },
+            30s))
+            << fileText(log);
+        const bool shown = waitFor([&] { return !(boxes = forksOf(m_app, binary)).empty(); }, 10s);
+        if (!shown && fileText(log).find("could not be shown") != std::string::npos)
+            GTEST_SKIP() << "no message box can be shown here (no zenity, no X core fonts):\n" << fileText(log);
+        ASSERT_TRUE(shown) << fileText(log);
+        std::this_thread::sleep_for(500ms);
+        if (way == "SIGTERM") {
+            kill(m_app, SIGTERM);
+        } else if (way == "Escape") {
+            ASSERT_TRUE(output(env + " xdotool windowfocus --sync " + m_window + " key Escape"));
+        } else {
+            kill(m_app, SIGKILL);
+        }
+        const int status = waitExit(m_app, 5000ms);
+        m_app = -1;
+        if (way != "SIGKILL") {
+            EXPECT_EQ(status, 0) << fileText(log);
+        }
+        for (pid_t box : boxes) {
+            EXPECT_TRUE(waitFor([&] { return gone(box); }, 3s)) << "the box's process " << box << " outlived the app";
+            if (!gone(box)) kill(box, SIGKILL);
+        }
+    }
+}
+
 // Asks the window for a screenshot into `shotFile` (the test hook) and moves it to `to`.
 bool windowShot(pid_t app, const fs::path& shotFile, const fs::path& to) {
     fs::remove(shotFile);
