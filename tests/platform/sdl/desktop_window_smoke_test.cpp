@@ -462,6 +462,61 @@ TEST_F(DesktopWindowSmokeTest, TheWebOverlayIsABrowserViewOverItsRectangle) {
     EXPECT_EQ(waitExit(m_app, 10000ms), 0) << fileText(log);
     m_app = -1;
 }
+
+// A page that redirects to a file on this machine is refused (and whatever ends the page, the
+// console line says why); the next overlay, with the server healthy again, shows its page.
+TEST_F(DesktopWindowSmokeTest, AfterARefusedRedirectTheNextOverlayShowsItsPage) {
+    if (onPath("Xvfb").empty() || onPath("xdotool").empty()) GTEST_SKIP() << "needs Xvfb and xdotool";
+    const fs::path binary = fs::path(VL_BINARY_DIR) / "vertaline";
+    if (!fs::exists(binary)) GTEST_SKIP() << "the vertaline binary is not built";
+    test::ScratchDir dir;
+    const fs::path site = dir.path() / "site";
+    fs::create_directories(site);
+    constexpr long kGreen = 0x00c000;
+    std::ofstream(site / "index.html") << "<html><body style='margin:0;background:#00c000'>home</body></html>";
+    FeedServer server;
+    const int port = server.start(site);
+    FeedServerOptions foreign;
+    foreign.fault = FeedFault::RedirectForeign;  // to file:///etc/passwd
+    server.setOptions(foreign);
+
+    const std::string id = openOnTheChart(binary, dir.path(), "127.0.0.1:" + std::to_string(port));
+    ASSERT_FALSE(id.empty());
+    const fs::path& log = m_log;
+    std::optional<WindowPlaces> places;
+    ASSERT_TRUE(pressLogoUntil([&] { return (places = windowPlaces(m_display, id)) && places->view; }))
+        << fileText(log);
+    // Refused by the view, or by WebKit, which ends the page's process for it: the line says so.
+    const std::string address = "http://127.0.0.1:" + std::to_string(port);
+    EXPECT_TRUE(waitFor(
+        [&] {
+            const std::string text = fileText(log);
+            return text.find("web overlay: not following file:///etc/passwd") != std::string::npos ||
+                   text.find("web overlay: the process of the page " + address + " ended (it crashed)") !=
+                       std::string::npos;
+        },
+        10s))
+        << fileText(log);
+    EXPECT_EQ(fileText(log).find("process ended\n"), std::string::npos) << "an end without its reason";
+    std::this_thread::sleep_for(1000ms);
+    const Geometry view = *places->view;
+    const int cx = view.x + 430, cy = view.y + 300;
+    EXPECT_FALSE(near(rootPixel(m_display, cx, cy), kGreen));
+
+    // Closed (the close button, content (430, 12)) and opened again once the server is healthy.
+    ASSERT_TRUE(click(860, 24));
+    ASSERT_TRUE(waitFor([&] { return (places = windowPlaces(m_display, id)) && !places->view; }, 5s)) << fileText(log);
+    server.setOptions(FeedServerOptions{});
+    ASSERT_TRUE(pressLogoUntil([&] { return (places = windowPlaces(m_display, id)) && places->view; }))
+        << fileText(log);
+    EXPECT_TRUE(waitFor([&] { return near(rootPixel(m_display, cx, cy), kGreen); }, 15s))
+        << "the page did not show; centre pixel " << std::hex << rootPixel(m_display, cx, cy) << "\n"
+        << fileText(log);
+    EXPECT_EQ(fileText(log).find("not following \n"), std::string::npos) << fileText(log);
+    kill(m_app, SIGTERM);
+    EXPECT_EQ(waitExit(m_app, 10000ms), 0) << fileText(log);
+    m_app = -1;
+}
 #endif
 
 // Without the browser view module beside the program, the overlay's page goes to the system
