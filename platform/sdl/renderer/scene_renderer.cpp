@@ -381,13 +381,14 @@ void SceneRenderer::drawUprightImage(SDL_Texture* texture, Point topLeft, Point 
     SDL_SetTextureBlendMode(drawn, blend);
 }
 
-// Frames drawn one after another (the window's) draw a scaled image that stays at one size
-// (the zoomed spine being dragged, a still picture) from a copy of all of it at that size, kept
-// while it is drawn so: moving it then costs no scaling and no new copy a frame, where a copy of
-// the part that shows would be made again whenever that part changes. While its size changes (a
-// zoom's motion) and in a frame drawn once (a screenshot), only the part that shows is copied;
-// so is an image whose whole copy would be larger than kWholeCopyScreens screens. Returns the
-// copy with `dst` set to where all of it lies, or null.
+// Frames drawn one after another (the window's) draw a scaled image that moves at one size (the
+// zoomed spine being dragged) from a copy of all of it at that size, kept while it is drawn so:
+// moving it then costs no scaling and no new copy a frame, where a copy of the part that shows
+// would be made again whenever that part changes. A picture that stands still, one whose size
+// changes (a zoom's motion) and one in a frame drawn once (a screenshot) have only the part that
+// shows copied (a still one draws that copy faster: 7.1 against 9.6 ms for the chart with its
+// panel out at 2048x1536); so has an image whose whole copy would be larger than
+// kWholeCopyScreens screens. Returns the copy with `dst` set to where all of it lies, or null.
 SDL_Texture* SceneRenderer::wholeCopy(SDL_Texture* texture, double left, double top, double right, double bottom,
                                       int flip, SDL_Rect* dst) {
     if (m_oneFrame || !m_copies) return nullptr;
@@ -397,8 +398,9 @@ SDL_Texture* SceneRenderer::wholeCopy(SDL_Texture* texture, double left, double 
     const int w = static_cast<int>(std::lround(right)) - x, h = static_cast<int>(std::lround(bottom)) - y;
     if (w <= 0 || h <= 0) return nullptr;
     const std::tuple<SDL_Texture*, int, int, int> drawnAs{texture, w, h, flip};
-    m_scaledThisFrame.insert(drawnAs);
-    if (!m_scaledLastFrame.contains(drawnAs)) return nullptr;
+    m_scaledThisFrame[drawnAs] = {x, y};
+    const auto last = m_scaledLastFrame.find(drawnAs);
+    if (last == m_scaledLastFrame.end() || last->second == std::pair{x, y}) return nullptr;
     if (double(w) * h > kWholeCopyScreens * double(m_width) * m_height) return nullptr;
     SDL_Texture* copy = m_copies->retain(texture, SDL_Rect{0, 0, tw, th}, w, h, static_cast<SDL_RendererFlip>(flip));
     setTarget(m_target);  // making a copy may draw into it

@@ -28,9 +28,9 @@
 
 #include <SDL.h>
 
+#include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <tuple>
 #include <vector>
 
@@ -139,9 +139,9 @@ private:
     bool m_onWindow = false;                 // see blendOntoWindow
     // Scaled images drawn whole from a copy at most this many screens large (wholeCopy).
     static constexpr double kWholeCopyScreens = 4;
-    // Images drawn scaled, with the size and mirroring they were drawn at, this frame and the
-    // one before.
-    std::set<std::tuple<SDL_Texture*, int, int, int>> m_scaledThisFrame, m_scaledLastFrame;
+    // Images drawn scaled, by the size and mirroring they were drawn at, with where they were
+    // drawn, this frame and the one before.
+    std::map<std::tuple<SDL_Texture*, int, int, int>, std::pair<int, int>> m_scaledThisFrame, m_scaledLastFrame;
 };
 
 // The renderer a desktop window draws with, over the window's SDL renderer: images the stage
