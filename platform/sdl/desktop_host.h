@@ -16,6 +16,8 @@
 // Input:
 //   mouse (left button)   one finger: down -> began, motion while down -> moved, up -> ended
 //   touch screen fingers  one finger each, SDL's normalised window position to content units
+//   mouse wheel, touchpad scrolls the list under the pointer (its accessibleScroll), a row a
+//                         click, when a touch there would reach that list first
 //   keys                  Escape and AC Back -> "back"; other keys by SDL's name in lower case;
 //                         key repeats are not delivered
 //   window close          the application exit event, then the loop ends (while a download
