@@ -144,7 +144,6 @@ bool FindChiroList(MenusState& state) {
 }
 
 bool AppHintsGo(MenusState& state) {
-    if (state.chart.panelOut && state.chart.panelOut()) return true;
     Settings& settings = state.ctx.settings;
     settings.setSetting(std::string("DirectionStep"), std::string("Step1"));
     settings.saveSettings();

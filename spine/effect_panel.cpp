@@ -1,5 +1,7 @@
 #include "spine/effect_panel.h"
 
+#include <algorithm>
+
 #include "menus/menus_state.h"
 #include "platform/core/hit_test.h"
 #include "platform/ui/paragraph.h"
@@ -70,10 +72,17 @@ std::shared_ptr<TextObject> turnedLabel(SpineState& s, const std::string& text, 
 }
 
 // Shrinks the header uniformly (about its starting point) when its text is longer than the
-// room between its start and the box's top edge, so it is read whole inside the box.
+// room between its start and the box's top edge, so it is read whole inside the box. The
+// extended pose lifts the box's top above the screen's top edge (it grows about a point 85
+// above the content's top), so there the room ends kHeaderTopMargin below the screen's top
+// instead, whichever is lower: the header is read whole in both poses.
 void fitHeader(SpineState& s) {
     TextObject& header = *s.panel->header;
-    const double room = header.y - (s.ctx.metrics.midY - kBoxHeight / 2 + kHeaderTopMargin);
+    const ContentMetrics& m = s.ctx.metrics;
+    const PanelPose extended = extendedPose(m);
+    const double boxTop = m.midY - kBoxHeight / 2 + kHeaderTopMargin;
+    const double screenTopWhenExtended = (m.edgeTop + kHeaderTopMargin - extended.y) / extended.scale;
+    const double room = header.y - std::max(boxTop, screenTopWhenExtended);
     const double scale = header.width() > room ? room / header.width() : 1.0;
     header.xScale = header.yScale = scale;
 }

@@ -103,10 +103,6 @@ void publishOperations(SpineState& s) {
     };
     s.menus->chart.selectVertebra = s.selectVertebra;
     s.menus->chart.forceZoomOut = s.forceZoomOut;
-    s.menus->chart.panelOut = [weak] {
-        auto state = weak.lock();
-        return state && state->panelState != "step1";
-    };
 }
 
 class SpineScene final : public SceneModule {
