@@ -20,6 +20,8 @@ constexpr Color kInitialTextColour{74, 9, 115, 255};  // the cervical region's c
 constexpr double kHeaderStartBelowCentre = 60;  // the arrow's top lies at midY + 68
 constexpr double kHeaderTopMargin = 10;
 constexpr double kBoxHeight = 237;
+// The logo (67 units tall at scale 0.45, centred 30 above the bottom edge) and a unit to spare.
+constexpr double kLogoTopAboveBottom = 46;
 
 struct PanelPose {
     double scale, x, y;
@@ -157,6 +159,11 @@ void buildEffectPanel(SpineState& s) {
     p.box->accessibleName = "Show the explanation";
     p.box->x = m.midX;
     p.box->y = m.midY;
+    // At rest the box's bottom reaches a few units over the logo's transparent top (on a 3:2
+    // screen); its hit area stops just above the logo, so the two never share a point. In the
+    // extended pose that strip lies below the screen.
+    const double hitBottom = std::min(m.midY + kBoxHeight / 2, m.edgeBottom - kLogoTopAboveBottom);
+    p.box->hitArea = {-140, -kBoxHeight / 2, 280, hitBottom - (m.midY - kBoxHeight / 2)};
 
     // Catches touches where the box image has nothing.
     p.surface = rt.newRect(s.effectPanel.get(), m.edgeLeft, m.edgeTop, 300, 500);
