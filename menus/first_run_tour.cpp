@@ -94,6 +94,7 @@ void firstRunCheck(MenusState& m) {
     } else if (number && *number == 1) {
         m.ctx.console.log("This is not the first time playing the app");
         if (m.chart.selectVertebra) m.chart.selectVertebra("C1");
+        if (m.chart.atRest) m.chart.atRest();
     } else {
         m.ctx.console.log(describe(firstPlay));
     }
@@ -231,6 +232,7 @@ bool GoToStep(MenusState& m) {
         t.layer->removeListener(t.layerTouch);
         t.layerTap = t.layerTouch = 0;
         if (m.chart.selectVertebra) m.chart.selectVertebra("C1");
+        if (m.chart.atRest) m.chart.atRest();
     }
     m.ctx.console.log("Directions Step " + std::to_string(n));
     return true;

@@ -21,7 +21,8 @@ struct ScreenSize {
     int w, h;
 };
 // 3:2, the smallest phone at two pixel ratios, 20:9, 19.5:9, a tablet.
-constexpr ScreenSize kScreens[] = {{480, 320}, {960, 640}, {844, 390}, {1688, 780}, {2400, 1080}, {2532, 1170}, {1180, 820}};
+constexpr ScreenSize kScreens[] = {{480, 320},   {960, 640},   {844, 390}, {1688, 780},
+                                   {2400, 1080}, {2532, 1170}, {1180, 820}};
 
 bool isVertebra(const std::string& name) {
     return name.size() >= 2 && ((name[0] == 'C' || name[0] == 'T' || name[0] == 'L') && std::isdigit(name[1]) != 0);
@@ -33,8 +34,8 @@ bool isVertebraName(const std::string& name) {
 class TouchTargets : public ClinicFinderTest {
 protected:
     void SetUp() override {
-        writeFeed("KY", feedOf({{"Oakhaven", "1 Elm St, Oakhaven, KY", "(502) 555-0100",
-                                 "https://book.example.org/oak", std::nullopt, "https://maps.example.org/?q=1"},
+        writeFeed("KY", feedOf({{"Oakhaven", "1 Elm St, Oakhaven, KY", "(502) 555-0100", "https://book.example.org/oak",
+                                 std::nullopt, "https://maps.example.org/?q=1"},
                                 {"Ashford Bend", "740 River Landing Rd, Ashford Bend, KY", "(502) 555-0121"}}));
         docs.write("data.txt", "FirstPlay=1~AppResumes=SplashScreen~DirectionStep=Step8~");
     }

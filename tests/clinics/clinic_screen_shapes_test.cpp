@@ -162,8 +162,9 @@ TEST_F(ClinicScreenShapes, TheListsTextsStayOnTheVisibleScreen) {
         for (const std::string& line : wrapParagraph(instructions, 24)) EXPECT_NE(textShowing(line), nullptr) << line;
         const bool wide = m.visibleWidth > 560;
         EXPECT_EQ(textShowing("Meridell Wellness Center ") != nullptr, wide);
-        if (wide)
+        if (wide) {
             for (const std::string& line : wrapParagraph(heading, 24)) EXPECT_NE(textShowing(line), nullptr) << line;
+        }
     }
 }
 
