@@ -34,12 +34,46 @@ Module.vl = (function () {
                  (opened ? 'opened in a new tab' : 'the browser refused a new tab for it'));
   }
 
+  // A phone held upright (a touch screen, the window taller than wide: its rotation lock keeps
+  // the browser upright) shows the landscape app turned a quarter clockwise, filling the
+  // screen: its top lies along the screen's right edge, so it reads upright once the phone is
+  // turned a quarter anticlockwise (its top to the left). The page's body is turned, so the
+  // canvas, the semantics layer, the overlay's frame and the alert turn with it; positions
+  // inside the body are in the landscape frame (view.box), and a pointer's viewport point is
+  // taken back into it (view.toCanvas).
+  const view = {
+    turned: false,
+    cssWidth: 1, cssHeight: 1,
+    // The canvas's box in the body's own frame, in CSS px.
+    box() {
+      if (!view.turned) return canvas.getBoundingClientRect();
+      return {left: 0, top: 0, width: view.cssWidth, height: view.cssHeight};
+    },
+    // A viewport point (clientX, clientY) in canvas pixels.
+    toCanvas(clientX, clientY) {
+      const r = view.box();
+      const x = view.turned ? clientY : clientX - r.left;
+      const y = view.turned ? window.innerWidth - clientX : clientY - r.top;
+      return [x * canvas.width / r.width, y * canvas.height / r.height];
+    },
+    // A point of the body's frame (CSS px) in the viewport.
+    toViewport(x, y) { return view.turned ? [window.innerWidth - y, x] : [x, y]; },
+  };
   function resize() {
     const dpr = window.devicePixelRatio || 1;
-    const w = Math.max(1, Math.round(window.innerWidth * dpr));
-    const h = Math.max(1, Math.round(window.innerHeight * dpr));
-    canvas.style.width = window.innerWidth + 'px';
-    canvas.style.height = window.innerHeight + 'px';
+    const coarse = window.matchMedia('(pointer: coarse)').matches;
+    view.turned = coarse && window.innerHeight > window.innerWidth;
+    view.cssWidth = view.turned ? window.innerHeight : window.innerWidth;
+    view.cssHeight = view.turned ? window.innerWidth : window.innerHeight;
+    const body = document.body.style;
+    body.transformOrigin = '0 0';
+    body.transform = view.turned ? 'translate(' + window.innerWidth + 'px, 0) rotate(90deg)' : '';
+    body.width = view.turned ? view.cssWidth + 'px' : '';
+    body.height = view.turned ? view.cssHeight + 'px' : '';
+    const w = Math.max(1, Math.round(view.cssWidth * dpr));
+    const h = Math.max(1, Math.round(view.cssHeight * dpr));
+    canvas.style.width = view.cssWidth + 'px';
+    canvas.style.height = view.cssHeight + 'px';
     if (canvas.width !== w) canvas.width = w;
     if (canvas.height !== h) canvas.height = h;
   }
@@ -298,13 +332,12 @@ Module.vl = (function () {
   function pointer(phase) {
     return (e) => {
       e.preventDefault();
-      const r = canvas.getBoundingClientRect();
-      const sx = canvas.width / r.width, sy = canvas.height / r.height;
       // Before the module runs there is no app to take it: a touch then is dropped.
       if (!running) return;
       if (phase === 0) canvas.setPointerCapture(e.pointerId);
       inputAt(e);
-      Module._vl_pointer(e.pointerId, phase, (e.clientX - r.left) * sx, (e.clientY - r.top) * sy);
+      const [x, y] = view.toCanvas(e.clientX, e.clientY);
+      Module._vl_pointer(e.pointerId, phase, x, y);
     };
   }
   canvas.style.touchAction = 'none';
@@ -328,10 +361,32 @@ Module.vl = (function () {
                   Module.ccall('vl_key', 'number', ['string', 'string'], ['back', 'up']);
     return taken !== 0;
   }
+  // The address names what the app shows ("#T6", "#clinics/KY"): the app replaces the fragment
+  // of the current entry (showLink), and its own entry is put back with that fragment after a
+  // back step, so the step's change of fragment is not taken for a new link. A fragment the
+  // app did not write is a link followed while it runs (a tap on one in a message): opened.
+  let shownHash = '';
+  const withHash = (hash) => location.pathname + location.search + hash;
+  function showLink(hash) {
+    shownHash = hash;
+    if (location.hash !== hash) history.replaceState(history.state, '', withHash(hash));
+  }
   history.pushState({vertaline: true}, '');
+  let entries = history.length;
   window.addEventListener('popstate', (e) => {
-    if (back(e)) history.pushState({vertaline: true}, '');
+    // Following a link to a new fragment adds an entry (and fires popstate too): no back step.
+    if (history.length > entries) {
+      entries = history.length;
+      history.replaceState({vertaline: true}, '');
+      return;
+    }
+    if (back(e)) history.pushState({vertaline: true}, '', withHash(shownHash || location.hash));
     else history.back();
+    entries = history.length;
+  });
+  window.addEventListener('hashchange', () => {
+    if (!running || location.hash.length < 2 || location.hash === shownHash) return;
+    Module.ccall('vl_open_link', null, ['string'], [location.hash.slice(1, 41)]);
   });
   window.addEventListener('keydown', (e) => {
     if (e.key === 'Escape') { e.preventDefault(); back(e); }
@@ -340,15 +395,26 @@ Module.vl = (function () {
     if (Module._vl_lifecycle) Module._vl_lifecycle(document.hidden ? 0 : 1);
   });
 
-  // Landscape: held upright, the phone is asked to be turned.
+  // Held upright, the app shows turned, and a hint over it (upright, outside the turned body)
+  // says so for a few seconds each time the phone comes upright. It takes no touches.
   const turn = document.createElement('div');
-  turn.textContent = 'Please turn your phone to landscape.';
-  turn.style.cssText = 'position:fixed;inset:0;display:none;align-items:center;justify-content:center;' +
-      'background:#000;color:#fff;font:20px sans-serif;z-index:30;text-align:center;padding:2em';
-  document.body.appendChild(turn);
+  turn.id = 'turn-hint';
+  turn.textContent = 'Turn your phone to landscape.';
+  turn.setAttribute('aria-hidden', 'true');
+  turn.style.cssText = 'position:fixed;left:8%;right:8%;top:42%;display:none;pointer-events:none;' +
+      'background:rgba(0,0,0,0.75);color:#fff;font:18px sans-serif;z-index:30;text-align:center;' +
+      'padding:0.8em;border-radius:10px';
+  document.documentElement.appendChild(turn);
+  let hintTimer = 0, wasTurned = false;
   function orientation() {
-    const coarse = window.matchMedia('(pointer: coarse)').matches;
-    turn.style.display = coarse && window.innerHeight > window.innerWidth ? 'flex' : 'none';
+    if (view.turned && !wasTurned) {
+      turn.style.display = 'block';
+      clearTimeout(hintTimer);
+      hintTimer = setTimeout(() => { turn.style.display = 'none'; }, 2500);
+    } else if (!view.turned) {
+      turn.style.display = 'none';
+    }
+    wasTurned = view.turned;
   }
   window.addEventListener('resize', orientation);
   orientation();
@@ -428,7 +494,7 @@ Module.vl = (function () {
         indicator.style.cssText = 'position:fixed;pointer-events:none;z-index:25';
         document.body.appendChild(indicator);
       }
-      const r = canvas.getBoundingClientRect();
+      const r = view.box();
       const sx = r.width / canvas.width, sy = r.height / canvas.height;
       if (indicator.width !== w) indicator.width = w;
       if (indicator.height !== h) indicator.height = h;
@@ -553,7 +619,7 @@ Module.vl = (function () {
     // shows: both are documents we may not read, and their headers are not ours to see; its frame
     // stays empty until the app's close button takes it away.
     showOverlay(url, x, y, w, h) {
-      const r = canvas.getBoundingClientRect();
+      const r = view.box();
       const sx = r.width / canvas.width, sy = r.height / canvas.height;
       if (!overlay) {
         overlay = document.createElement('iframe');
@@ -625,6 +691,8 @@ Module.vl = (function () {
     // moment an input event happened, before it is delivered.
     isRunning() { return running; },
     inputAt,
+    view,
+    showLink,
     firstFrameDrawn() {
       started = true;
       handOver();
@@ -683,9 +751,9 @@ Module.onRuntimeInitialized = () => {
   };
   window.vertalineContentPoint = (x, y) => {
     const canvas = Module.canvas || document.querySelector('canvas');
-    const r = canvas.getBoundingClientRect();
-    return [r.left + Module._vl_content_to_canvas(x, y, 0) * r.width / canvas.width,
-            r.top + Module._vl_content_to_canvas(x, y, 1) * r.height / canvas.height];
+    const r = Module.vl.view.box();
+    return Module.vl.view.toViewport(r.left + Module._vl_content_to_canvas(x, y, 0) * r.width / canvas.width,
+                                     r.top + Module._vl_content_to_canvas(x, y, 1) * r.height / canvas.height);
   };
   // For the frame-cost benchmark (bench/web/frame.mjs): draw(n) draws the current picture n
   // times through the app's renderer and returns milliseconds (the canvas read back once at the

@@ -24,6 +24,7 @@
 #include "app/host_address.h"
 #include "app/options.h"
 #include "app/script.h"
+#include "app/shown_place.h"
 #include "platform/core/content_metrics.h"
 #include "platform/core/runtime.h"
 #include "platform/render/device_layer.h"
@@ -41,6 +42,9 @@ namespace {
 
 // ---- The page's side (browser_glue.js) ----
 
+// The app's diagnostic lines are information, not warnings: the page's own console.warn is kept
+// for what went wrong (an image or font that did not load, storage refused).
+EM_JS(void, vl_js_console_info, (const char* line), { console.info(UTF8ToString(line)); });
 EM_JS(void, vl_js_begin_frame, (int width, int height), { Module.vl.beginFrame(width, height); });
 EM_JS(void, vl_js_end_frame, (), { Module.vl.endFrame(); });
 EM_JS(void, vl_js_begin_indicator, (int x, int y, int width, int height),
@@ -99,6 +103,18 @@ EM_JS(char*, vl_js_page_origin, (), {
     stringToUTF8(text, p, n);
     return p;
 });
+// The place the page's address names after its '#' ("T6", "clinics/KY"), at most 40 bytes
+// (no place of the app has a longer name), or an empty text.
+EM_JS(char*, vl_js_page_link, (), {
+    const text = location.hash.startsWith('#') ? location.hash.slice(1, 41) : '';
+    const n = lengthBytesUTF8(text) + 1;
+    const p = _malloc(n);
+    stringToUTF8(text, p, n);
+    return p;
+});
+// The address follows what the app shows: the fragment is replaced in the current history
+// entry, so the back step's entries stay as they are.
+EM_JS(void, vl_js_show_link, (const char* link), { Module.vl.showLink('#' + UTF8ToString(link)); });
 // A setting of the page: the option of that name given to createVertaline by the page that
 // loads the app; else, only on a page served from loopback (the demo server, tests), the
 // parameter `name` of the page's address. On a published copy a link cannot
@@ -307,9 +323,14 @@ private:
 
 // ---- The app ----
 
+class BrowserConsole final : public vl::Console {
+public:
+    void log(std::string_view line) override { vl_js_console_info(std::string(line).c_str()); }
+};
+
 struct BrowserApp {
     vl::AppOptions options;
-    vl::StderrConsole console;
+    BrowserConsole console;
     BrowserDevice device;
     vl::ShapedTextMeasurer measurer;
     std::unique_ptr<vl::AppHost> host;
@@ -318,6 +339,7 @@ struct BrowserApp {
     int width = 0, height = 0;
     bool looping = false;
     bool forceRedraw = true;  // an image arrived, the alert or the overlay changed
+    std::string shownLink;    // what the page's address names now
     double startMs = 0;
     bool firstFrame = true;
     long framesDrawn = 0;
@@ -405,6 +427,10 @@ EM_BOOL frame(double timeMs, void*) {
         vl::DeviceLayerState layer{false, runtime.now(), std::nullopt, "", nullptr, app.host->keyboard().ringBox()};
         app.renderer->draw(runtime.stage(), layer);
         ++app.framesDrawn;
+        if (const auto link = vl::linkOfWhatShows(*app.host); link && *link != app.shownLink) {
+            app.shownLink = *link;
+            vl_js_show_link(link->c_str());
+        }
         // The page's elements for screen readers follow in a task of their own right after this
         // frame's, so the picture does not wait for them (in a profile of the chart's first
         // frame with the CPU slowed 4x they took about 45 ms, a forced layout among them).
@@ -501,6 +527,14 @@ EMSCRIPTEN_KEEPALIVE int vl_key(const char* name, const char* phase) {
     const bool taken = g_app->host->runtime().key(name, phase);
     ensureLoop();
     return taken ? 1 : 0;
+}
+
+// A link followed while the app runs: the page's address got a fragment the app did not write.
+EMSCRIPTEN_KEEPALIVE void vl_open_link(const char* link) {
+    if (!g_app) return;
+    vl::openLinkNow(*g_app->host, link);
+    g_app->shownLink.clear();  // the address is written again, also when the link named no place
+    vl_wake();
 }
 
 EMSCRIPTEN_KEEPALIVE void vl_alert_closed(int button) {
@@ -627,6 +661,10 @@ int main() {
     // The page's own splash picture has shown for this long: the app's splash takes it over.
     g_app->host->context().splashShownBeforeStart = vl_js_splash_shown_ms();
     g_app->pageSplashUp = g_app->host->context().splashShownBeforeStart > 0;
+    // A link into the app ("#T6", "#clinics/KY"): opened when the chart first comes to rest.
+    char* link = vl_js_page_link();
+    g_app->host->context().openingLink = link;
+    std::free(link);
     g_app->pageSplashWidth = vl_js_canvas_width();
     g_app->pageSplashHeight = vl_js_canvas_height();
     g_app->host->launch();

@@ -62,7 +62,7 @@ Module.vlSemantics = (function () {
 
   // state: {focus: id, items: [{id, role, name, parent, box: [x, y, w, h] in canvas pixels}]}
   function update(state) {
-    const r = canvas.getBoundingClientRect();
+    const r = Module.vl.view.box();  // in the (possibly turned) body's frame
     const sx = r.width / canvas.width, sy = r.height / canvas.height;
     layer.style.left = r.left + 'px';
     layer.style.top = r.top + 'px';
@@ -123,15 +123,14 @@ Module.vlSemantics = (function () {
   function pointer(phase) {
     return (e) => {
       e.preventDefault();
-      const r = canvas.getBoundingClientRect();
-      const sx = canvas.width / r.width, sy = canvas.height / r.height;
       if (!Module.vl.isRunning()) return;
       if (phase === 0) {
         pointerForwarded = true;
         layer.setPointerCapture(e.pointerId);
       }
       Module.vl.inputAt(e);
-      Module._vl_pointer(e.pointerId, phase, (e.clientX - r.left) * sx, (e.clientY - r.top) * sy);
+      const [x, y] = Module.vl.view.toCanvas(e.clientX, e.clientY);
+      Module._vl_pointer(e.pointerId, phase, x, y);
     };
   }
   layer.addEventListener('pointerdown', pointer(0));
