@@ -405,12 +405,12 @@ TEST_F(DesktopWindowSmokeTest, TheWebOverlayIsABrowserViewOverItsRectangle) {
     const fs::path& log = m_log;
     std::optional<WindowPlaces> places;
     ASSERT_TRUE(pressLogoUntil([&] { return (places = windowPlaces(display, id)) && places->view; })) << fileText(log);
-    // The overlay's rectangle is content (25, 25, 430, 270): window pixels (50, 50, 860, 540).
+    // The overlay's rectangle is content (25, 37, 430, 258): window pixels (50, 74, 860, 516).
     const Geometry app = places->app, view = *places->view;
     EXPECT_EQ(view.x, app.x + 50);
-    EXPECT_EQ(view.y, app.y + 50);
+    EXPECT_EQ(view.y, app.y + 74);
     EXPECT_EQ(view.w, 860);
-    EXPECT_EQ(view.h, 540);
+    EXPECT_EQ(view.h, 516);
     const int cx = view.x + 430, cy = view.y + 300;
     EXPECT_TRUE(waitFor([&] { return near(rootPixel(display, cx, cy), kGreen); }, 15s))
         << "the page did not show; centre pixel " << std::hex << rootPixel(display, cx, cy) << "\n"
@@ -418,7 +418,7 @@ TEST_F(DesktopWindowSmokeTest, TheWebOverlayIsABrowserViewOverItsRectangle) {
     EXPECT_FALSE(near(rootPixel(display, app.x + 20, app.y + 300), kGreen)) << "the page spills out";
 
     // A link to anything but a web page is not followed; the page stays.
-    ASSERT_TRUE(click(50 + 320, 50 + 50));
+    ASSERT_TRUE(click(50 + 320, 74 + 50));
     EXPECT_TRUE(
         waitFor([&] { return fileText(log).find("web overlay: not following tel:5551234") != std::string::npos; }, 5s))
         << fileText(log);
@@ -426,12 +426,12 @@ TEST_F(DesktopWindowSmokeTest, TheWebOverlayIsABrowserViewOverItsRectangle) {
     // Nor is a page made up from a data: address, while a frame built from one shows.
     EXPECT_TRUE(waitFor([&] { return near(rootPixel(display, view.x + 320, view.y + 170), 0x000080); }, 5s))
         << "the data: frame did not show";
-    ASSERT_TRUE(click(50 + 100, 50 + 170));
+    ASSERT_TRUE(click(50 + 100, 74 + 170));
     std::this_thread::sleep_for(1000ms);
     EXPECT_TRUE(near(rootPixel(display, cx, cy), kGreen)) << "the made-up page showed\n" << fileText(log);
     EXPECT_FALSE(near(rootPixel(display, cx, cy), 0xffff00));
     // A press on a link goes to the page, which follows it.
-    ASSERT_TRUE(click(50 + 100, 50 + 50));
+    ASSERT_TRUE(click(50 + 100, 74 + 50));
     EXPECT_TRUE(waitFor([&] { return near(rootPixel(display, cx, cy), kPurple); }, 10s)) << fileText(log);
 
     // The view is a child of the window: it moves with it.
@@ -440,7 +440,7 @@ TEST_F(DesktopWindowSmokeTest, TheWebOverlayIsABrowserViewOverItsRectangle) {
         [&] {
             places = windowPlaces(display, id);
             return places && places->app.x == 40 && places->view && places->view->x == places->app.x + 50 &&
-                   places->view->y == places->app.y + 50;
+                   places->view->y == places->app.y + 74;
         },
         5s));
 
