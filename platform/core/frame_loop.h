@@ -9,8 +9,12 @@
 // input (a drag's mouse motion) is drawn at the frame rate, not once per event.
 //
 // A backend's loop (the desktop's, the browser's) goes:
-//     sleep until wakeTime(animating), or until input arrives; deliver the input;
+//     sleep until wakeTime(animating), or until input arrives;
+//     for each input event: input(its time); deliver it;
 //     if (turn(now, animating)) { draw; present; presented(now); }
+// Input reaches the app at the time it happened, as on a device that never sleeps: the loop
+// may have slept for seconds, and a timer that fell due meanwhile (the effect panel's 600 ms
+// state change) has to run before the touch, not between a finger's landing and its lift.
 // With nothing moving, no frame listener and no timer, wakeTime is infinity: the backend
 // sleeps until input arrives.
 
@@ -29,6 +33,10 @@ public:
     // Advances the runtime to `nowMs` (unless it is held) and says whether a frame is to be
     // presented now. `animating`: the backend's layer moves on its own (indicator, waiting).
     bool turn(double nowMs, bool animating);
+    // An input event that happened at `eventMs` is about to be delivered: the runtime is
+    // brought up to that moment first (due timers and frames run), unless it is held. Times
+    // before the runtime's clock leave it as it is.
+    void input(double eventMs) { m_runtime.advanceTo(eventMs); }
     // The frame has been presented at `nowMs`.
     void presented(double nowMs);
 

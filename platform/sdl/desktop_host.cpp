@@ -174,7 +174,27 @@ void DesktopHost::leave(const std::function<void(LifecycleEvent)>& onLifecycle) 
     quit();
 }
 
+void DesktopHost::catchUpTo(Uint32 eventTicks) {
+    // SDL stamps an event with the low 32 bits of its millisecond ticks when it is queued.
+    const Uint64 now = SDL_GetTicks64();
+    Uint64 at = (now & ~Uint64{0xffffffff}) | eventTicks;
+    if (at > now) at = at >= (Uint64{1} << 32) ? at - (Uint64{1} << 32) : now;
+    if (at < m_clockStart) at = m_clockStart;
+    if (m_frames) m_frames->input(static_cast<double>(at - m_clockStart));
+}
+
 void DesktopHost::handle(const SDL_Event& e, const std::function<void(LifecycleEvent)>& onLifecycle) {
+    switch (e.type) {
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEMOTION:
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP:
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: catchUpTo(e.common.timestamp); break;
+        default: break;
+    }
     switch (e.type) {
         case SDL_QUIT:
             if (m_http && m_http->busy()) {
@@ -244,6 +264,7 @@ void DesktopHost::handle(const SDL_Event& e, const std::function<void(LifecycleE
             // A touch cut off by the window losing the pointer ends as cancelled, so no object
             // is left holding a half-finished gesture.
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && m_mouseDown) {
+                catchUpTo(e.common.timestamp);
                 m_mouseDown = false;
                 int mx = 0, my = 0;
                 SDL_GetMouseState(&mx, &my);

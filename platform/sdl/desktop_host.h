@@ -104,6 +104,9 @@ public:
 
 private:
     void handle(const SDL_Event& e, const std::function<void(LifecycleEvent)>& onLifecycle);
+    // Brings the runtime up to the moment an input event happened (SDL's stamp on it), so the
+    // app sees it at that time however long the loop slept.
+    void catchUpTo(Uint32 eventTicks);
     Point windowToContent(double wx, double wy) const;
     void leave(const std::function<void(LifecycleEvent)>& onLifecycle);
     void writeWindowShot();

@@ -285,13 +285,25 @@ Module.vl = (function () {
   function css(r, g, b, a) { return 'rgba(' + r + ',' + g + ',' + b + ',' + (a / 255) + ')'; }
   function fontFamily(name) { return name === 'Helvetica-Bold' ? 'bold' : 'normal'; }
 
+  // When an input event happened, on the page's clock (performance.now()): the app's clock is
+  // brought to that moment before the event reaches it. An engine whose stamps are on another
+  // clock (an old one gave milliseconds since 1970) gets the time of dispatch instead.
+  function inputAt(e) {
+    const now = performance.now();
+    const t = e && e.timeStamp;
+    Module._vl_input_at(typeof t === 'number' && t > 0 && t <= now + 1 ? t : now);
+  }
+
   // The page's input: pointers on the canvas in canvas pixels.
   function pointer(phase) {
     return (e) => {
       e.preventDefault();
       const r = canvas.getBoundingClientRect();
       const sx = canvas.width / r.width, sy = canvas.height / r.height;
+      // Before the module runs there is no app to take it: a touch then is dropped.
+      if (!running) return;
       if (phase === 0) canvas.setPointerCapture(e.pointerId);
+      inputAt(e);
       Module._vl_pointer(e.pointerId, phase, (e.clientX - r.left) * sx, (e.clientY - r.top) * sy);
     };
   }
@@ -307,18 +319,22 @@ Module.vl = (function () {
   // Back: Escape, and the browser's back step over a history entry the app keeps for itself.
   // When no listener of the app takes it, the app is left as a browser would (one more step
   // back, past our own entry).
-  function back() {
+  // Before the module runs, a back step is dropped and the app's own entry is put back, so
+  // that a later back step still comes to the app.
+  function back(e) {
+    if (!running) return true;
+    inputAt(e);
     const taken = Module.ccall('vl_key', 'number', ['string', 'string'], ['back', 'down']) |
                   Module.ccall('vl_key', 'number', ['string', 'string'], ['back', 'up']);
     return taken !== 0;
   }
   history.pushState({vertaline: true}, '');
-  window.addEventListener('popstate', () => {
-    if (back()) history.pushState({vertaline: true}, '');
+  window.addEventListener('popstate', (e) => {
+    if (back(e)) history.pushState({vertaline: true}, '');
     else history.back();
   });
   window.addEventListener('keydown', (e) => {
-    if (e.key === 'Escape') { e.preventDefault(); back(); }
+    if (e.key === 'Escape') { e.preventDefault(); back(e); }
   });
   document.addEventListener('visibilitychange', () => {
     if (Module._vl_lifecycle) Module._vl_lifecycle(document.hidden ? 0 : 1);
@@ -605,6 +621,10 @@ Module.vl = (function () {
       }
     },
     runtimeReady() { running = true; },
+    // Whether the module runs (input before that is dropped); the app's clock brought to the
+    // moment an input event happened, before it is delivered.
+    isRunning() { return running; },
+    inputAt,
     firstFrameDrawn() {
       started = true;
       handOver();

@@ -457,6 +457,16 @@ void ensureLoop() {
 
 extern "C" {
 
+// An input event happened at `pageMs` on the page's clock (performance.now()) and is about to
+// be delivered: the app's clock is brought to that moment first (due timers run), as on a
+// device that never sleeps. The page's loop stops while nothing is due, so without this a
+// touch would reach the app at the time of the last frame, seconds old, and a timer due
+// meanwhile would run between the finger's landing and its lift.
+EMSCRIPTEN_KEEPALIVE void vl_input_at(double pageMs) {
+    if (!g_app) return;
+    g_app->host->runtime().advanceTo(std::min(pageMs, emscripten_performance_now()) - g_app->startMs);
+}
+
 // Pointer input from the page, in canvas pixels; phase 0 down, 1 move, 2 up, 3 cancel. One
 // pointer at a time is the app's finger; the others are not passed on.
 EMSCRIPTEN_KEEPALIVE void vl_pointer(int id, int phase, double px, double py) {

@@ -125,10 +125,12 @@ Module.vlSemantics = (function () {
       e.preventDefault();
       const r = canvas.getBoundingClientRect();
       const sx = canvas.width / r.width, sy = canvas.height / r.height;
+      if (!Module.vl.isRunning()) return;
       if (phase === 0) {
         pointerForwarded = true;
         layer.setPointerCapture(e.pointerId);
       }
+      Module.vl.inputAt(e);
       Module._vl_pointer(e.pointerId, phase, (e.clientX - r.left) * sx, (e.clientY - r.top) * sy);
     };
   }
@@ -145,7 +147,9 @@ Module.vlSemantics = (function () {
       return;
     }
     const el = e.target.closest && e.target.closest('[data-vl-id]');
-    if (el) Module._vl_semantics_activate(Number(el.dataset.vlId));
+    if (!el || !Module.vl.isRunning()) return;
+    Module.vl.inputAt(e);
+    Module._vl_semantics_activate(Number(el.dataset.vlId));
   });
 
   // The keyboard under the platform's names; Escape is the app's back (browser_glue.js).
@@ -158,12 +162,13 @@ Module.vlSemantics = (function () {
     return (e) => {
       if (e.ctrlKey || e.altKey || e.metaKey) return;
       let k = keyNames[e.key];
-      if (!k || inAlert(e.target)) return;  // the alert's own buttons work as the page's
+      if (!k || inAlert(e.target) || !Module.vl.isRunning()) return;  // the alert's own buttons work as the page's
       // No page scroll, no browser focus move: the app decides.
       e.preventDefault();
       if (k === 'tab' && e.shiftKey) k = 'shift+tab';
       // A held key moves on as on the desktop; a held Enter or Space activates once.
       if (e.repeat && (k === 'return' || k === 'space')) return;
+      Module.vl.inputAt(e);
       Module.ccall('vl_key', 'number', ['string', 'string'], [k, phase]);
     };
   }

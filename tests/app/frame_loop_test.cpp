@@ -79,7 +79,9 @@ TEST_F(FrameLoopOnTheChart, ATweenPresentsOneFramePerFrame) {
     EXPECT_GE(during, 29);
     EXPECT_LE(during, 31);
     for (std::size_t i = 1; i < host->presents.size(); ++i)
-        if (host->presents[i] >= start) EXPECT_GE(host->presents[i] - host->presents[i - 1], Runtime::kFrameMs - 2.01);
+        if (host->presents[i] >= start) {
+            EXPECT_GE(host->presents[i] - host->presents[i - 1], Runtime::kFrameMs - 2.01);
+        }
     EXPECT_EQ(presentsBetween(start + 600, start + 2000), 0);
 }
 
@@ -98,7 +100,9 @@ TEST_F(FrameLoopOnTheChart, FrameListenersAndTimersKeepTheirTimesWithoutPresents
     ASSERT_LE(frames.size(), 61u);
     for (std::size_t i = 0; i < frames.size(); ++i) {
         EXPECT_DOUBLE_EQ(frames[i].time, frames[i].frame * 1000.0 / 60.0);
-        if (i > 0) EXPECT_EQ(frames[i].frame, frames[i - 1].frame + 1);
+        if (i > 0) {
+            EXPECT_EQ(frames[i].frame, frames[i - 1].frame + 1);
+        }
     }
     EXPECT_DOUBLE_EQ(timerRanAt, start + 333);
     // A listener that changes nothing draws nothing.
@@ -135,6 +139,39 @@ TEST_F(FrameLoopOnTheChart, MovingTheFocusRingIsPresentedOnce) {
     EXPECT_TRUE(host->loop.turn(now(), false));
     host->loop.presented(now());
     EXPECT_FALSE(host->loop.turn(now() + 100, false));
+}
+
+// A finger on the panel's tab after the host has slept: the landing, 100 ms of contact, the
+// lift. The host wakes only when the loop says or when input arrives, so its clock is as old as
+// its last wake; each event is delivered through the loop's input(), as the desktop and the
+// page deliver theirs. Ten such taps after idle pauses alternate the panel out and in: the
+// panel's 600 ms state change from the previous tap fell due during the rest, and runs before
+// the landing instead of between the landing and the lift (where it let the lift take the
+// panel back at once).
+TEST_F(FrameLoopOnTheChart, FingerTapsOnTheTabAfterRestAlternateThePanel) {
+    const Point tab{40, 200};
+    auto sleepUntil = [this](double until) {
+        for (int guard = 0; guard < 100000; ++guard) {
+            const double wake = host->loop.wakeTime(false);
+            if (std::isinf(wake) || wake > until) return;
+            if (host->loop.turn(wake, false)) host->loop.presented(wake);
+        }
+    };
+    auto deliver = [this, &sleepUntil](double at, TouchPhase phase, Point p) {
+        sleepUntil(at);
+        host->loop.input(at);
+        touch(phase, p);  // the lift is followed by its tap
+    };
+    double t = now() + 1500;
+    for (int i = 1; i <= 10; ++i) {
+        deliver(t, TouchPhase::Began, tab);
+        deliver(t + 100, TouchPhase::Ended, tab);
+        t += 100 + 900 + 500 * (i % 3);  // rests of 0.9 to 1.9 s
+        sleepUntil(t - 1);
+        host->loop.input(t - 1);
+        EXPECT_EQ(panel().box->accessibleName, i % 2 ? "Hide the explanation" : "Show the explanation")
+            << "after tap " << i;
+    }
 }
 
 }  // namespace

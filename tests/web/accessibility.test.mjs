@@ -9,6 +9,7 @@ import path from "node:path";
 import { createRequire } from "node:module";
 import { launch, phones, haveChrome } from "./lib/browser.mjs";
 import { startSite, realSite, haveRealSite, feeds } from "./lib/site.mjs";
+import { fingerTap } from "./lib/finger.mjs";
 
 const skip = (!haveChrome() && "no chromium") || (!haveRealSite() && "no web build (make web)");
 const axeSource = createRequire(import.meta.url).resolve("axe-core/axe.min.js");
@@ -146,7 +147,7 @@ describe("the app to a screen reader and the keyboard", { skip }, () => {
     // Each element lies where its object is drawn: a finger at the centre of T6's element
     // selects T6; a screen reader's click on C1 selects C1. Both are announced.
     const t6 = await page.getByRole("button", { name: "T6, stomach" }).boundingBox();
-    await page.touchscreen.tap(t6.x + t6.width / 2, t6.y + t6.height / 2);
+    await fingerTap(page, t6.x + t6.width / 2, t6.y + t6.height / 2);
     await waitFor("T6 announced", async () => (await lastAnnouncement(page)) === "T6 selected: stomach");
     await activate(page, "button", "C1, head, brain, ears");
     await waitFor("C1 announced", async () => (await lastAnnouncement(page)) === "C1 selected: head, brain, ears");

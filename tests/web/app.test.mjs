@@ -11,6 +11,7 @@ import path from "node:path";
 import { launch, phones, haveChrome } from "./lib/browser.mjs";
 import { startSite, realSite, haveRealSite, nativeBuild, repo, tempDir } from "./lib/site.mjs";
 import { comparePicturesInPage, LIMITS } from "./lib/images.mjs";
+import { fingerTap } from "./lib/finger.mjs";
 
 const vertaline = path.join(nativeBuild, "vertaline");
 const skip = (!haveChrome() && "no chromium") || (!haveRealSite() && "no web build (make web)") ||
@@ -57,7 +58,7 @@ describe("the app in the browser", { skip }, () => {
     // The tour's welcome comes over the chart after the splash.
     await waitForLine(lines, "Directions Step 0", 10000);
     for (let step = 1; step <= 7; ++step) {
-      await page.touchscreen.tap(422, 195);
+      await fingerTap(page, 422, 195);
       await waitForLine(lines, `Directions Step ${step}`, 3000);
     }
     assert.ok(!lines.some((l) => l.startsWith("pageerror")), lines.join("\n"));
@@ -289,7 +290,7 @@ describe("the app in the browser", { skip }, () => {
 // Taps a point given in content units (480 x 320 is the design's area).
 async function tapContent(page, x, y) {
   const [px, py] = await page.evaluate(([cx, cy]) => window.vertalineContentPoint(cx, cy), [x, y]);
-  await page.touchscreen.tap(px, py);
+  await fingerTap(page, px, py);
 }
 
 // Through the tour to the clinic finder's state picker.

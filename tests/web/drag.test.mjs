@@ -10,6 +10,7 @@ import path from "node:path";
 import { launch, phones, haveChrome } from "./lib/browser.mjs";
 import { startSite, realSite, haveRealSite, nativeBuild, tempDir } from "./lib/site.mjs";
 import { comparePicturesInPage, LIMITS } from "./lib/images.mjs";
+import { fingerTap } from "./lib/finger.mjs";
 
 const vertaline = path.join(nativeBuild, "vertaline");
 const skip = (!haveChrome() && "no chromium") || (!haveRealSite() && "no web build (make web)") ||
@@ -64,7 +65,7 @@ describe("a drag of the zoomed spine", { skip }, () => {
     await page.waitForFunction(() => window.vertalineState().scene === "Spine", null, { timeout: 10000 });
     await page.waitForTimeout(3000);
     const tap = await contentPoint(page, ZOOM_BUTTON);
-    await page.touchscreen.tap(tap[0], tap[1]);
+    await fingerTap(page, tap[0], tap[1]);
     await page.waitForTimeout(1500);
 
     // The finger: raw touch events, as a phone's screen sends them.

@@ -8,6 +8,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { launch, phones, haveChrome } from "./lib/browser.mjs";
 import { startSite, realSite, haveRealSite, nativeBuild, repo } from "./lib/site.mjs";
+import { fingerTap } from "./lib/finger.mjs";
 
 const feedServer = path.join(nativeBuild, "tools/feedserver/vl-feedserver");
 const skip = (!haveChrome() && "no chromium") || (!haveRealSite() && "no web build (make web)") ||
@@ -65,7 +66,7 @@ async function openChart(browser, url, { opens = true, serviceWorkers = "allow",
 
 async function tapContent(page, [x, y]) {
   const [px, py] = await page.evaluate(([cx, cy]) => window.vertalineContentPoint(cx, cy), [x, y]);
-  await page.touchscreen.tap(px, py);
+  await fingerTap(page, px, py);
 }
 
 async function openOverlay(page) {

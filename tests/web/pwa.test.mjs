@@ -8,6 +8,7 @@ import path from "node:path";
 import { execFileSync } from "node:child_process";
 import { launch, launchPersistent, phones, waitForWorker } from "./lib/browser.mjs";
 import { haveRealSite, nativeBuild, packageFixture, realSite, serverKind, startSite, tempDir } from "./lib/site.mjs";
+import { fingerTap } from "./lib/finger.mjs";
 
 // Polls fn in the page until it returns a true value, across the page's own reloads.
 async function pollPage(page, fn, arg, timeout = 30000) {
@@ -335,7 +336,7 @@ describe(`the web build on the ${serverKind} server`, { skip: !haveRealSite() &&
       const scale = Math.min(844 / 480, 390 / 320);
       const left = (480 - 844 / scale) / 2, top = (320 - 390 / scale) / 2;
       const tap = async (x, y, wait) => {
-        await page.touchscreen.tap((x - left) * scale, (y - top) * scale);
+        await fingerTap(page, (x - left) * scale, (y - top) * scale);
         await page.waitForTimeout(wait);
       };
       await page.waitForTimeout(3000); // the chart follows the splash at 2.1 s

@@ -31,6 +31,7 @@ struct SeenTouch {
     TouchPhase phase;
     int id;
     double x, y;
+    double t;  // the runtime's clock when the touch reached the app
 };
 
 // A host over a window of `windowW` x `windowH` whose content was laid out for a 960 x 640
@@ -52,7 +53,7 @@ protected:
                                              makeRenderer);
         auto pad = runtime.newRect(nullptr, -2000, -2000, 4000, 4000);
         pad->addTouchListener([this](const TouchEvent& e) {
-            touches.push_back({e.phase, e.touchId, e.x, e.y});
+            touches.push_back({e.phase, e.touchId, e.x, e.y, runtime.now()});
             return true;
         });
         runtime.addKeyListener([this](const KeyEvent& e) {
@@ -197,6 +198,49 @@ TEST_F(DesktopInput, HeldFocusAndScrollKeysRepeat) {
     runQueued();
     EXPECT_EQ(keys, (std::vector<std::string>{"shift+tab down", "shift+tab down", "shift+tab up", "down down",
                                               "down down", "down up", "return down", "return up"}));
+}
+
+// The loop sleeps while nothing is due; input that comes then reaches the app at the time it
+// happened: the clock is brought to the event's moment, with the timers due by then run first,
+// and a timer due between a press and its release runs between them. (Delivered at the time of
+// the loop's last wake, a press after a rest came hundreds of milliseconds early, before a
+// timer that was long due.)
+TEST_F(DesktopInput, InputAfterARestArrivesAtItsOwnTime) {
+    open(960, 640);
+    std::vector<double> timers;  // when each timer ran, on the runtime's clock
+    runtime.after(400, [&] { timers.push_back(runtime.now()); });
+    runtime.after(860, [&] { timers.push_back(runtime.now()); });
+    auto mouse = [this](Uint32 type) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.button.x = 200;
+        e.button.y = 100;
+        e.button.windowID = SDL_GetWindowID(host->window());
+        SDL_PushEvent(&e);
+    };
+    // A press after a rest, released 100 ms later, as a user clicks. The runtime's clock
+    // started when the host was made, just before this.
+    std::thread user([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        mouse(SDL_MOUSEBUTTONDOWN);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        mouse(SDL_MOUSEBUTTONUP);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+    });
+    host->run(nullptr);
+    user.join();
+    ASSERT_EQ(touches.size(), 2u);
+    ASSERT_EQ(timers.size(), 2u);
+    EXPECT_GE(touches[0].t, 795) << "the press reached the app at the time of an earlier wake";
+    EXPECT_LT(timers[0], touches[0].t);
+    EXPECT_LT(touches[0].t, timers[1]) << "the timer due between press and release ran before the press";
+    EXPECT_LT(timers[1], touches[1].t);
+    EXPECT_GE(touches[1].t - touches[0].t, 95);
 }
 
 // With no display no message box can be shown: each alert still completes, as its first

@@ -741,3 +741,58 @@ TEST_F(DesktopWindowSmokeTest, AfterAResizeTheNextSceneIsBuiltForTheNewShape) {
 
 }  // namespace
 }  // namespace vl
+
+#if VL_HAVE_WEBKIT
+namespace vl {
+namespace {
+
+// The effect panel's tab under a real mouse held as long as a finger rests on a phone (X's own
+// input, 100 ms between press and release), each press after a rest in which the window's loop
+// goes to sleep. Every press moves the panel: out, in, out... (When input reached the app at
+// the time of the loop's last wake, the panel's 600 ms state change ran between the press and
+// the release, and the release took the panel back at once.) The screen is read from the X
+// server, not through the window's shot hook, whose check for its signal would wake the loop.
+TEST_F(DesktopWindowSmokeTest, TheMouseHeldOnThePanelsTabAfterRestsMovesItEveryTime) {
+    if (onPath("Xvfb").empty() || onPath("xdotool").empty()) GTEST_SKIP() << "needs Xvfb and xdotool";
+    const fs::path binary = fs::path(VL_BINARY_DIR) / "vertaline";
+    if (!fs::exists(binary)) GTEST_SKIP() << "the vertaline binary is not built";
+    test::ScratchDir dir;
+    const std::string id = openOnTheChart(binary, dir.path(), "127.0.0.1:9");
+    ASSERT_FALSE(id.empty());
+    std::this_thread::sleep_for(4000ms);  // the chart after the splash, at rest
+    const auto places = windowPlaces(m_display, id);
+    ASSERT_TRUE(places);
+    // Points the pulled-out panel covers and the tab at rest does not (content x 100 to 340).
+    auto look = [&] {
+        std::vector<long> pixels;
+        for (int cx = 100; cx <= 340; cx += 40)
+            for (int cy = 70; cy <= 290; cy += 55)
+                pixels.push_back(rootPixel(m_display, places->app.x + 2 * cx, places->app.y + 2 * cy));
+        return pixels;
+    };
+    auto differing = [](const std::vector<long>& a, const std::vector<long>& b) {
+        int n = 0;
+        for (std::size_t i = 0; i < a.size(); ++i) n += !near(a[i], b[i]);
+        return n;
+    };
+    ASSERT_TRUE(output(m_env + " xdotool mousemove --window " + id + " 80 400"));
+    std::vector<std::vector<long>> seen{look()};
+    for (int i = 1; i <= 10; ++i) {
+        std::this_thread::sleep_for(1500ms);
+        ASSERT_TRUE(output(m_env + " xdotool mousedown 1 sleep 0.1 mouseup 1"));
+        std::this_thread::sleep_for(900ms);  // the panel's move and state change: 600 ms
+        seen.push_back(look());
+    }
+    const int points = static_cast<int>(seen[0].size());
+    ASSERT_GT(differing(seen[0], seen[1]), points / 3) << "the first press did not bring the panel out\n"
+                                                       << fileText(m_log);
+    for (int i = 2; i <= 10; ++i) {
+        SCOPED_TRACE("press " + std::to_string(i));
+        EXPECT_LE(differing(seen[i], seen[i - 2]), 1) << "not as two presses before";
+        EXPECT_GT(differing(seen[i], seen[i - 1]), points / 3) << "the press left the panel as it was";
+    }
+}
+
+}  // namespace
+}  // namespace vl
+#endif
