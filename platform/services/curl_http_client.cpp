@@ -349,10 +349,8 @@ HttpResult runTransfer(Job& job) {
         result.error = httpFailure::kCannotWrite;
     } else if (transfer.stalled) {
         result.error = httpFailure::kStalled;
-    } else if (code == CURLE_TOO_MANY_REDIRECTS) {
-        result.error = httpFailure::kTooManyRedirects;
-    } else if (code == CURLE_UNSUPPORTED_PROTOCOL && redirects > 0) {
-        result.error = httpFailure::kBadRedirect;
+    } else if (code == CURLE_TOO_MANY_REDIRECTS || (code == CURLE_UNSUPPORTED_PROTOCOL && redirects > 0)) {
+        result.error = httpFailure::kRedirectRefused;
     } else if (code == CURLE_OPERATION_TIMEDOUT && elapsed + std::chrono::milliseconds(50) >= limits.totalTimeout) {
         result.error = httpFailure::kTimedOut;
     } else if (code != CURLE_OK) {

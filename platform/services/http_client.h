@@ -34,7 +34,8 @@ namespace vl {
 // The one transfer policy of every client (libcurl natively, the Node runner's child process,
 // the page's fetch), so a download that goes wrong ends the same way everywhere:
 //   schemes       http and https only, also for every redirect
-//   redirects     at most maxRedirects (5); one more is a failure
+//   redirects     at most maxRedirects (5); one more is a failure. The page alone cannot
+//                 lower the browser's own limit (20): its fetch shows no hop of the chain
 //   connect       connectTimeout (10 s) where the client can tell connecting apart
 //   whole         totalTimeout (30 s)
 //   stalled       fewer than lowSpeedBytesPerSecond x lowSpeedTime bytes (1 byte/s, 15 s)
@@ -48,8 +49,9 @@ inline constexpr std::string_view kNoResponse = "no response";  // nothing arriv
 inline constexpr std::string_view kCutShort = "cut short";      // the connection ended inside the body
 inline constexpr std::string_view kTimedOut = "timed out";      // the whole-transfer limit
 inline constexpr std::string_view kStalled = "stalled";         // the low-speed limit
-inline constexpr std::string_view kTooManyRedirects = "too many redirects";
-inline constexpr std::string_view kBadRedirect = "redirect to a non-http address";
+// More than maxRedirects, or one to anything but http or https. (One reason for both: a page's
+// fetch cannot tell them apart.)
+inline constexpr std::string_view kRedirectRefused = "redirect refused";
 inline constexpr std::string_view kTooLarge = "body over the size limit";
 inline constexpr std::string_view kCannotWrite = "cannot write the file";
 // "HTTP status 503"

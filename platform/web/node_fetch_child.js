@@ -44,7 +44,11 @@ function stallWatch(rate, windowMs) {
   const timer = setTimeout(() => fail('timed out'), totalMs);
   const ticker = setInterval(() => { if (stalled(Date.now() - began, total)) fail('stalled'); }, 1000);
   stalled(0, 0);
+  let ended = false;
   const end = (completed, error) => {
+    // Once: leaving the body's loop early can still throw into the catch below.
+    if (ended) return;
+    ended = true;
     clearTimeout(timer);
     clearInterval(ticker);
     out(status, completed, error, completed || !error.startsWith('body over') ? chunks : []);
@@ -58,9 +62,9 @@ function stallWatch(rate, windowMs) {
       if (res.status >= 300 && res.status < 400 && location) {
         status = res.status;
         res.body?.cancel().catch(() => {});
-        if (hop >= maxRedirects) return end(false, 'too many redirects');
+        if (hop >= maxRedirects) return end(false, 'redirect refused');
         address = new URL(location, address).href;
-        if (!/^https?:/.test(address)) return end(false, 'redirect to a non-http address');
+        if (!/^https?:/.test(address)) return end(false, 'redirect refused');
         continue;
       }
       break;

@@ -102,8 +102,8 @@ vl::FeedServerOptions withFault(FeedFault f, int hops = 3) {
 }
 
 // What the client reports of each fault, the file it leaves and the reason it gives. The same
-// faults through the whole app, natively, in the Node runner and in the page, are the table of
-// scripts/check-transfer-policy and tests/web/transfer.test.mjs.
+// faults through the whole app, natively, in the Node runner and in the page, are the table in
+// tests/transfer/faults.json.
 TEST_F(HttpClientAgainstFeedServer, EveryFaultEndsInAListOrNoneWithinItsLimits) {
     namespace why = vl::httpFailure;
     const std::string status500 = why::status(500), status404 = why::status(404), status503 = why::status(503);
@@ -117,9 +117,9 @@ TEST_F(HttpClientAgainstFeedServer, EveryFaultEndsInAListOrNoneWithinItsLimits) 
         {"cut short", withFault(FeedFault::CutShort), false, 200, std::nullopt, why::kCutShort},
         {"three redirects", withFault(FeedFault::Redirect, 3), true, 200, 5, ""},
         {"five redirects", withFault(FeedFault::Redirect, 5), true, 200, 5, ""},
-        {"six redirects", withFault(FeedFault::Redirect, 6), false, 302, std::nullopt, why::kTooManyRedirects},
-        {"redirect loop", withFault(FeedFault::RedirectLoop), false, 302, std::nullopt, why::kTooManyRedirects},
-        {"redirect to file:", withFault(FeedFault::RedirectForeign), false, 302, std::nullopt, why::kBadRedirect},
+        {"six redirects", withFault(FeedFault::Redirect, 6), false, 302, std::nullopt, why::kRedirectRefused},
+        {"redirect loop", withFault(FeedFault::RedirectLoop), false, 302, std::nullopt, why::kRedirectRefused},
+        {"redirect to file:", withFault(FeedFault::RedirectForeign), false, 302, std::nullopt, why::kRedirectRefused},
         {"declared length over the cap", withFault(FeedFault::Huge), false, 200, std::nullopt, why::kTooLarge},
         {"endless body", withFault(FeedFault::Endless), false, 200, std::nullopt, why::kTooLarge},
         {"slow drip", withFault(FeedFault::Slow), false, 200, std::nullopt, why::kStalled},
