@@ -361,22 +361,51 @@ Module.vl = (function () {
                  [id, completed ? 1 : 0, status, overLimit ? 1 : 0, error]);
     Module._vl_wake();
   }
-  async function fetchRun(id, url, totalMs, maxBytes, controller) {
+  // The app's transfer policy (platform/services/http_client.h), as far as a page's fetch lets
+  // it be kept: the whole transfer within totalMs; abandoned when fewer than stallRate x
+  // stallMs / 1000 body bytes arrived over the last stallMs (the StallWatch rule, checked every
+  // second); the body counted as it arrives; failures in the policy's own words. Redirects: a
+  // page's fetch shows no hop of a chain, so the browser's own limit (20) holds and only
+  // "a redirect was refused" can be told: the first request does not follow, and when it meets
+  // a redirect the second one does; if that fails, the redirect was refused.
+  function stallWatch(rate, windowMs) {
+    const need = rate * Math.floor(windowMs / 1000);
+    const samples = [];
+    return (now, bytes) => {
+      if (!samples.length || now - samples[samples.length - 1].ms >= 1000) samples.push({ms: now, bytes});
+      let old = 0;
+      while (old + 1 < samples.length && now - samples[old + 1].ms >= windowMs) ++old;
+      samples.splice(0, old);
+      return now - samples[0].ms >= windowMs && bytes - samples[0].bytes < need;
+    };
+  }
+  async function fetchRun(id, url, totalMs, maxBytes, stallRate, stallMs, controller) {
     let status = 0;
-    let timedOut = false;
-    const timer = setTimeout(() => { timedOut = true; controller.abort(); }, totalMs);
+    let total = 0;
+    let why = '';
+    let redirected = false;
+    const began = performance.now();
+    const stalled = stallWatch(stallRate, stallMs);
+    stalled(0, 0);
+    const stop = (reason) => { if (!why) why = reason; controller.abort(); };
+    const timer = setTimeout(() => stop('timed out'), totalMs);
+    const ticker = setInterval(() => { if (stalled(performance.now() - began, total)) stop('stalled'); }, 1000);
     try {
-      const res = await fetch(url, {signal: controller.signal, cache: 'no-store'});
+      const options = {signal: controller.signal, cache: 'no-store', credentials: 'same-origin'};
+      let res = await fetch(url, Object.assign({redirect: 'manual'}, options));
+      if (res.type === 'opaqueredirect') {
+        redirected = true;
+        res = await fetch(url, options);
+      }
       status = res.status;
       const reader = res.body.getReader();
-      let total = 0;
       for (;;) {
         const part = await reader.read();
         if (part.done) break;
         total += part.value.length;
         if (total > maxBytes) {
           controller.abort();
-          return fetchEnd(id, false, status, true, 'body over ' + maxBytes + ' bytes');
+          return fetchEnd(id, false, status, true, 'body over the size limit');
         }
         const p = Module._malloc(part.value.length);
         HEAPU8.set(part.value, p);
@@ -386,17 +415,18 @@ Module.vl = (function () {
       fetchEnd(id, true, status, false, '');
     } catch (e) {
       if (!transfers.has(id)) return;  // cancelled
-      fetchEnd(id, false, status, false, timedOut ? 'timed out after ' + totalMs + ' ms' : String(e.message || e));
+      fetchEnd(id, false, status, false, why || (status ? 'cut short' : redirected ? 'redirect refused' : 'no response'));
     } finally {
       clearTimeout(timer);
+      clearInterval(ticker);
     }
   }
 
   return {
-    fetchStart(id, url, totalMs, maxBytes) {
+    fetchStart(id, url, totalMs, maxBytes, stallRate, stallMs) {
       const controller = new AbortController();
       transfers.set(id, controller);
-      fetchRun(id, url, totalMs, maxBytes, controller);
+      fetchRun(id, url, totalMs, maxBytes, stallRate, stallMs, controller);
     },
     fetchCancel(id) {
       const controller = transfers.get(id);
@@ -552,11 +582,30 @@ Module.vl = (function () {
     // network). A page of another origin that refuses to be framed cannot be told from one that
     // shows: both are documents we may not read, and their headers are not ours to see; its frame
     // stays empty until the app's close button takes it away.
-    showOverlay(url, x, y, w, h) {
+    //
+    // The frame is sandboxed: its page runs, fills in forms and opens windows of its own (a
+    // booking page's payment), but cannot navigate the app's window away. A page of the app's
+    // own origin other than the maker's web site (a feed, the app itself) is never shown: in
+    // the frame it would be the app, able to reach into it. Its frame stays empty, with a console
+    // line, until the app's close button takes it away.
+    showOverlay(url, x, y, w, h, website) {
       const r = canvas.getBoundingClientRect();
       const sx = r.width / canvas.width, sy = r.height / canvas.height;
+      let origin = null, websiteOrigin = null;
+      try { origin = new URL(url, location.href).origin; } catch (e) { /* no URL */ }
+      try { websiteOrigin = new URL(website).origin; } catch (e) { /* none */ }
+      const ownOrigin = origin === location.origin && origin !== websiteOrigin;
+      if (ownOrigin) {
+        if (!overlay || overlay.dataset.asked !== url) {
+          console.warn('web overlay: ' + url + ' is an address of the app itself; not shown');
+        }
+      }
+      const asked = url;
+      if (ownOrigin) url = 'about:blank';
       if (!overlay) {
         overlay = document.createElement('iframe');
+        overlay.setAttribute('sandbox',
+                             'allow-scripts allow-forms allow-popups allow-popups-to-escape-sandbox allow-same-origin');
         overlay.title = 'Web page';  // what a screen reader calls the frame
         overlay.style.cssText = 'position:fixed;border:0;background:#fff;z-index:10';
         overlay.addEventListener('load', () => {
@@ -569,11 +618,14 @@ Module.vl = (function () {
           if (sameOrigin && !readable) openInstead(shown, 'refused to be framed');
         });
       }
+      overlay.dataset.asked = asked;
       if (overlay.dataset.url !== url) {
         overlay.dataset.url = url;
         overlay.src = url;
         clearTimeout(overlayTimer);
-        overlayTimer = setTimeout(() => openInstead(url, 'did not load in the frame within 10 s'), 10000);
+        if (url !== 'about:blank') {
+          overlayTimer = setTimeout(() => openInstead(url, 'did not load in the frame within 10 s'), 10000);
+        }
       }
       // Put in the page once its address is set: an empty frame would load about:blank first.
       if (!overlay.isConnected) document.body.appendChild(overlay);

@@ -76,8 +76,8 @@ EM_JS(int, vl_js_canvas_width, (), { return Module.vl.pixelWidth(); });
 EM_JS(int, vl_js_canvas_height, (), { return Module.vl.pixelHeight(); });
 EM_JS(void, vl_js_show_alert, (const char* title, const char* message, const char* buttonsJson),
       { Module.vl.showAlert(UTF8ToString(title), UTF8ToString(message), JSON.parse(UTF8ToString(buttonsJson))); });
-EM_JS(void, vl_js_show_overlay, (const char* url, double x, double y, double w, double h),
-      { Module.vl.showOverlay(UTF8ToString(url), x, y, w, h); });
+EM_JS(void, vl_js_show_overlay, (const char* url, double x, double y, double w, double h, const char* website),
+      { Module.vl.showOverlay(UTF8ToString(url), x, y, w, h, UTF8ToString(website)); });
 EM_JS(void, vl_js_hide_overlay, (), { Module.vl.hideOverlay(); });
 EM_JS(int, vl_js_open_url, (const char* url), { return Module.vl.openUrl(UTF8ToString(url)); });
 EM_JS(void, vl_js_vibrate, (), { Module.vl.vibrate(); });
@@ -99,17 +99,24 @@ EM_JS(char*, vl_js_page_origin, (), {
     stringToUTF8(text, p, n);
     return p;
 });
-// A setting of the page: the option of that name given to createVertaline by the page that
-// loads the app; else, only on a page served from loopback (the demo server, tests), the
-// parameter `name` of the page's address. On a published copy a link cannot
-// set it: a crafted link could otherwise frame any site inside the app as if it were the maker's.
-// None: 0.
+// A setting of the page: on a page served from loopback (the demo server, tests) the parameter
+// `name` of the page's address where it has one; else the option of that name given to
+// createVertaline by the page that loads the app. Loopback is the page's host read as an
+// address: 127.0.0.0/8, [::1], or exactly "localhost" (the browser's URL parser has already
+// made "127.1" or "0x7f.1" into 127.0.0.1; "127.0.0.1.nip.io" is a name, not an address). On a
+// published copy a link cannot set it: a crafted link could otherwise frame any site inside the
+// app as if it were the maker's. None: 0.
 EM_JS(char*, vl_js_page_setting, (const char* name), {
     const key = UTF8ToString(name);
     let text = typeof Module[key] == 'string' ? Module[key] : null;
     const host = location.hostname;
-    const loopback = host == 'localhost' || host == '[::1]' || host.startsWith('127.');
-    if (text == null && loopback) text = new URLSearchParams(location.search).get(key);
+    const parts = host.split('.');
+    const quad = parts.length == 4 && parts.every(function(n) {
+        return n.length > 0 && n.length <= 3 && String(Number(n)) == n && Number(n) <= 255;
+    });
+    const loopback = host == 'localhost' || host == '[::1]' || (quad && parts[0] == '127');
+    const asked = loopback ? new URLSearchParams(location.search).get(key) : null;
+    if (asked != null) text = asked;
     if (text == null) return 0;
     const n = lengthBytesUTF8(text) + 1;
     const p = _malloc(n);
@@ -178,7 +185,7 @@ public:
             return;
         }
         const vl::Box r = mapping.contentToPixels().mapBox(m_web->rect);
-        vl_js_show_overlay(m_web->url.c_str(), r.x, r.y, r.w, r.h);
+        vl_js_show_overlay(m_web->url.c_str(), r.x, r.y, r.w, r.h, website.c_str());
     }
 
     bool openURL(const std::string& url) override {
@@ -197,6 +204,12 @@ private:
     std::optional<vl::AlertRequest> m_alert;
     std::optional<vl::WebOverlayState> m_web;
     bool m_webChanged = false;
+
+public:
+    // The maker's web site, the one page of the app's own origin the overlay may show.
+    std::string website;
+
+private:
     std::vector<std::string> m_opened;
 };
 
@@ -605,6 +618,7 @@ int main() {
         g_app->console.log("website: \"" + website + "\" is not a host name; using " + std::string(vl::kDefaultHost));
         g_app->options.website = *vl::hostBaseAddress(vl::kDefaultHost);
     }
+    g_app->device.website = g_app->options.website;
     g_app->options.documents = kDocuments;
     restoreSettings();
     g_app->options.screenWidth = std::max(vl_js_canvas_width(), 1);

@@ -300,6 +300,16 @@ TEST(FeedServer, GivesTheDemoAddressesThePortServedWhenAsked) {
                                      "/</enclosure><link>http://127.0.0.1:86420/x</link>"
                                : feed);
     }
+    // Beside the web app, the pages are the maker's site's, on an origin other than the app's.
+    vl::test::ScratchDir site("vl-feedserver-site");
+    site.write("index.html", "<html>app</html>");
+    vl::FeedServer server;
+    vl::FeedServerOptions options;
+    options.servedAddresses = true;
+    server.setOptions(options);
+    const int port = server.start(root.path(), 0, site.path());
+    const std::string reply = get(port, "/feed.xml");
+    EXPECT_NE(reply.find("<guid>http://localhost:" + std::to_string(port) + "/book/a.html</guid>"), std::string::npos);
 }
 
 TEST(FeedServer, StopEndsTransfersInProgress) {

@@ -497,7 +497,9 @@ int FeedServer::start(const std::filesystem::path& root, int port, const std::fi
     } else if (!server->bind_to_port("127.0.0.1", port)) {
         throw std::runtime_error("feed server: cannot bind 127.0.0.1:" + std::to_string(port));
     }
-    handler->servedBase = "http://127.0.0.1:" + std::to_string(bound);
+    // Beside the web app, the demo's pages are given as the maker's site, localhost: an origin
+    // other than the app's, which is the only kind the app's overlay frames.
+    handler->servedBase = (canonicalSite.empty() ? "http://127.0.0.1:" : "http://localhost:") + std::to_string(bound);
     m_handler = handler;
     m_server = std::move(server);
     m_port = bound;

@@ -81,6 +81,8 @@ struct FeedServerOptions {
     // The demo's feeds and pages name the server as http://127.0.0.1:8642. Set, every such
     // address in a file served is given the port actually served (`make run DEMO_PORT=...`),
     // so the booking and web pages a feed points to open; the bytes then differ from the file.
+    // Serving a site (the web app), the address is http://localhost:PORT instead: the pages lie
+    // on an origin other than the app's, as a real maker's pages do.
     bool servedAddresses = false;
 };
 
