@@ -662,6 +662,19 @@ Module.vl = (function () {
         return null;
       }
     },
+    // The settings the app could not read, set aside under a key of their own (as a file beside
+    // data.txt on a disk); the console says where.
+    keepUnreadable(text) {
+      try {
+        window.localStorage.setItem(storageKey + '.unreadable', text);
+        console.warn('settings: the unreadable settings are kept in this browser\'s storage as ' +
+                     storageKey + '.unreadable');
+        return 1;
+      } catch (e) {
+        console.warn('settings: the unreadable settings could not be kept (' + e.name + '); they are lost with this visit');
+        return 0;
+      }
+    },
     save(text) {
       try {
         window.localStorage.setItem(storageKey, text);

@@ -82,6 +82,7 @@ EM_JS(void, vl_js_hide_overlay, (), { Module.vl.hideOverlay(); });
 EM_JS(int, vl_js_open_url, (const char* url), { return Module.vl.openUrl(UTF8ToString(url)); });
 EM_JS(void, vl_js_vibrate, (), { Module.vl.vibrate(); });
 EM_JS(int, vl_js_save, (const char* text), { return Module.vl.save(UTF8ToString(text)); });
+EM_JS(int, vl_js_keep_unreadable, (const char* text), { return Module.vl.keepUnreadable(UTF8ToString(text)); });
 EM_JS(char*, vl_js_load, (), {
     const text = Module.vl.load();
     if (!text) return 0;
@@ -359,9 +360,26 @@ void restoreSettings() {
     }
 }
 
+// A settings file the app could not read is set aside beside data.txt as data.txt.unreadable
+// (and said so on the console). In the page that folder lives in memory: the file goes to the
+// browser's storage under a key of its own, where it outlasts the visit as it would on a disk,
+// and leaves memory.
+void keepUnreadableSettings() {
+    const std::string path = std::string(kDocuments) + "/data.txt.unreadable";
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return;
+    std::string text;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
+    std::fclose(file);
+    if (vl_js_keep_unreadable(text.c_str())) std::remove(path.c_str());
+}
+
 void saveSettings() {
     const auto content = g_app->host->settings().fileContent();
     if (!content || *content == g_app->saved) return;
+    // Set aside only by a save that replaced the file, so looked for only when it changed.
+    keepUnreadableSettings();
     // Written whole. A refusal (private mode, quota) is said on the console by the page and
     // leaves the app on what it has in memory; the same content is not tried again.
     vl_js_save(content->c_str());
