@@ -166,7 +166,9 @@ describe(`stand-in app on the ${serverKind} server`, () => {
       for (const f of files) fs.cpSync(path.join(next, f), path.join(updateRoot, f), { recursive: true });
       updateSite.refresh();
     };
-    const publishAllBut = (left) => publish(fs.readdirSync(next).filter((f) => !left.includes(f)));
+    // A file with the compressed copies a host serves in its place.
+    const withCopies = (name) => [name, name + ".br", name + ".gz"].filter((f) => fs.existsSync(path.join(next, f)));
+    const publishAllBut = (left) => publish(fs.readdirSync(next).filter((f) => !left.some((l) => withCopies(l).includes(f))));
     try {
       const { page, worker: first } = await firstVisit(context, updateSite.url, started.fixture);
       const oldBuild = await page.evaluate(() => window.vertalineBuild);
@@ -183,10 +185,13 @@ describe(`stand-in app on the ${serverKind} server`, () => {
       const faults = [
         ["B's worker beside A's page", () => publishAllBut(["index.html"])],
         ["the page in place of a file, with a 200", () => {
-          publish(["index.html"]);
-          fs.copyFileSync(path.join(next, "index.html"), path.join(updateRoot, asset));
+          publish(withCopies("index.html"));
+          for (const f of withCopies(asset)) fs.copyFileSync(path.join(next, "index.html" + f.slice(asset.length)), path.join(updateRoot, f));
         }],
-        ["a file missing", () => { fs.rmSync(path.join(updateRoot, asset)); updateSite.refresh(); }],
+        ["a file missing", () => {
+          for (const f of withCopies(asset)) fs.rmSync(path.join(updateRoot, f));
+          updateSite.refresh();
+        }],
       ];
       for (const [what, make] of faults) {
         make();
@@ -202,7 +207,7 @@ describe(`stand-in app on the ${serverKind} server`, () => {
       assert.equal(await offline.evaluate(() => window.fixtureApp.variant), "A");
       await offline.close();
       await context.setOffline(false);
-      fs.copyFileSync(path.join(next, asset), path.join(updateRoot, asset));
+      for (const f of withCopies(asset)) fs.copyFileSync(path.join(next, f), path.join(updateRoot, f));
       updateSite.refresh();
 
       // B whole: it installs and waits; neither open page reloads, both still run A.
