@@ -22,11 +22,6 @@ int runDesktopApp(const AppOptions& options) {
     ShapedTextMeasurer measurer;
     AppHost host(options, device, console, measurer);
     Runtime& runtime = host.runtime();
-    runtime.inputModal = [&device] { return device.alertShowing(); };
-    runtime.pointOnOverlay = [&device](Point p) {
-        const auto web = device.webOverlay();
-        return web && web->rect.contains(p);
-    };
     int w = options.screenWidth, h = options.screenHeight;
     if (w < h) std::swap(w, h);  // the app is laid out in landscape
     // The window is drawn by the scene renderer on its SDL renderer; images the stage holds but

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "platform/core/double_chars.h"
 #include "platform/services/console.h"
 
 namespace vl {
@@ -144,14 +145,14 @@ std::optional<double> readDecimalNumber(std::string_view text) {
     // from_chars takes no leading "+"; the sign is applied by hand.
     const std::string_view unsignedPart = number.substr(mantissaStart);
     double value = 0;
-    const auto [ptr, ec] = std::from_chars(unsignedPart.data(), unsignedPart.data() + unsignedPart.size(), value);
+    const auto [ptr, ec] = doubleFromChars(unsignedPart.data(), unsignedPart.data() + unsignedPart.size(), value);
     if (ec != std::errc() || ptr != unsignedPart.data() + unsignedPart.size()) return std::nullopt;
     return negative ? -value : value;
 }
 
 std::string formatSettingNumber(double value) {
     char buffer[64];
-    const auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 14);
+    const auto [ptr, ec] = doubleToChars(buffer, buffer + sizeof buffer, value, 14);
     if (ec != std::errc()) return "0";  // cannot happen: 64 bytes hold any %.14g
     return std::string(buffer, ptr);
 }

@@ -48,7 +48,7 @@ async function fetchChecked(entry) {
       continue;
     }
     const body = await response.arrayBuffer();
-    const digest = hex(await crypto.subtle.digest("SHA-256", body));
+    const digest = hex(await self.crypto.subtle.digest("SHA-256", body));
     if (body.byteLength === entry.size && digest === entry.sha256) {
       const type = response.headers.get("Content-Type");
       return new Response(body, { status: 200, headers: type ? { "Content-Type": type } : {} });

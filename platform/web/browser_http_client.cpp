@@ -1,5 +1,5 @@
 // The HTTP client of the page: the browser's fetch, streamed into the file the caller opened,
-// under the app's transfer policy (http_client.h; the page's JavaScript applies it): the body
+// under the app's transfer policy (http_client.h; library_network.js applies it): the body
 // counted as it arrives (over maxBodyBytes: abandoned and taken back out of the file), the whole
 // transfer bounded by totalTimeout, a stalled one given up by the low-speed rule, the browser
 // following redirects (only to http and https; its own limit of 20, which a page cannot lower).
@@ -14,14 +14,11 @@
 #include <map>
 #include <vector>
 
-#include "platform/services/http_client.h"
+#include "platform/web/browser_http_client.h"
 #include "platform/web/http_result_block.h"
+#include "platform/web/web_js.h"
 
 namespace {
-
-EM_JS(void, vl_js_fetch_start, (int id, const char* url, int totalMs, int maxBytes, int stallRate, int stallMs),
-      { Module.vl.fetchStart(id, UTF8ToString(url), totalMs, maxBytes, stallRate, stallMs); });
-EM_JS(void, vl_js_fetch_cancel, (int id), { Module.vl.fetchCancel(id); });
 
 struct Transfer {
     int fd = -1;

@@ -247,9 +247,9 @@ describe("the app in the browser", { skip }, () => {
     const context = await browser.newContext(phones.dpr3);
     const damaged = "FirstPlay=1~".repeat(Math.ceil((1024 * 1024 + 1) / 12));
     await context.addInitScript((text) => {
-      if (!sessionStorage.getItem("seeded")) {
+      if (!window.sessionStorage.getItem("seeded")) {
         localStorage.setItem("vertaline:data.txt", text);
-        sessionStorage.setItem("seeded", "1");
+        window.sessionStorage.setItem("seeded", "1");
       }
     }, damaged);
     const { page, lines } = await openApp(browser, site, null, context);

@@ -171,7 +171,7 @@ describe(`stand-in app on the ${serverKind} server`, () => {
     const publishAllBut = (left) => publish(fs.readdirSync(next).filter((f) => !left.some((l) => withCopies(l).includes(f))));
     try {
       const { page, worker: first } = await firstVisit(context, updateSite.url, started.fixture);
-      const oldBuild = await page.evaluate(() => window.vertalineBuild);
+      const oldBuild = await buildOf(page);
       const second = await context.newPage();
       await second.goto(updateSite.url);
       await pollPage(second, started.fixture);
@@ -213,8 +213,8 @@ describe(`stand-in app on the ${serverKind} server`, () => {
       // B whole: it installs and waits; neither open page reloads, both still run A.
       assert.equal(await tryUpdate(page), "installed");
       for (const p of [page, second]) {
-        assert.deepEqual(await p.evaluate(() => [window.untouched, window.fixtureApp.variant, window.vertalineBuild]),
-                         [true, "A", oldBuild]);
+        assert.deepEqual(await p.evaluate(() => [window.untouched, window.fixtureApp.variant]), [true, "A"]);
+        assert.equal(await buildOf(p), oldBuild);
       }
       // A reload while another page of A is open still gets A: the pages of one build never mix.
       await second.reload();
@@ -227,7 +227,7 @@ describe(`stand-in app on the ${serverKind} server`, () => {
       const third = await context.newPage();
       await third.goto(updateSite.url);
       await pollPage(third, () => window.fixtureApp && window.fixtureApp.variant === "B");
-      const newBuild = await third.evaluate(() => window.vertalineBuild);
+      const newBuild = await buildOf(third);
       assert.notEqual(newBuild, oldBuild);
       const after = await waitForWorker(third);
       assert.deepEqual(after.names, [`vertaline-${newBuild}`]);
@@ -266,6 +266,11 @@ describe(`stand-in app on the ${serverKind} server`, () => {
     }
   });
 });
+
+// The build a page was loaded from.
+function buildOf(page) {
+  return page.evaluate(() => document.querySelector("meta[name=vertaline-build]").content);
+}
 
 // Asks the browser to look for a new worker now and resolves with how its install ended:
 // "installed" (waiting to take over) or "redundant" (the install failed).
