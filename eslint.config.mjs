@@ -42,7 +42,7 @@ const emscripten = Object.fromEntries(
    "vlStorage", "vlNetwork", "vlSemantics", "vlTestHooks", "vlMakeCanvas", "vlMakeInput", "vlMakeDialogs",
    "vlMakeNetwork", "vlMakeSemantics", "_vl_wake", "_vl_input_at", "_vl_pointer", "_vl_key", "_vl_lifecycle",
    "_vl_alert_closed", "_vl_http_chunk", "_vl_http_end", "_vl_semantics_activate", "_vl_run_script", "_vl_state",
-   "_vl_bench_draw", "_vl_content_to_canvas"].map((name) => [name, "readonly"]));
+   "_vl_bench_draw", "_vl_content_to_canvas", "_vl_open_link"].map((name) => [name, "readonly"]));
 
 export default [
   { ignores: ["**/node_modules/**", "build*/**"] },

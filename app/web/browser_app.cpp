@@ -5,11 +5,14 @@
 
 #include "app/web/browser_app.h"
 
+#include <emscripten.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
 
 #include "app/host_address.h"
+#include "app/shown_place.h"
 #include "platform/web/web_js.h"
 
 namespace vl {
@@ -77,7 +80,22 @@ std::string websiteAddress(Console& console) {
 
 BrowserApp* browserApp() { return g_app; }
 
+void BrowserConsole::log(std::string_view line) { vl_js_console_info(std::string(line).c_str()); }
+
 }  // namespace vl
+
+extern "C" {
+
+// A link followed while the app runs: the page's address got a fragment the app did not write.
+EMSCRIPTEN_KEEPALIVE void vl_open_link(const char* link) {
+    vl::BrowserApp* app = vl::browserApp();
+    if (!app || !app->host) return;
+    vl::openLinkNow(*app->host, link);
+    app->shownLink.clear();  // the address is written again, also when the link named no place
+    app->page->redraw();
+}
+
+}  // extern "C"
 
 int main() {
     std::error_code ignored;  // in memory; the app host reports a documents directory it cannot use
@@ -123,6 +141,10 @@ int main() {
     };
     app.page->afterFrame = [&app, &host, ready = false]() mutable {
         vl::saveSettings(app);
+        if (const auto link = vl::linkOfWhatShows(host); link && *link != app.shownLink) {
+            app.shownLink = *link;
+            vl_js_show_link(link->c_str());
+        }
         // The first screen after the splash with all its images in (the page registers its
         // service worker then, so that a first visit's downloads go to that screen first).
         if (!ready && app.page->framesDrawn() > 0 && host.scenes().currentName() != "main" &&
@@ -131,6 +153,10 @@ int main() {
             vl_js_app_ready();
         }
     };
+    // A link into the app ("#T6", "#clinics/KY"): opened when the chart first comes to rest.
+    char* link = vl_js_page_link();
+    host.context().openingLink = link;
+    std::free(link);
     host.launch();
     app.page->start();
     return 0;

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "app/app_host.h"
 #include "app/options.h"
@@ -16,14 +17,21 @@
 
 namespace vl {
 
+// The app's diagnostic lines as the page's console.info.
+class BrowserConsole final : public Console {
+public:
+    void log(std::string_view line) override;
+};
+
 struct BrowserApp {
     AppOptions options;
-    StderrConsole console;
+    BrowserConsole console;
     web::BrowserDevice device;
     ShapedTextMeasurer measurer;
     std::unique_ptr<AppHost> host;
     std::unique_ptr<web::BrowserHost> page;
-    std::string saved;  // the settings file as last written to storage
+    std::string saved;      // the settings file as last written to storage
+    std::string shownLink;  // what the page's address names now
 };
 
 // The running app; null before main() has made it.

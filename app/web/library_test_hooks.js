@@ -40,11 +40,10 @@ mergeInto(LibraryManager.library, {
       window.vertalineImagesPending = () => vlCanvas.imagesPending();
       window.vertalineContentPoint = (x, y) => {
         const canvas = vlPage.canvas();
-        const r = canvas.getBoundingClientRect();
-        return [
-          r.left + _vl_content_to_canvas(x, y, 0) * r.width / canvas.width,
-          r.top + _vl_content_to_canvas(x, y, 1) * r.height / canvas.height
-        ];
+        const r = vlPage.view.box();
+        return vlPage.view.toViewport(
+            r.left + _vl_content_to_canvas(x, y, 0) * r.width / canvas.width,
+            r.top + _vl_content_to_canvas(x, y, 1) * r.height / canvas.height);
       };
       // For the frame-cost benchmark (bench/web/frame.mjs): draw(n) draws the current picture n
       // times through the app's renderer and returns milliseconds (the canvas read back once at

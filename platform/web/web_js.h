@@ -21,6 +21,14 @@ char* vl_js_page_origin();
 char* vl_js_page_setting(const char* name);
 // The app shows its first screen after the splash, whole (said once).
 void vl_js_app_ready();
+// One of the app's diagnostic lines, as information (console.info).
+void vl_js_console_info(const char* line);
+
+// ---- The address (library_input.js, with the history) ----
+// The place the address names after its '#' ("T6", "clinics/KY"), at most 40 bytes; "" if none.
+char* vl_js_page_link();
+// The address names what the app shows now: its fragment replaced in the current entry.
+void vl_js_show_link(const char* link);
 
 // ---- The canvas (a transform a..f maps to canvas pixels) ----
 int vl_js_canvas_width();

@@ -19,12 +19,16 @@ mergeInto(LibraryManager.library, {
     let target = ctx;      // what is drawn into now
     let indicator = null;  // the activity indicator's canvas, once it has shown
 
+    // The canvas has the landscape screen's size, turned with the body on a phone held upright
+    // (vlPage.view).
     function resize() {
+      const view = vlPage.view;
+      view.layout();
       const dpr = window.devicePixelRatio || 1;
-      const w = Math.max(1, Math.round(window.innerWidth * dpr));
-      const h = Math.max(1, Math.round(window.innerHeight * dpr));
-      canvas.style.width = window.innerWidth + 'px';
-      canvas.style.height = window.innerHeight + 'px';
+      const w = Math.max(1, Math.round(view.cssWidth * dpr));
+      const h = Math.max(1, Math.round(view.cssHeight * dpr));
+      canvas.style.width = view.cssWidth + 'px';
+      canvas.style.height = view.cssHeight + 'px';
       if (canvas.width !== w) canvas.width = w;
       if (canvas.height !== h) canvas.height = h;
     }
@@ -326,7 +330,7 @@ mergeInto(LibraryManager.library, {
           indicator.style.cssText = 'position:fixed;pointer-events:none;z-index:25';
           document.body.appendChild(indicator);
         }
-        const r = canvas.getBoundingClientRect();
+        const r = vlPage.view.box();
         const sx = r.width / canvas.width, sy = r.height / canvas.height;
         if (indicator.width !== w) indicator.width = w;
         if (indicator.height !== h) indicator.height = h;

@@ -1,7 +1,7 @@
 // Input and history (linked with --js-library): Pointer Events on the canvas as the app's
 // touches, the keyboard under the platform's key names, Escape and the history's back step as
-// "back", the page hidden and shown again as the app's suspend and resume, and the request to
-// turn a phone held upright.
+// "back", the page hidden and shown again as the app's suspend and resume, the hint to turn a
+// phone held upright, and the address's fragment as a link into the app.
 'use strict';
 
 mergeInto(LibraryManager.library, {
@@ -15,9 +15,8 @@ mergeInto(LibraryManager.library, {
     // A pointer event as the app's touch, in canvas pixels; phase 0 down, 1 move, 2 up,
     // 3 cancel.
     function pointerToApp(e, phase) {
-      const r = canvas.getBoundingClientRect();
-      const sx = canvas.width / r.width, sy = canvas.height / r.height;
-      _vl_pointer(e.pointerId, phase, (e.clientX - r.left) * sx, (e.clientY - r.top) * sy);
+      const [x, y] = vlPage.view.toCanvas(e.clientX, e.clientY);
+      _vl_pointer(e.pointerId, phase, x, y);
     }
     // A key to the app; returns whether a listener of the app took it.
     function key(name, phase) {
@@ -54,10 +53,33 @@ mergeInto(LibraryManager.library, {
       const up = key('back', 'up');
       return down || up;
     }
+    // The address names what the app shows ("#T6", "#clinics/KY"): the app replaces the
+    // fragment of the current entry (showLink), and its own entry is put back with that fragment
+    // after a back step, so the step's change of fragment is not taken for a new link. A
+    // fragment the app did not write is a link followed while it runs (a tap on one in a
+    // message): its place opens.
+    let shownHash = '';
+    const withHash = (hash) => location.pathname + location.search + hash;
+    function showLink(hash) {
+      shownHash = hash;
+      if (location.hash !== hash) history.replaceState(history.state, '', withHash(hash));
+    }
     history.pushState({ vertaline: true }, '');
+    let entries = history.length;
     window.addEventListener('popstate', (e) => {
-      if (back(e)) history.pushState({ vertaline: true }, '');
+      // Following a link to a new fragment adds an entry (and fires popstate too): no back step.
+      if (history.length > entries) {
+        entries = history.length;
+        history.replaceState({ vertaline: true }, '');
+        return;
+      }
+      if (back(e)) history.pushState({ vertaline: true }, '', withHash(shownHash || location.hash));
       else history.back();
+      entries = history.length;
+    });
+    window.addEventListener('hashchange', () => {
+      if (!vlPage.running || location.hash.length < 2 || location.hash === shownHash) return;
+      vlPage.withString(location.hash.slice(1, 41), (p) => _vl_open_link(p));
     });
     window.addEventListener('keydown', (e) => {
       if (e.key === 'Escape') {
@@ -100,19 +122,44 @@ mergeInto(LibraryManager.library, {
       if (vlPage.running) _vl_lifecycle(document.hidden ? 0 : 1);
     });
 
-    // Landscape: held upright, the phone is asked to be turned.
+    // Held upright, the app shows turned (vlPage.view), and a hint over it (upright, outside the
+    // turned body) says so for a few seconds each time the phone comes upright. It takes no
+    // touches and is not read out: the app's own elements are.
     const turn = document.createElement('div');
-    turn.textContent = 'Please turn your phone to landscape.';
-    turn.style.cssText = 'position:fixed;inset:0;display:none;align-items:center;justify-content:center;' +
-        'background:#000;color:#fff;font:20px sans-serif;z-index:30;text-align:center;padding:2em';
-    document.body.appendChild(turn);
+    turn.id = 'turn-hint';
+    turn.textContent = 'Turn your phone to landscape.';
+    turn.setAttribute('aria-hidden', 'true');
+    turn.style.cssText = 'position:fixed;left:8%;right:8%;top:42%;display:none;pointer-events:none;' +
+        'background:rgba(0,0,0,0.75);color:#fff;font:18px sans-serif;z-index:30;text-align:center;' +
+        'padding:0.8em;border-radius:10px';
+    document.documentElement.appendChild(turn);
+    let hintTimer = 0, wasTurned = false;
     function orientation() {
-      const coarse = window.matchMedia('(pointer: coarse)').matches;
-      turn.style.display = coarse && window.innerHeight > window.innerWidth ? 'flex' : 'none';
+      vlPage.view.layout();
+      const turned = vlPage.view.turned;
+      if (turned && !wasTurned) {
+        turn.style.display = 'block';
+        clearTimeout(hintTimer);
+        hintTimer = setTimeout(() => {
+          turn.style.display = 'none';
+        }, 2500);
+      } else if (!turned) {
+        turn.style.display = 'none';
+      }
+      wasTurned = turned;
     }
     window.addEventListener('resize', orientation);
     orientation();
 
-    return { pointerToApp };
+    return { pointerToApp, showLink };
   },
+
+  // The place the page's address names after its '#' ("T6", "clinics/KY"), at most 40 bytes (no
+  // place of the app has a longer name); an empty text without one.
+  vl_js_page_link__deps: ['$stringToNewUTF8'],
+  vl_js_page_link:
+      function() { return stringToNewUTF8(location.hash.startsWith('#') ? location.hash.slice(1, 41) : ''); },
+  // The address follows what the app shows, in the current history entry.
+  vl_js_show_link__deps: ['$vlInput'],
+  vl_js_show_link: function(link) { vlInput.showLink('#' + UTF8ToString(link)); },
 });

@@ -45,14 +45,62 @@ mergeInto(LibraryManager.library, {
         _free(p);
       }
     },
-    // A box in canvas pixels as the page's CSS pixels: {left, top, width, height}.
+    // A box in canvas pixels as CSS pixels of the (possibly turned) body: {left, top, width,
+    // height}.
     cssBox: function(x, y, w, h) {
       const canvas = vlPage.canvas();
-      const r = canvas.getBoundingClientRect();
+      const r = vlPage.view.box();
       const sx = r.width / canvas.width, sy = r.height / canvas.height;
       return { left: r.left + x * sx, top: r.top + y * sy, width: w * sx, height: h * sy };
     },
+
+    // A phone held upright (a touch screen, the window taller than wide: its rotation lock
+    // keeps the browser upright) shows the landscape app turned a quarter clockwise, filling
+    // the screen: its top lies along the screen's right edge, so it reads upright once the
+    // phone is turned a quarter anticlockwise (its top to the left). The page's body is
+    // turned, so the canvas, the elements for screen readers, the overlay's frame, the alert
+    // and the indicator turn with it; positions inside the body are in the landscape frame
+    // (box), and a pointer's viewport point is taken back into it (toCanvas).
+    view: {
+      turned: false,
+      cssWidth: 1,
+      cssHeight: 1,
+      // Lays the body and the canvas out for the window as it is now.
+      layout: function() {
+        const v = vlPage.view;
+        const coarse = window.matchMedia('(pointer: coarse)').matches;
+        v.turned = coarse && window.innerHeight > window.innerWidth;
+        v.cssWidth = v.turned ? window.innerHeight : window.innerWidth;
+        v.cssHeight = v.turned ? window.innerWidth : window.innerHeight;
+        const body = document.body.style;
+        body.transformOrigin = '0 0';
+        body.transform = v.turned ? 'translate(' + window.innerWidth + 'px, 0) rotate(90deg)' : '';
+        body.width = v.turned ? v.cssWidth + 'px' : '';
+        body.height = v.turned ? v.cssHeight + 'px' : '';
+      },
+      // The canvas's box in the body's own frame, in CSS px.
+      box: function() {
+        const v = vlPage.view;
+        if (!v.turned) return vlPage.canvas().getBoundingClientRect();
+        return { left: 0, top: 0, width: v.cssWidth, height: v.cssHeight };
+      },
+      // A viewport point (clientX, clientY) in canvas pixels.
+      toCanvas: function(clientX, clientY) {
+        const v = vlPage.view, canvas = vlPage.canvas(), r = v.box();
+        const x = v.turned ? clientY : clientX - r.left;
+        const y = v.turned ? window.innerWidth - clientX : clientY - r.top;
+        return [x * canvas.width / r.width, y * canvas.height / r.height];
+      },
+      // A point of the body's frame (CSS px) in the viewport.
+      toViewport: function(x, y) {
+        return vlPage.view.turned ? [window.innerWidth - y, x] : [x, y];
+      },
+    },
   },
+
+  // The app's diagnostic lines are information, not warnings: console.warn is kept for what
+  // went wrong (an image or font that did not load, storage refused, a refused overlay).
+  vl_js_console_info: function(line) { console.info(UTF8ToString(line)); },
 
   // The app shows its first screen after the splash whole: the page that loads the app may
   // wait for that (createVertaline({appReady})) before it starts work of its own.

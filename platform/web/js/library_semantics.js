@@ -67,7 +67,7 @@ mergeInto(LibraryManager.library, {
 
     // state: {focus: id, items: [{id, role, name, parent, box: [x, y, w, h] in canvas pixels}]}
     function update(state) {
-      const r = canvas.getBoundingClientRect();
+      const r = vlPage.view.box();  // in the (possibly turned) body's frame
       const sx = r.width / canvas.width, sy = r.height / canvas.height;
       layer.style.left = r.left + 'px';
       layer.style.top = r.top + 'px';
