@@ -60,7 +60,8 @@ double vl_js_splash_shown_ms();
 
 // ---- The alert, the overlay, addresses ----
 void vl_js_show_alert(const char* title, const char* message, const char* buttonsJson);
-void vl_js_show_overlay(const char* url, double x, double y, double w, double h);
+// `website`: the maker's web site, the one page of the app's own origin the overlay may show.
+void vl_js_show_overlay(const char* url, double x, double y, double w, double h, const char* website);
 void vl_js_hide_overlay();
 int vl_js_open_url(const char* url);
 void vl_js_vibrate();
@@ -68,9 +69,12 @@ void vl_js_vibrate();
 // ---- Storage: the text stored under `key`, and storing one (0: the browser refused) ----
 char* vl_js_load(const char* key);
 int vl_js_save(const char* key, const char* text);
+// Keeps settings the app could not read under a storage key of their own (`key` with
+// ".unreadable"); 0 when refused.
+int vl_js_keep_unreadable(const char* key, const char* text);
 
 // ---- Downloads ----
-void vl_js_fetch_start(int id, const char* url, int totalMs, int maxBytes);
+void vl_js_fetch_start(int id, const char* url, int totalMs, int maxBytes, int stallBytesPerSecond, int stallMs);
 void vl_js_fetch_cancel(int id);
 
 // ---- The elements for screen readers ----

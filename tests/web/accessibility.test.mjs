@@ -52,7 +52,9 @@ async function activate(page, role, name) {
 }
 
 async function axe(page, screen) {
-  if (!(await page.evaluate(() => typeof window.axe === "object"))) await page.addScriptTag({ path: axeSource });
+  // Evaluated by the test's driver rather than added as a <script>: the page's policy allows no
+  // inline script but its own, and stays in force for the check.
+  if (!(await page.evaluate(() => typeof window.axe === "object"))) await page.evaluate(fs.readFileSync(axeSource, "utf8"));
   const result = await page.evaluate(() =>
     // The page a frame shows is another site's: the frame itself is checked, not its content.
     window.axe.run(document, { iframes: false, runOnly: { type: "tag", values: ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa"] } }));

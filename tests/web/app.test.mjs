@@ -242,6 +242,25 @@ describe("the app in the browser", { skip }, () => {
     await context.close();
   });
 
+  test("stored settings too large to read are set aside in storage under a key of their own, as beside a file", async () => {
+    const context = await browser.newContext(phones.dpr3);
+    const damaged = "FirstPlay=1~".repeat(Math.ceil((1024 * 1024 + 1) / 12));
+    await context.addInitScript((text) => {
+      if (!window.sessionStorage.getItem("seeded")) {
+        localStorage.setItem("vertaline:data.txt", text);
+        window.sessionStorage.setItem("seeded", "1");
+      }
+    }, damaged);
+    const { page, lines } = await openApp(browser, site, null, context);
+    await waitForLine(lines, "Directions Step 0", 10000);
+    const stored = await page.evaluate(() => [localStorage.getItem("vertaline:data.txt"),
+                                              localStorage.getItem("vertaline:data.txt.unreadable")]);
+    assert.ok(stored[0].length < 200, "a new, small settings text");
+    assert.equal(stored[1], damaged, "the unreadable text kept whole");
+    assert.ok(lines.some((l) => l.includes("kept in this browser's storage as vertaline:data.txt.unreadable")), lines.join("\n"));
+    await context.close();
+  });
+
   // The walkthrough (every scene, the clinic list from the site's feeds) with a dump after each
   // step, run in the page on the virtual clock and by the native binary against the same server.
   test("a script run in the page gives the native headless dumps byte for byte", async () => {

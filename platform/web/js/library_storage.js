@@ -20,6 +20,21 @@ mergeInto(LibraryManager.library, {
     }
     return text ? stringToNewUTF8(text) : 0;
   },
+  // The settings the app could not read, set aside under a key of their own (as a file beside
+  // data.txt on a disk); the console says where. Returns 0 when the browser refused it.
+  vl_js_keep_unreadable__deps: ['$vlStorage'],
+  vl_js_keep_unreadable: function(storageKey, text) {
+    const key = UTF8ToString(storageKey) + '.unreadable';
+    try {
+      window.localStorage.setItem(key, UTF8ToString(text));
+      console.warn("settings: the unreadable settings are kept in this browser's storage as " + key);
+      return 1;
+    } catch (e) {
+      console.warn(
+          'settings: the unreadable settings could not be kept (' + e.name + '); they are lost with this visit');
+      return 0;
+    }
+  },
   // Stores the settings file; returns 0 when the browser refused it.
   vl_js_save__deps: ['$vlStorage'],
   vl_js_save: function(key, text) {
