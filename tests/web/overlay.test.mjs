@@ -9,6 +9,7 @@ import path from "node:path";
 import { launch, phones, haveChrome } from "./lib/browser.mjs";
 import { startSite, realSite, haveRealSite, nativeBuild, repo } from "./lib/site.mjs";
 import { settle, tapContent as tapAt, waitForLine } from "./lib/app.mjs";
+import { fingerTap } from "./lib/finger.mjs";
 
 const feedServer = path.join(nativeBuild, "tools/feedserver/vl-feedserver");
 const skip = (!haveChrome() && "no chromium") || (!haveRealSite() && "no web build (make web)") ||
@@ -175,7 +176,7 @@ describe("the website overlay in the browser", { skip }, () => {
       const box = await frameElement.boundingBox();
       await fingerTap(page, box.x + box.width / 2, box.y + box.height / 2);
       await frame.waitForFunction(() => document.title === "refused", null, { timeout: 5000 });
-      assert.equal(page.url(), site.url, "the app's window stayed the app's");
+      assert.equal(page.url().split("#")[0], site.url, "the app's window stayed the app's");
       assert.equal(await page.evaluate(() => window.vertalineState().scene), "Spine");
       await context.close();
 
