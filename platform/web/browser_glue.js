@@ -255,12 +255,23 @@ Module.vl = (function () {
   }
   // A phone's browser may drop a canvas's pixels (a lost context, as when the page sat in the
   // background) and gives it back blank: the bitmaps may be gone with it, so they are made
-  // afresh and the app draws its picture again.
-  canvas.addEventListener('contextrestored', () => {
+  // afresh and the app draws its picture again. An engine without the context events (WebKit
+  // has no contextrestored) says nothing of it, so there the page's return into view (shown
+  // again, or back from the back-forward cache) counts as a lost context; elsewhere the return
+  // draws the picture again from the bitmaps, and a lost context says so itself.
+  function drawAfresh() {
     for (const bitmap of rasters.values()) forget(bitmap);
     rasters.clear();
     wake();
-  });
+  }
+  const toldOfLoss = 'oncontextrestored' in canvas;
+  canvas.addEventListener('contextrestored', drawAfresh);
+  function returned() {
+    if (toldOfLoss) wake();
+    else drawAfresh();
+  }
+  window.addEventListener('pageshow', returned);
+  document.addEventListener('visibilitychange', () => { if (!document.hidden) returned(); });
   const pageSplash = document.getElementById('splash');
   if (pageSplash && pageSplash.dataset.asset && pageSplash.complete && pageSplash.naturalWidth > 0) {
     images.set(pageSplash.dataset.asset, {img: pageSplash, ready: true});
@@ -480,12 +491,17 @@ Module.vl = (function () {
         this.record.push(['text', text, fontFamily(font) + ' ' + size + 'px "Liberation Sans"', m, alpha, baseline,
                           css(r, g, b, a)]);
       }
-      target.setTransform(m[0], m[1], m[2], m[3], m[4], m[5]);
+      // Drawn at the size it has on the screen, with the scale taken out of the transform: an
+      // engine that lays glyphs out at the font's nominal size and then scales the result
+      // (WebKit) rounds each advance to a whole pixel of the small content size, and the text
+      // comes out wider and unevenly spaced. The app's own measures are of the final size too.
+      const scale = Math.hypot(m[0], m[1]) || 1;
+      target.setTransform(m[0] / scale, m[1] / scale, m[2] / scale, m[3] / scale, m[4], m[5]);
       target.globalAlpha = alpha;
       target.fillStyle = css(r, g, b, a);
-      target.font = fontFamily(font) + ' ' + size + 'px "Liberation Sans"';
+      target.font = fontFamily(font) + ' ' + (size * scale) + 'px "Liberation Sans"';
       target.textBaseline = 'alphabetic';
-      target.fillText(text, 0, baseline);
+      target.fillText(text, 0, baseline * scale);
     },
     // A masked group is drawn into a layer of its own, cut by the mask's coverage, and laid
     // over what lies beneath.
@@ -522,7 +538,7 @@ Module.vl = (function () {
       alertBox = document.createElement('div');
       alertBox.setAttribute('role', 'alertdialog');
       alertBox.style.cssText = 'position:fixed;inset:0;display:flex;align-items:center;justify-content:center;' +
-          'background:rgba(0,0,0,.4);z-index:20;font:16px sans-serif';
+          'background:rgba(0,0,0,.4);z-index:20;font:16px "Liberation Sans",sans-serif';
       const panel = document.createElement('div');
       panel.style.cssText = 'background:#fff;color:#000;border-radius:12px;padding:16px;max-width:80%;text-align:center';
       const t = document.createElement('h2');
@@ -534,7 +550,9 @@ Module.vl = (function () {
       buttons.forEach((label, i) => {
         const b = document.createElement('button');
         b.textContent = label;
-        b.style.cssText = 'margin:4px;padding:8px 16px;font-size:16px';
+        // In the app's own face and colours, not each engine's default button.
+        b.style.cssText = 'margin:4px;padding:8px 16px;font:inherit;color:#fff;background:#1c6d8c;border:0;' +
+            'border-radius:8px;-webkit-appearance:none;appearance:none';
         b.addEventListener('click', () => {
           alertBox.remove();
           alertBox = null;
@@ -586,14 +604,24 @@ Module.vl = (function () {
       clearTimeout(overlayTimer);
       if (overlay) { overlay.remove(); overlay = null; }
     },
-    // A telephone address goes to the phone's dialler from this page (a link followed: the
-    // browser does not say whether anything took it, so it counts as handed on); a page or a map
-    // to a new tab, refused when the browser gives no window (a pop-up blocker).
+    // A telephone address goes to the phone's dialler through a hidden frame of the page's own,
+    // never through the app's page itself: an engine with nothing to hand the address to takes
+    // the page that follows it away (WebKit went to about:blank, and the app was gone). The
+    // browser does not say whether anything took it, so it counts as handed on. A page or a map
+    // goes to a new tab, refused when the browser gives no window (a pop-up blocker).
     openUrl(url) {
       if (url.startsWith('tel:')) {
-        const a = document.createElement('a');
-        a.href = url;
-        a.click();
+        let dial = document.getElementById('vl-dial');
+        if (!dial) {
+          dial = document.createElement('iframe');
+          dial.id = 'vl-dial';
+          dial.title = 'Dialler';
+          dial.setAttribute('aria-hidden', 'true');
+          dial.tabIndex = -1;
+          dial.style.display = 'none';
+          document.body.appendChild(dial);
+        }
+        dial.src = url;  // set afresh on every call, so the same number can be called again
         return 1;
       }
       return openTab(url) ? 1 : 0;
