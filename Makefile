@@ -12,7 +12,7 @@ CMAKE_FLAGS ?=
 DEMO_PORT ?= 8642
 SCREEN  ?= 960x640
 
-.PHONY: deps build run test asan bench fuzz clean web web-demo
+.PHONY: deps build run test asan bench fuzz clean web web-test web-demo
 
 deps:
 	scripts/install-deps
@@ -21,9 +21,11 @@ build: deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
-test: build web
-	@# The browser tests run against the web build just made; their browser and packages come first.
-	if [ -f build-web/site/index.html ]; then tests/web/install; fi
+test: build web-test
+	@# The native build's test of the Node runner builds the runner in build-web/wasm, where the
+	@# page is built next. The browser tests run against the web build just made; their browser
+	@# and packages come first.
+	if [ -f build-web/site-test/index.html ]; then tests/web/install; fi
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 300
 
 run: build
@@ -51,10 +53,17 @@ web: deps
 	cmake --build build-web/wasm -j $(JOBS)
 	scripts/package-web --app build-web/wasm/app --out build-web/site
 
+# The test build of the site in build-web/site-test/: the same app with the hooks that the
+# browser tests, the benchmarks and outside tools drive it with (window.vertalineState,
+# window.vertalineRunScript, ?script=ADDRESS, ...; app/web/library_test_hooks.js lists them).
+# The published site (make web) has none of them.
+web-test: web
+	scripts/package-web --app build-web/wasm/app-test --out build-web/site-test
+
 # The web app and the demo feeds from the demo server on loopback, until Ctrl-C.
 web-demo: build
 	if [ ! -f build-web/site/index.html ]; then $(MAKE) web; fi
 	$(BUILD)/tools/feedserver/vl-feedserver --root demo --site build-web/site --port $(DEMO_PORT)
 
 clean:
-	rm -rf build build-asan build-bench build-fuzz build-web/wasm build-web/site
+	rm -rf build build-asan build-bench build-fuzz build-web/wasm build-web/site build-web/site-test

@@ -30,6 +30,12 @@ AppHost::AppHost(const AppOptions& options, Device& device, Console& console, Te
     m_app = std::make_unique<App>(*m_context);
     // Nothing of the app runs while a download it waits for is under way.
     m_runtime.held = [http = m_http.get()] { return http->busy(); };
+    // The device's alert takes all input while it shows, and the web overlay the touches on it.
+    m_runtime.inputModal = [&device] { return device.alertShowing(); };
+    m_runtime.pointOnOverlay = [&device](Point p) {
+        const auto web = device.webOverlay();
+        return web && web->rect.contains(p);
+    };
 }
 
 std::vector<AccessibleObject> AppHost::accessibleObjects() {
@@ -43,6 +49,8 @@ AppHost::~AppHost() {
     m_http->cancelAll();
     m_runtime.held = nullptr;
     m_runtime.settleHold = nullptr;
+    m_runtime.inputModal = nullptr;
+    m_runtime.pointOnOverlay = nullptr;
     m_app.reset();
     m_keyboard.reset();
 }

@@ -22,20 +22,11 @@ int runDesktopApp(const AppOptions& options) {
     ShapedTextMeasurer measurer;
     AppHost host(options, device, console, measurer);
     Runtime& runtime = host.runtime();
-    runtime.inputModal = [&device] { return device.alertShowing(); };
-    runtime.pointOnOverlay = [&device](Point p) {
-        const auto web = device.webOverlay();
-        return web && web->rect.contains(p);
-    };
     int w = options.screenWidth, h = options.screenHeight;
     if (w < h) std::swap(w, h);  // the app is laid out in landscape
-    // The window is drawn by the scene renderer on its SDL renderer; images the stage holds but
-    // does not show yet are read while the frames go on.
     auto makeRenderer = [&runtime, &console, &host](SDL_Renderer* renderer) -> std::unique_ptr<FrameRenderer> {
-        auto scene = std::make_unique<SceneRenderer>(renderer, host.metrics(), runtime.measurer(),
-                                                     [&console](const std::string& line) { console.log(line); });
-        scene->decodeInBackground(true);
-        return scene;
+        return makeWindowSceneRenderer(renderer, host.metrics(), runtime.measurer(),
+                                       [&console](const std::string& line) { console.log(line); });
     };
     DesktopHost window(w, h, std::string(kAppName), runtime, device, console, host.metrics(), makeRenderer);
     window.appName = kAppName;

@@ -9,11 +9,6 @@ HeadlessRun::HeadlessRun(const AppOptions& options, std::unique_ptr<HttpClient> 
     m_host = std::make_unique<AppHost>(options, m_device, m_console, m_measurer, std::move(http));
     Runtime& rt = m_host->runtime();
     rt.onUnhandledKey = [this](const KeyEvent& e) { m_systemKeys.push_back(e); };
-    rt.inputModal = [this] { return m_device.alertShowing(); };
-    rt.pointOnOverlay = [this](Point p) {
-        const auto web = m_device.webOverlay();
-        return web && web->rect.contains(p);
-    };
     // Virtual time stands still while a download lasts: the runtime waits for it on the spot.
     rt.settleHold = [this] { settle(); };
 }

@@ -1,8 +1,6 @@
 // The vertaline binary: the app in a window, or headless running a script.
 
-#include <cstdio>
-#include <cstdlib>
-#include <iostream>
+#include <exception>
 
 #include "app/desktop_app.h"
 #include "app/options.h"
@@ -10,40 +8,17 @@
 #include "app/script.h"
 #include "platform/sdl/renderer/pixel_memory.h"
 
-namespace {
-
-// Standard output and error; each dump reaches stdout as soon as it is written.
-void toStdout(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
-}
-void toStderr(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); }
-
-int runHeadless(const vl::AppOptions& options) {
-    return vl::runScriptFile(options, toStdout, toStderr, vl::writeScreenshot);
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
     // Before anything allocates through SDL: its allocator may be replaced only then.
     vl::usePixelMemory();
-    std::vector<std::string> args(argv + 1, argv + argc);
-    auto parsed = vl::parseOptions(args, [](const char* name) { return std::getenv(name); });
-    if (auto* error = std::get_if<std::string>(&parsed)) {
-        std::cerr << "vertaline: " << *error << "\n" << vl::usageText();
-        return 2;
-    }
-    const auto& options = std::get<vl::AppOptions>(parsed);
-    if (options.help) {
-        std::cout << vl::usageText();
-        return 0;
-    }
+    const auto read = vl::readCommandLine(argc, argv, vl::toStdout, vl::toStderr);
+    if (const int* status = std::get_if<int>(&read)) return *status;
+    const auto& options = std::get<vl::AppOptions>(read);
     try {
-        if (options.headless) return runHeadless(options);
+        if (options.headless) return vl::runScriptFile(options, vl::toStdout, vl::toStderr, vl::writeScreenshot);
         return vl::runDesktopApp(options);
     } catch (const std::exception& e) {
-        std::cerr << "vertaline: " << e.what() << "\n";
+        vl::toStderr(std::string("vertaline: ") + e.what() + "\n");
         return 1;
     }
 }

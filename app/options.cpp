@@ -1,6 +1,7 @@
 #include "app/options.h"
 
 #include <charconv>
+#include <cstdlib>
 
 #include "app/host_address.h"
 
@@ -92,6 +93,21 @@ std::variant<AppOptions, std::string> parseOptions(const std::vector<std::string
     o.website = std::get<0>(s);
     if (o.headless && !o.script && !o.help) return "--headless needs --script FILE";
     return o;
+}
+
+std::variant<AppOptions, int> readCommandLine(int argc, char** argv, const std::function<void(std::string_view)>& out,
+                                              const std::function<void(std::string_view)>& err) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    auto parsed = parseOptions(args, [](const char* name) { return std::getenv(name); });
+    if (auto* error = std::get_if<std::string>(&parsed)) {
+        err("vertaline: " + *error + "\n" + usageText());
+        return 2;
+    }
+    if (std::get<AppOptions>(parsed).help) {
+        out(usageText());
+        return 0;
+    }
+    return std::get<AppOptions>(parsed);
 }
 
 }  // namespace vl

@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -37,5 +38,11 @@ std::variant<AppOptions, std::string> parseOptions(const std::vector<std::string
 
 // The usage text printed for --help and after an argument error.
 const char* usageText();
+
+// The start of every runner's main(): the options of the command line (and of the
+// environment), or the exit status when there is nothing to run: 0 after the usage went to
+// `out` (--help), 2 after "vertaline: <error>" and the usage went to `err`.
+std::variant<AppOptions, int> readCommandLine(int argc, char** argv, const std::function<void(std::string_view)>& out,
+                                              const std::function<void(std::string_view)>& err);
 
 }  // namespace vl

@@ -5,8 +5,16 @@
 #include <cstdio>
 
 #include "app/headless_run.h"
+#include "platform/core/double_chars.h"
 
 namespace vl {
+
+void toStdout(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+void toStderr(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); }
 
 namespace {
 
@@ -26,7 +34,7 @@ void splitWords(std::string_view line, std::vector<std::string_view>& words) {
 }
 
 bool readNumber(std::string_view s, double& out) {
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    auto [p, ec] = doubleFromChars(s.data(), s.data() + s.size(), out);
     return ec == std::errc() && p == s.data() + s.size() && std::isfinite(out);
 }
 

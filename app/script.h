@@ -46,6 +46,10 @@ inline TextSink appendTo(std::string& text) {
     return [&text](std::string_view piece) { text += piece; };
 }
 
+// Standard output and error as sinks; each piece reaches stdout as soon as it is written.
+void toStdout(std::string_view text);
+void toStderr(std::string_view text);
+
 // Writes a PNG of the screen; returns an empty string on success, else the reason.
 class HeadlessRun;
 using ShotWriter = std::function<std::string(HeadlessRun& run, const std::filesystem::path& file)>;

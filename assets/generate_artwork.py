@@ -5,6 +5,8 @@ Every picture is drawn here as vector code, at its content size (1 SVG unit = 1 
 so the build can rasterise it crisply at 1x, 2x and 4x. Standard library only.
 
     generate_artwork.py --images images.txt --branding ../shell/branding.h --out DIR
+    generate_artwork.py --icons DIR      (the web app's home-screen icons, icon.svg and
+                                          icon-maskable.svg)
 
 The spine, its glows and the vertebra tables share one model (SPINE below), so that every glow
 is exactly its vertebra's outline, drawn where that vertebra lies in the spine picture.
@@ -443,6 +445,39 @@ def draw_splash(doc, branding):
     doc.add(text(cx - 49, 328, "WELLNESS", 11, fill=TEAL_LIGHT, weight="bold", anchor="start",
                  spacing=4.2))
     doc.add(text(cx, 358, branding["copyright"], 10, fill=WHITE, fill_opacity=0.6))
+
+
+# The home-screen icon: the splash's emblem (the coloured vertebrae) on the splash's blue, with
+# no lettering, which no icon size could show whole. The square is filled to its edges, as iOS
+# and the launchers' masks expect. The emblem's segments reach 43 units above and below its
+# centre and 20 to either side at scale 1 (ellipses and halos included).
+EMBLEM_HALF_HEIGHT = 43
+EMBLEM_HALF_DIAGONAL = math.hypot(43, 20)
+
+
+def draw_app_icon(doc, maskable):
+    w = doc.width
+    c = w / 2
+    doc.add(rect(0, 0, w, w, fill=doc.linear(0, 0, 0, w, [(0, NAVY_TOP, 1), (1, NAVY_BOTTOM, 1)])))
+    doc.add(circle(c, c, w * 0.5, fill=doc.radial(c, c, w * 0.5, [(0, (120, 198, 222), 0.38),
+                                                                  (1, (120, 198, 222), 0)])))
+    if maskable:
+        # Every point of the emblem inside the middle circle of 80 % of the side (the safe
+        # zone a launcher's mask keeps), with a margin of a twentieth of the side.
+        scale = (w * 0.4 - w * 0.05) / EMBLEM_HALF_DIAGONAL
+    else:
+        # Tall enough to read at 32 px, with an eighth of the side free above and below.
+        scale = (w * 0.5 - w * 0.125) / EMBLEM_HALF_HEIGHT
+    doc.add(spine_emblem(doc, c, c, scale))
+
+
+def write_icons(directory):
+    os.makedirs(directory, exist_ok=True)
+    for name, maskable in (("icon.svg", False), ("icon-maskable.svg", True)):
+        doc = Doc(192, 192)
+        draw_app_icon(doc, maskable)
+        with open(os.path.join(directory, name), "w", encoding="utf-8") as f:
+            f.write(doc.svg())
 
 
 def draw_logo(doc):
@@ -1396,10 +1431,16 @@ def read_image_list(path):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--images", required=True)
-    parser.add_argument("--branding", required=True)
-    parser.add_argument("--out", required=True)
+    parser.add_argument("--images")
+    parser.add_argument("--branding")
+    parser.add_argument("--out")
+    parser.add_argument("--icons", help="write the home-screen icons' SVGs into this directory instead")
     args = parser.parse_args()
+    if args.icons:
+        write_icons(args.icons)
+        return 0
+    if not (args.images and args.branding and args.out):
+        parser.error("--images, --branding and --out are needed (or --icons alone)")
 
     branding = read_branding(args.branding)
     missing = []

@@ -5,7 +5,8 @@
 
 RESULTS.json is Google Benchmark's JSON output run with repetitions (its median aggregates are
 read). --extra adds measurements made outside Google Benchmark, each a median already:
-cold_build_ms, startup_ms, peak_rss_mb, state_to_list_ms, download_ms, idle_pct_WxH, drag_fps_WxH. A budget whose measurement is absent shows as
+cold_build_ms, startup_ms, peak_rss_mb, state_to_list_ms, download_ms, idle_pct_WxH, drag_fps_WxH,
+drag_cpu_pct_WxH, drag_present_fps_WxH. A budget whose measurement is absent shows as
 "not measured" and counts as neither pass nor miss. Exits 1 when any budget is missed.
 """
 
@@ -74,9 +75,15 @@ def main():
 
     time_row("spine chart scene build, warm (second build)", "BM_SpineSceneBuild", 2.0)
     extra_row("spine chart scene build, cold (first build in a fresh process)", "cold_build_ms", 50, "ms")
-    for size, budget in (("960x640", 4.0), ("2048x1536", 16.0)):
+    # The window's own frames (drawn and presented as its loop does) beside the screenshots'.
+    for size, window_budget, shot_budget in (("960x640", 4.0, 4.0), ("2048x1536", 8.0, 16.0)):
         for pose in ("overview", "zoomed", "panel", "menu"):
-            time_row(f"frame {size}, {pose} (software renderer, one core)", f"BM_SpineFrame/{size}/{pose}", budget)
+            time_row(f"frame {size}, {pose} (window's path, software, one core)", f"BM_SpineFrameInWindow/{size}/{pose}",
+                     window_budget)
+            time_row(f"frame {size}, {pose} (screenshot path, one core)", f"BM_SpineFrame/{size}/{pose}", shot_budget)
+            r = m.get(f"BM_SpineFrameBlendedBySdl/{size}/{pose}")
+            rows.append((f"  reference: frame {size}, {pose}, every pixel blended by SDL's renderer",
+                         fmt_ms(r["ms"]) if r else "not measured", "reference", ""))
     time_row("tap on the spine, spine chart scene (hit test + dispatch)", "BM_TapOnSpineScene", 0.020)
     time_row("tap on the spine, chart-shaped tree (platform core)", "BM_TapOnSpineChartTree", 0.020)
     extra_row("start-up to the first splash frame (Xvfb, whole process)", "startup_ms", 150, "ms")
@@ -94,6 +101,17 @@ def main():
             rows.append((what, "not measured", ">= 55 /s", "-"))
         else:
             rows.append((what, f"{v:.1f} /s", ">= 55 /s", "pass" if v >= 55 else "MISS"))
+
+    # A drag on the zoomed chart in a 2400x1080 window, the app pinned to one core
+    # (scripts/measure-drag): its share of that core, at the display's rate.
+    v = extra.get("drag_cpu_pct_2400x1080")
+    fps = extra.get("drag_present_fps_2400x1080")
+    what = "drag on the zoomed chart, 2400x1080 window, share of one core"
+    if v is None:
+        rows.append((what, "not measured", "< 40 %", "-"))
+    else:
+        shown = f"{v:.1f} %" + (f" at {fps:.1f} presents/s" if fps is not None else "")
+        rows.append((what, shown, "< 40 %", "pass" if v < 40 and (fps is None or fps >= 55) else "MISS"))
 
     # The feed reader has no budget of its own: it is shown beside two parsers as references,
     # and what a user waits for is the last row, a state tapped to its list drawn.

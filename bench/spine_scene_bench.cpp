@@ -1,18 +1,26 @@
 // The spine chart as a patient meets it: building the scene, one frame of it drawn by the
-// software renderer in four poses at two screen sizes, and a tap on the spine.
+// software renderer in four poses at two screen sizes (as the window draws and presents it, as
+// a screenshot draws it, and with every pixel blended by SDL for reference), and a tap on the
+// spine.
 
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <utility>
 
 #include "bench/chart_run.h"
+#include "platform/sdl/desktop_host.h"
 #include "platform/sdl/renderer/scene_renderer.h"
+#include "platform/sdl/sdl_device.h"
+#include "platform/services/console.h"
 #include "spine/spine_scene.h"
 #include "spine/vertebra_catalogue.h"
 
@@ -112,10 +120,80 @@ void BM_SpineFrame(benchmark::State& state, int w, int h, ChartPose pose, bool b
             benchmark::Counter(static_cast<double>(copies->made() - copiesBefore), benchmark::Counter::kAvgIterations);
 }
 
+// One frame of the desktop window: the window's own host (platform/sdl/desktop_host.h) with the
+// renderer the app gives it, drawing and presenting as its loop does when the picture may have
+// changed (DesktopHost::drawAndPresent). The window is SDL's dummy video driver's: the same
+// software renderer over a window surface of the same XRGB format as an X11 window's, whose
+// present hands the pixels to no display. What the X server then does with them is measured in
+// a real window (scripts/measure-drag).
+struct WindowRig {
+    ChartRun chart;
+    vl::RecordingConsole console;
+    vl::SdlDevice device{console};
+    std::unique_ptr<vl::DesktopHost> host;
+    std::string error;
+
+    WindowRig(int w, int h, ChartPose pose) : chart(w, h) {
+        error = chart.reach(pose);
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        auto& run = chart.run();
+        try {
+            host = std::make_unique<vl::DesktopHost>(
+                w, h, "bench", chart.runtime(), device, console, run.host().metrics(),
+                [this, &run](SDL_Renderer* renderer) -> std::unique_ptr<vl::FrameRenderer> {
+                    return vl::makeWindowSceneRenderer(renderer, run.host().metrics(), chart.runtime().measurer(),
+                                                       [this](const std::string& line) {
+                                                           if (error.empty()) error = line;
+                                                       });
+                });
+        } catch (const std::exception& e) {
+            error = e.what();
+            return;
+        }
+        host->drawAndPresent({});  // decodes what the pose shows
+        settle();
+    }
+    // Images the stage holds but does not show are read in the background and made textures
+    // between frames, as in the window: done before the timing.
+    void settle() {
+        for (int i = 0; i < 400; ++i) {
+            const bool pending = scene().images()->backgroundPending();
+            if (scene().betweenFrames() == 0 && !pending) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        host->drawAndPresent({});
+    }
+    vl::SceneRenderer& scene() { return static_cast<vl::SceneRenderer&>(host->frameRenderer()); }
+};
+
+void BM_SpineFrameInWindow(benchmark::State& state, int w, int h, ChartPose pose) {
+    // Kept to the process's end, never destroyed: each host holds SDL's video subsystem, which
+    // the first one to go would shut down under the others.
+    static auto& rigs = *new std::map<std::tuple<int, int, int>, std::unique_ptr<WindowRig>>;
+    auto& rig = rigs[{w, h, static_cast<int>(pose)}];
+    if (!rig) rig = std::make_unique<WindowRig>(w, h, pose);
+    if (!rig->error.empty()) {
+        state.SkipWithError(rig->error.c_str());
+        return;
+    }
+    vl::SceneRenderer& scene = rig->scene();
+    const std::size_t decodesBefore = scene.images()->decodes();
+    const vl::ScaledCopies* copies = scene.scaledCopies();
+    const std::size_t copiesBefore = copies ? copies->made() : 0;
+    for (auto _ : state) rig->host->drawAndPresent({});
+    state.counters["decodes"] = benchmark::Counter(static_cast<double>(scene.images()->decodes() - decodesBefore),
+                                                   benchmark::Counter::kAvgIterations);
+    if (copies)
+        state.counters["copies"] =
+            benchmark::Counter(static_cast<double>(copies->made() - copiesBefore), benchmark::Counter::kAvgIterations);
+}
+
 const bool kFramesRegistered = [] {
     for (auto [w, h] : {std::pair{960, 640}, std::pair{2048, 1536}}) {
         for (ChartPose pose : {ChartPose::overview, ChartPose::zoomed, ChartPose::panel, ChartPose::menu}) {
             const std::string name = std::to_string(w) + "x" + std::to_string(h) + "/" + vl::bench::poseName(pose);
+            benchmark::RegisterBenchmark(("BM_SpineFrameInWindow/" + name).c_str(), BM_SpineFrameInWindow, w, h, pose)
+                ->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark(("BM_SpineFrame/" + name).c_str(), BM_SpineFrame, w, h, pose, true)
                 ->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark(("BM_SpineFrameBlendedBySdl/" + name).c_str(), BM_SpineFrame, w, h, pose,

@@ -3,6 +3,7 @@
 #include "clinics/finder_screen.h"
 #include "platform/services/url_policy.h"
 #include "platform/ui/fitted_text.h"
+#include "shell/finger_target.h"
 
 #include <algorithm>
 
@@ -103,6 +104,8 @@ void ClinicDetail::buildOverlayItems(Group& group) {
     m_close->isVisible = false;
     m_close->role = Role::Button;
     m_close->accessibleName = "Close the web site";
+    // Drawn 23 units wide; hit in a finger-sized square from the screen's top down to the page.
+    m_close->setHitAreaInContent({m_close->x - kFingerTarget / 2, m.edgeTop, kFingerTarget, kFingerTarget});
     std::weak_ptr<ClinicDetail> weak = weak_from_this();
     m_close->addTapListener([weak](const TapEvent&) {
         if (auto self = weak.lock()) self->closeOverlay();
@@ -112,7 +115,9 @@ void ClinicDetail::buildOverlayItems(Group& group) {
 
 Box ClinicDetail::overlayRect() const {
     const ContentMetrics& m = m_ctx.metrics;
-    return Box{m.edgeLeft + 25, m.edgeTop + 25, m.visibleWidth - 50, m.visibleHeight - 50};
+    // 25 from every edge but the top, where the band above the page is as tall as the close
+    // button's hit area.
+    return Box{m.edgeLeft + 25, m.edgeTop + kFingerTarget, m.visibleWidth - 50, m.visibleHeight - 25 - kFingerTarget};
 }
 
 void ClinicDetail::show(const ClinicRecord& record) {

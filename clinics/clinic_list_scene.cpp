@@ -43,7 +43,9 @@ struct PendingFeed {
 };
 
 constexpr double kTextLeft = 290;  // the heading's and the instructions' left edge
-constexpr double kTextRightMargin = 6;
+// What a line keeps clear of the screen's right edge: a glyph's side bearing and a phone's
+// rounded corner. A line that ends closer counts as leaving the screen.
+constexpr double kTextRightMargin = 4;
 
 bool isBlankNotLineBreak(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -102,7 +104,9 @@ public:
 
         m_detail->buildHitAreas(group);
 
-        // Both wrap at 24 characters where that keeps every line on screen, at fewer where not.
+        // Each wraps at 24 characters where that keeps all its lines on screen, at fewer only
+        // where one would leave it; the two are judged separately, so a long word in the heading
+        // does not shorten the instructions' lines.
         const double textRoom = m.edgeRight - kTextLeft - kTextRightMargin;
         const std::string headingText = "Scroll down to find the Meridell Wellness Center nearest you.";
         const ParagraphOptions headingStyle{.font = "Helvetica-Bold", .size = 16, .color = kFinderOrange};

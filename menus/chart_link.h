@@ -20,9 +20,9 @@ struct ChartLink {
     std::function<void()> forceZoomOut;
     // The full-screen shade that the effect panel, the symptom image and the menus share.
     std::shared_ptr<RectObject> dimLayer;
-    // True while the effect panel is out or moving: the help button then takes its tap and
-    // does nothing, as it does under the other modal layers.
-    std::function<bool()> panelOut;
+    // The chart has come to rest with its first selection (C1 on a later start, at the end of
+    // the first start's tour): it opens the place a link asked for, if any.
+    std::function<void()> atRest;
 };
 
 }  // namespace vl

@@ -94,6 +94,7 @@ void firstRunCheck(MenusState& m) {
     } else if (number && *number == 1) {
         m.ctx.console.log("This is not the first time playing the app");
         if (m.chart.selectVertebra) m.chart.selectVertebra("C1");
+        if (m.chart.atRest) m.chart.atRest();
     } else {
         m.ctx.console.log(describe(firstPlay));
     }
@@ -156,6 +157,10 @@ bool GoToStep(MenusState& m) {
         m.tourGroup->toFront();
         m.calloutGroup->toFront();
     }
+    // Callouts that point at the spine or the symptom image are placed from the content's
+    // centre, as those are; the ones that point at the zoom button, the panel's tab and the menu
+    // button keep the offset from that control's screen edge they have on a 3:2 screen, so
+    // on wider screens they still point at it.
     Group& callouts = *m.calloutGroup;
     switch (n) {
         case 0:
@@ -186,7 +191,7 @@ bool GoToStep(MenusState& m) {
             t.largeCallout->alpha = 0;
             showCallout(*t.smallCallout, true);
             setText(*t.calloutText, "Tap to zoom in and out.", 5, 35);
-            place(callouts, mc.midX + 135, mc.edgeTop + 30);
+            place(callouts, mc.edgeRight - 105, mc.edgeTop + 30);
             break;
         case 3:
             showCallout(*t.smallCallout, true);
@@ -201,13 +206,13 @@ bool GoToStep(MenusState& m) {
         case 5:
             showCallout(*t.smallCallout, false);
             setText(*t.calloutText, "Tap or swipe to read more.", 8, 33);
-            place(callouts, mc.midX - 113, mc.midY + 86);
+            place(callouts, mc.edgeLeft + 127, mc.midY + 86);
             break;
         case 6:
             t.smallCallout->alpha = 0;
             showCallout(*t.largeCallout, false);
             setText(*t.calloutText, "Tap to search conditions by body parts and symptoms.", 7, 18);
-            place(callouts, mc.midX - 110, mc.edgeTop + 50);
+            place(callouts, mc.edgeLeft + 130, mc.edgeTop + 50);
             break;
         case 7:
             t.largeCallout->alpha = 0;
@@ -227,6 +232,7 @@ bool GoToStep(MenusState& m) {
         t.layer->removeListener(t.layerTouch);
         t.layerTap = t.layerTouch = 0;
         if (m.chart.selectVertebra) m.chart.selectVertebra("C1");
+        if (m.chart.atRest) m.chart.atRest();
     }
     m.ctx.console.log("Directions Step " + std::to_string(n));
     return true;

@@ -1,10 +1,12 @@
 #include "menus/menu_bar.h"
 
+#include <algorithm>
 #include <string>
 
 #include "menus/first_run_tour.h"
 #include "menus/website_overlay.h"
 #include "shell/branding.h"
+#include "shell/finger_target.h"
 
 namespace vl {
 
@@ -58,6 +60,11 @@ void buildMenuBarControls(MenusState& m) {
     m.helpButton->role = Role::Button;
     m.helpButton->accessibleName = "Help";
     m.helpButton->addTapListener(tapAction(m, [](MenusState& s) { return AppHintsGo(s); }));
+    // The "?" is drawn small; its hit area is the corner's on-screen part of the box, kFingerTarget
+    // wide, stopping short of the coccyx's hit area (which reaches x midX + 205 in the overview
+    // on a 3:2 screen, where the corner is nearest the spine).
+    const double helpLeft = std::max(mc.edgeRight - kFingerTarget, mc.midX + 206);
+    m.helpButton->setHitAreaInContent({helpLeft, mc.edgeBottom - 40, mc.edgeRight - helpLeft, 40});
 
     m.copyrightNotice = rt.newTextBox(&root, std::string(kCopyrightNotice), mc.edgeRight - 310, mc.edgeBottom - 10, 200,
                                       107, "Helvetica", 6);
@@ -144,7 +151,6 @@ bool FindChiroList(MenusState& state) {
 }
 
 bool AppHintsGo(MenusState& state) {
-    if (state.chart.panelOut && state.chart.panelOut()) return true;
     Settings& settings = state.ctx.settings;
     settings.setSetting(std::string("DirectionStep"), std::string("Step1"));
     settings.saveSettings();

@@ -1,11 +1,14 @@
 #include "menus/website_overlay.h"
 
 #include "platform/services/url_policy.h"
+#include "shell/finger_target.h"
 
 namespace vl {
 
+// A margin of 25 on every side but the top, where the band above the page is as tall as the
+// close button's hit area, so the page never covers any of it.
 Box websiteOverlayRect(const ContentMetrics& mc) {
-    return {mc.edgeLeft + 25, mc.edgeTop + 25, mc.visibleWidth - 50, mc.visibleHeight - 50};
+    return {mc.edgeLeft + 25, mc.edgeTop + kFingerTarget, mc.visibleWidth - 50, mc.visibleHeight - 25 - kFingerTarget};
 }
 
 void buildOverlayCloseButton(MenusState& m) {
@@ -17,6 +20,9 @@ void buildOverlayCloseButton(MenusState& m) {
     m.overlayCloseButton->alpha = 0;  // responds only while shown
     m.overlayCloseButton->role = Role::Button;
     m.overlayCloseButton->accessibleName = "Close the web site";
+    // Drawn 23 units wide; hit in a finger-sized square from the screen's top down to the page.
+    m.overlayCloseButton->setHitAreaInContent(
+        {m.overlayCloseButton->x - kFingerTarget / 2, mc.edgeTop, kFingerTarget, kFingerTarget});
 }
 
 bool openWebsiteOverlay(MenusState& m) {

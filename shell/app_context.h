@@ -35,6 +35,10 @@ struct AppContext {
     // (the browser's page paints it before the app's code has loaded); 0 elsewhere. The splash
     // scene then starts at its full size and counts its time from that first paint.
     double splashShownBeforeStart = 0;
+    // The place a link asked the app to open at start (shell/app_link.h: "T6", "clinics/KY"),
+    // or empty. The chart opens it, once, when it first comes to rest: at once on a later
+    // start, after the tour on the first.
+    std::string openingLink;
 };
 
 }  // namespace vl

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "platform/core/double_chars.h"
 #include "platform/services/console.h"
 
 namespace vl {
@@ -144,14 +145,14 @@ std::optional<double> readDecimalNumber(std::string_view text) {
     // from_chars takes no leading "+"; the sign is applied by hand.
     const std::string_view unsignedPart = number.substr(mantissaStart);
     double value = 0;
-    const auto [ptr, ec] = std::from_chars(unsignedPart.data(), unsignedPart.data() + unsignedPart.size(), value);
+    const auto [ptr, ec] = doubleFromChars(unsignedPart.data(), unsignedPart.data() + unsignedPart.size(), value);
     if (ec != std::errc() || ptr != unsignedPart.data() + unsignedPart.size()) return std::nullopt;
     return negative ? -value : value;
 }
 
 std::string formatSettingNumber(double value) {
     char buffer[64];
-    const auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 14);
+    const auto [ptr, ec] = doubleToChars(buffer, buffer + sizeof buffer, value, 14);
     if (ec != std::errc()) return "0";  // cannot happen: 64 bytes hold any %.14g
     return std::string(buffer, ptr);
 }
@@ -332,6 +333,48 @@ void Settings::removeStaleSaveFiles() {
     for (const auto& path : stale) std::filesystem::remove(path, error);
 }
 
+namespace {
+
+// Gives `file` the further name `keptAs` (an older file of that name goes): a hard link where
+// the file system has them, else a whole copy written under a temporary name and renamed into
+// place. `file` itself is never touched. Returns 0 or the errno of what failed.
+int keepSecondName(const std::filesystem::path& file, const std::filesystem::path& keptAs) {
+    if (::unlink(keptAs.c_str()) != 0 && errno != ENOENT) return errno;
+    if (::link(file.c_str(), keptAs.c_str()) == 0) return 0;
+    const int linkError = errno;
+    if (linkError != EPERM && linkError != EOPNOTSUPP && linkError != EMLINK && linkError != EXDEV) return linkError;
+    const int in = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return errno;
+    // Named as a save's temporary file, so that one left by a kill is cleared away likewise.
+    std::string partName = (keptAs.parent_path() / (std::string(kSaveTempPrefix) + "copy-XXXXXX")).string();
+    const int out = ::mkostemp(partName.data(), O_CLOEXEC);
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        return error;
+    }
+    int error = 0;
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) error = errno;
+        if (n <= 0) break;
+        if (!writeAll(out, std::string_view(buffer, static_cast<std::size_t>(n)))) {
+            error = errno;
+            break;
+        }
+    }
+    ::close(in);
+    if (error == 0 && ::fsync(out) != 0) error = errno;
+    if (::close(out) != 0 && error == 0) error = errno;
+    if (error == 0 && ::rename(partName.c_str(), keptAs.c_str()) != 0) error = errno;
+    if (error != 0) ::unlink(partName.c_str());
+    return error;
+}
+
+}  // namespace
+
 bool Settings::saveSettings() {
     removeStaleSaveFiles();
     std::vector<std::string> rejected;
@@ -380,20 +423,19 @@ bool Settings::saveSettings() {
         const int error = errno;
         return fail("closing " + tempName + " failed", error);
     }
-    std::filesystem::path keptAs;
     if (keepOld) {
-        keptAs = m_filePath;
+        // The old file gets a second name before the new one takes its place, so that a
+        // data.txt exists at every moment, the old one or the new: a save killed half way
+        // never leaves the next start without settings (which would run the tour again).
+        std::filesystem::path keptAs = m_filePath;
         keptAs += kUnreadableSuffix;
         m_console.log("The saved settings file could not be read; keeping it as " + keptAs.string() +
                       " before writing a new one.");
-        if (::rename(m_filePath.c_str(), keptAs.c_str()) != 0) {
-            const int error = errno;
+        if (const int error = keepSecondName(m_filePath, keptAs); error != 0)
             return fail("keeping the unreadable " + m_filePath.string() + " as " + keptAs.string() + " failed", error);
-        }
     }
     if (::rename(tempName.c_str(), m_filePath.c_str()) != 0) {
         const int error = errno;
-        if (!keptAs.empty()) ::rename(keptAs.c_str(), m_filePath.c_str());  // put the old file back
         return fail("replacing " + m_filePath.string() + " failed", error);
     }
 

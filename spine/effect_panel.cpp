@@ -1,5 +1,7 @@
 #include "spine/effect_panel.h"
 
+#include <algorithm>
+
 #include "menus/menus_state.h"
 #include "platform/core/hit_test.h"
 #include "platform/ui/paragraph.h"
@@ -18,6 +20,8 @@ constexpr Color kInitialTextColour{74, 9, 115, 255};  // the cervical region's c
 constexpr double kHeaderStartBelowCentre = 60;  // the arrow's top lies at midY + 68
 constexpr double kHeaderTopMargin = 10;
 constexpr double kBoxHeight = 237;
+// The logo (67 units tall at scale 0.45, centred 30 above the bottom edge) and a unit to spare.
+constexpr double kLogoTopAboveBottom = 46;
 
 struct PanelPose {
     double scale, x, y;
@@ -70,10 +74,17 @@ std::shared_ptr<TextObject> turnedLabel(SpineState& s, const std::string& text, 
 }
 
 // Shrinks the header uniformly (about its starting point) when its text is longer than the
-// room between its start and the box's top edge, so it is read whole inside the box.
+// room between its start and the box's top edge, so it is read whole inside the box. The
+// extended pose lifts the box's top above the screen's top edge (it grows about a point 85
+// above the content's top), so there the room ends kHeaderTopMargin below the screen's top
+// instead, whichever is lower: the header is read whole in both poses.
 void fitHeader(SpineState& s) {
     TextObject& header = *s.panel->header;
-    const double room = header.y - (s.ctx.metrics.midY - kBoxHeight / 2 + kHeaderTopMargin);
+    const ContentMetrics& m = s.ctx.metrics;
+    const PanelPose extended = extendedPose(m);
+    const double boxTop = m.midY - kBoxHeight / 2 + kHeaderTopMargin;
+    const double screenTopWhenExtended = (m.edgeTop + kHeaderTopMargin - extended.y) / extended.scale;
+    const double room = header.y - std::max(boxTop, screenTopWhenExtended);
     const double scale = header.width() > room ? room / header.width() : 1.0;
     header.xScale = header.yScale = scale;
 }
@@ -148,6 +159,11 @@ void buildEffectPanel(SpineState& s) {
     p.box->accessibleName = "Show the explanation";
     p.box->x = m.midX;
     p.box->y = m.midY;
+    // At rest the box's bottom reaches a few units over the logo's transparent top (on a 3:2
+    // screen); its hit area stops just above the logo, so the two never share a point. In the
+    // extended pose that strip lies below the screen.
+    const double hitBottom = std::min(m.midY + kBoxHeight / 2, m.edgeBottom - kLogoTopAboveBottom);
+    p.box->hitArea = {-140, -kBoxHeight / 2, 280, hitBottom - (m.midY - kBoxHeight / 2)};
 
     // Catches touches where the box image has nothing.
     p.surface = rt.newRect(s.effectPanel.get(), m.edgeLeft, m.edgeTop, 300, 500);

@@ -1,8 +1,10 @@
 #include "spine/spine_scene.h"
 
 #include <map>
+#include <utility>
 
 #include "menus/spine_menus.h"
+#include "shell/app_link.h"
 #include "spine/effect_panel.h"
 #include "spine/spine_drag.h"
 #include "spine/symptom_image.h"
@@ -22,6 +24,42 @@ constexpr double kIndicatorHideMs = 100;
 std::map<const AppContext*, std::weak_ptr<SpineState>>& liveStates() {
     static std::map<const AppContext*, std::weak_ptr<SpineState>> states;
     return states;
+}
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+// The place a link asked for, opened once when the chart first comes to rest: a vertebra is
+// selected as a search-list row selects it; the clinic finder's scenes open 100 ms later, as
+// the picker opens a list. A link that names no place leaves the chart as it is.
+void openLinkedPlace(SpineState& s) {
+    const std::string text = std::exchange(s.ctx.openingLink, std::string());
+    if (text.empty()) return;
+    const auto link = parseAppLink(text);
+    std::string scene;
+    if (link && link->kind == AppLink::Kind::Vertebra) {
+        for (const Vertebra& v : vertebrae())
+            if (sameIgnoringCase(v.identifier, link->value)) {
+                s.selectVertebra(v.identifier);
+                return;
+            }
+    } else if (link && link->kind == AppLink::Kind::StatePicker) {
+        scene = "RuduZUzodo_PickLocation";
+    } else if (link) {
+        scene = clinicListSceneOf(link->value).value_or("");
+    }
+    if (scene.empty()) {
+        s.ctx.console.log("link \"" + printableForLog(text, 40) + "\" names no place in the app");
+        return;
+    }
+    AppContext& ctx = s.ctx;
+    ctx.runtime.after(100, [&ctx, scene] { ctx.scenes.openScene(scene); });
 }
 
 // The spine group: both spine images, the zoom regions, the glows and, last, the hit areas'
@@ -103,9 +141,8 @@ void publishOperations(SpineState& s) {
     };
     s.menus->chart.selectVertebra = s.selectVertebra;
     s.menus->chart.forceZoomOut = s.forceZoomOut;
-    s.menus->chart.panelOut = [weak] {
-        auto state = weak.lock();
-        return state && state->panelState != "step1";
+    s.menus->chart.atRest = [weak] {
+        if (auto state = weak.lock()) openLinkedPlace(*state);
     };
 }
 

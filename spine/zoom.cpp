@@ -114,13 +114,11 @@ void buildZoomButton(SpineState& s) {
 
 void attachZoomButton(SpineState& s) {
     std::weak_ptr<SpineState> weak = s.weak_from_this();
-    // While the effect panel is out (or moving) the spine stays in its overview pose: the
-    // button takes the tap and does nothing, as it does under the other modal layers.
+    // The button answers also while the effect panel is out: the panel leaves the dim layer
+    // transparent and does not reach the top-right corner.
     s.zoomInButton->addTapListener([weak](const TapEvent&) {
         auto state = weak.lock();
-        if (!state) return false;
-        if (state->panelState != "step1") return true;
-        return TopZoomGo(*state);
+        return state ? TopZoomGo(*state) : false;
     });
 }
 

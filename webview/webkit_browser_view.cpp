@@ -29,20 +29,10 @@ public:
         // An ephemeral context: cookies, cache and site data live in memory for this run only;
         // nothing a page sets is written to the user's disk.
         m_context = webkit_web_context_new_ephemeral();
-        m_view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(m_context));
-        WebKitSettings* settings = webkit_web_view_get_settings(m_view);
-        // Without a GPU WebKit draws in software rather than trying OpenGL compositing.
-        if (context.withoutGpu)
-            webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-        webkit_settings_set_enable_developer_extras(settings, FALSE);
-        webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-        g_signal_connect(m_view, "decide-policy", G_CALLBACK(&WebKitBrowserView::decidePolicy), this);
-        g_signal_connect(m_view, "web-process-terminated", G_CALLBACK(&WebKitBrowserView::processEnded), this);
-        g_signal_connect(m_view, "load-failed", G_CALLBACK(&WebKitBrowserView::loadFailed), this);
-        g_signal_connect(m_view, "load-changed", G_CALLBACK(&WebKitBrowserView::loadChanged), this);
+        m_withoutGpu = context.withoutGpu;
+        makeView();
         g_signal_connect(m_popup, "key-press-event", G_CALLBACK(&WebKitBrowserView::keyEvent), this);
         g_signal_connect(m_popup, "key-release-event", G_CALLBACK(&WebKitBrowserView::keyEvent), this);
-        gtk_container_add(GTK_CONTAINER(m_popup), GTK_WIDGET(m_view));
         // Realised, the popup has its own X window, which then becomes a child of the app's
         // window: from here on its position is relative to the app's window.
         gtk_widget_realize(m_popup);
@@ -89,6 +79,9 @@ public:
     }
 
     void pump() override {
+        // A view whose page's process ended shows nothing and takes no loads any more: a fresh
+        // one takes its place, so the next page shows.
+        if (m_processEnded) replaceView();
         // A bounded share: a page that keeps GTK busy cannot hold the app's frames up.
         for (int i = 0; i < 100 && g_main_context_pending(nullptr); ++i) g_main_context_iteration(nullptr, FALSE);
     }
@@ -96,6 +89,33 @@ public:
     bool shown() const override { return m_shown; }
 
 private:
+    // The web view in the popup, with the view's settings and the app's handlers.
+    void makeView() {
+        m_view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(m_context));
+        WebKitSettings* settings = webkit_web_view_get_settings(m_view);
+        // Without a GPU WebKit draws in software rather than trying OpenGL compositing.
+        if (m_withoutGpu)
+            webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+        webkit_settings_set_enable_developer_extras(settings, FALSE);
+        webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+        g_signal_connect(m_view, "decide-policy", G_CALLBACK(&WebKitBrowserView::decidePolicy), this);
+        g_signal_connect(m_view, "web-process-terminated", G_CALLBACK(&WebKitBrowserView::processEnded), this);
+        g_signal_connect(m_view, "load-failed", G_CALLBACK(&WebKitBrowserView::loadFailed), this);
+        g_signal_connect(m_view, "load-changed", G_CALLBACK(&WebKitBrowserView::loadChanged), this);
+        gtk_container_add(GTK_CONTAINER(m_popup), GTK_WIDGET(m_view));
+        if (m_rect.w > 0) gtk_widget_set_size_request(GTK_WIDGET(m_view), m_rect.w, m_rect.h);
+    }
+
+    void replaceView() {
+        m_processEnded = false;
+        gtk_container_remove(GTK_CONTAINER(m_popup), GTK_WIDGET(m_view));  // the popup held its one reference
+        makeView();
+        if (m_shown) gtk_widget_show_all(m_popup);
+        // The page that ended is not loaded again while its overlay stays (it would end the
+        // same way, over and over): the view stays empty until the overlay closes (hide) and
+        // the next one asks for a page.
+    }
+
     static gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                  gpointer self) {
         auto* view = static_cast<WebKitBrowserView*>(self);
@@ -138,7 +158,9 @@ private:
         auto* view = static_cast<WebKitBrowserView*>(self);
         const char* uri = webkit_web_view_get_uri(webView);
         const std::string_view address = uri ? uri : "";
-        if (webview::navigationAllowed(address, /*topLevel=*/true)) return;
+        // A view's first load can start before its address is known: that is no address to
+        // refuse (what it goes to was asked for by the app, or decided in decidePolicy).
+        if (address.empty() || webview::navigationAllowed(address, /*topLevel=*/true)) return;
         view->m_console.log("web overlay: not following " + view->printable(address));
         webkit_web_view_stop_loading(webView);
     }
@@ -153,8 +175,16 @@ private:
         return TRUE;
     }
 
-    static void processEnded(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self) {
-        static_cast<WebKitBrowserView*>(self)->m_console.log("web overlay: the page's process ended");
+    static void processEnded(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
+        auto* view = static_cast<WebKitBrowserView*>(self);
+        // WebKit ends a page's process itself on some loads it refuses (a server's redirect to
+        // a file on this machine ends it as a crash, before any policy decision is asked for).
+        const std::string why = reason == WEBKIT_WEB_PROCESS_CRASHED                 ? "it crashed"
+                                : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "it used too much memory"
+                                                                                     : "WebKit ended it";
+        view->m_console.log("web overlay: the process of the page " + view->printable(view->m_url) + " ended (" + why +
+                            "); the next page opens in a new view");
+        view->m_processEnded = true;
     }
 
     static gboolean loadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer self) {
@@ -177,6 +207,8 @@ private:
     WebKitWebView* m_view = nullptr;
     std::string m_url;
     WindowRect m_rect;
+    bool m_withoutGpu = false;
+    bool m_processEnded = false;  // the view is to be replaced (pump)
     bool m_shown = false;
     bool m_escapeDown = false;
 };

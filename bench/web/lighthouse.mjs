@@ -10,11 +10,11 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { chromeArgs, chromePath } from "../../tests/web/lib/browser.mjs";
-import { realSite, repo, startSite } from "../../tests/web/lib/site.mjs";
+import { publishedSite, repo, startSite } from "../../tests/web/lib/site.mjs";
 
 const args = process.argv.slice(2);
 const option = (name, fallback) => (args.includes(name) ? args[args.indexOf(name) + 1] : fallback);
-const siteDir = path.resolve(option("--site", realSite));
+const siteDir = path.resolve(option("--site", publishedSite));
 const runs = Number(option("--runs", 3));
 const keep = option("--keep", null);
 const cli = path.join(repo, "tests/web/node_modules/.bin/lighthouse");

@@ -17,13 +17,13 @@
 import fs from "node:fs";
 import path from "node:path";
 import { launch, phones, waitForWorker } from "../../tests/web/lib/browser.mjs";
-import { realSite, startSite } from "../../tests/web/lib/site.mjs";
+import { publishedSite, startSite } from "../../tests/web/lib/site.mjs";
 
 const args = process.argv.slice(2);
 const what = args[0];
 const option = (name, fallback) => (args.includes(name) ? args[args.indexOf(name) + 1] : fallback);
 // Absolute: nginx takes the folder as its root.
-const siteDir = path.resolve(option("--site", realSite));
+const siteDir = path.resolve(option("--site", publishedSite));
 const runs = Number(option("--runs", what === "paint" ? 5 : 1));
 if (!["transfer", "paint"].includes(what) || !fs.existsSync(`${siteDir}/index.html`)) {
   console.error("usage: node bench/web/measure.mjs transfer|paint [--site DIR] [--runs N] (needs a built site)");
@@ -110,13 +110,19 @@ async function paint(browser, site) {
           observer.disconnect();
         }
       }).observe(document, { attributes: true, subtree: true, attributeFilter: ["hidden", "style"] });
-      // The chart: its scene shows and no image it asked for is still on its way.
-      const chart = setInterval(() => {
-        if (window.vertalineState && window.vertalineState().scene === "Spine" && window.vertalineImagesPending() === 0) {
-          window.vertalineChartAt = performance.now();
-          clearInterval(chart);
-        }
-      }, 20);
+      // The chart: the module tells the page it shows with every image it asked for in
+      // (createVertaline's appReady, which the page's own call gets too).
+      let factory;
+      Object.defineProperty(window, "createVertaline", {
+        configurable: true,
+        get: () => factory,
+        set: (make) => {
+          factory = (options) => make({ ...options, appReady: () => {
+            window.vertalineChartAt = performance.now();
+            if (options.appReady) options.appReady();
+          } });
+        },
+      });
     });
     await throttle(page);
     await page.goto(site.url);

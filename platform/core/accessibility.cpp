@@ -33,9 +33,12 @@ bool firstToTakeTapAt(Runtime& runtime, const DisplayObject& object, Point p) {
     return false;
 }
 
-// What the object shows: a text box's lines rather than the whole box it may fill (a callout's
-// box reaches below its few lines, the help button's far beyond the screen).
+// Where a finger finds the object: its own hit area where it has one, else what it shows, a
+// text box's lines rather than the whole box it may fill (a callout's box reaches below its
+// few lines).
 Box describedBounds(const DisplayObject& object) {
+    if (!object.hitArea.empty() && object.kind() != ObjectKind::Group)
+        return object.contentTransform().mapBox(object.hitArea);
     if (object.kind() == ObjectKind::Text) {
         const auto& t = static_cast<const TextObject&>(object);
         if (t.isBox()) {

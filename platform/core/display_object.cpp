@@ -81,6 +81,15 @@ Affine DisplayObject::contentTransform() const {
 
 Box DisplayObject::contentBounds() const { return contentTransform().mapBox(localGeometry()); }
 
+Box DisplayObject::hitBounds() const {
+    if (!hitArea.empty() && m_kind != ObjectKind::Group) return contentTransform().mapBox(hitArea);
+    return contentBounds();
+}
+
+void DisplayObject::setHitAreaInContent(const Box& box) {
+    if (const auto toOwn = contentTransform().inverse()) hitArea = toOwn->mapBox(box);
+}
+
 namespace {
 ListenerId nextListenerId() {
     static ListenerId next = 0;

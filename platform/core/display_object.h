@@ -65,6 +65,10 @@ public:
     bool isVisible = true;
     // Lets the object (and, for a group, its children) take events even at opacity 0.
     bool isHitTestable = false;
+    // The box in the object's own space that a finger hits, where it differs from what is
+    // drawn: a small mark gets a finger-sized target around it, a drawing that reaches over a
+    // neighbour gives way to it. Empty: the object's geometry. Groups have none.
+    Box hitArea;
     // A name for inspection (the dump); empty when the app gives none.
     std::string name;
     // What a screen reader says the object is and calls it ("Menu", "C1, head, brain, ears").
@@ -96,6 +100,12 @@ public:
     Affine contentTransform() const;
     // The content-space box around what the object covers (for a group, its children's).
     virtual Box contentBounds() const;
+    // The content-space box around what a finger hits: the hit area where there is one,
+    // else the drawing's bounds.
+    Box hitBounds() const;
+    // Sets the hit area to the given content-space box, as the object is placed now (it then
+    // moves and scales with the object). An unturned object's area is exactly that box.
+    void setHitAreaInContent(const Box& box);
 
     // Listeners. Each add returns an id; an object can have several of a kind, offered in
     // the order they were added. Removing during dispatch is safe.

@@ -34,4 +34,10 @@ double FrameLoop::wakeTime(bool animating) const {
     return wake;
 }
 
+double FrameLoop::timerSleep(double nowMs, bool animating) const {
+    const double idle = wakeTime(animating) - nowMs;
+    if (!(idle > kSleepAfterMs)) return 0;
+    return idle - kWakeBeforeMs;
+}
+
 }  // namespace vl

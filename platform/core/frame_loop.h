@@ -8,7 +8,8 @@
 // drawing again (exposed, resized). Presents are kept at least a frame apart, so a burst of
 // input (a drag's mouse motion) is drawn at the frame rate, not once per event.
 //
-// A backend's loop (the desktop's, the browser's) goes:
+// A backend's loop (the desktop's in platform/sdl/desktop_host.cpp, the page's in
+// platform/web/page_loop.cpp, which sleeps on a timer: see timerSleep) goes:
 //     sleep until wakeTime(animating), or until input arrives;
 //     for each input event: input(its time); deliver it;
 //     if (turn(now, animating)) { draw; present; presented(now); }
@@ -43,6 +44,14 @@ public:
     // The time the backend is to wake at, at the latest, when no input arrives: the runtime's
     // next timer or frame, or the next frame slot while a frame is wanted but not yet due.
     double wakeTime(bool animating) const;
+
+    // For a backend whose only sleep is a timer that may come late (the page's: on a busy phone
+    // measured 50 ms late) and whose frames come on their own (animation frames): 0 while it is
+    // to go on frame by frame; else how long it sleeps, waking kWakeBeforeMs ahead of what is
+    // due so that its frames carry it to the due time. It sleeps only when nothing is due for
+    // longer than kSleepAfterMs; INFINITY: until input.
+    static constexpr double kSleepAfterMs = 150, kWakeBeforeMs = 120;
+    double timerSleep(double nowMs, bool animating) const;
 
 private:
     double nextSlot() const { return m_lastPresent + Runtime::kFrameMs; }

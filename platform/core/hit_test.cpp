@@ -17,6 +17,7 @@ Point referenceOf(const DisplayObject& o) {
 }
 
 Box geometryOf(const DisplayObject& o) {
+    if (!o.hitArea.empty() && o.kind() != ObjectKind::Group) return o.hitArea;
     switch (o.kind()) {
         case ObjectKind::Image: return static_cast<const ImageObject&>(o).ImageObject::localGeometry();
         case ObjectKind::Rect: return static_cast<const RectObject&>(o).RectObject::localGeometry();

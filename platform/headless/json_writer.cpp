@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/core/double_chars.h"
+
 namespace vl {
 
 void JsonWriter::separate() {
@@ -71,7 +73,7 @@ std::string jsonNumber(double n) {
     if (!std::isfinite(n)) return "null";
     if (n == 0) return "0";  // also for -0
     char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, n);
+    auto res = doubleToChars(buf, buf + sizeof buf, n);
     return std::string(buf, res.ptr);
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // What a backend's frame loop asks of a renderer, whatever draws the pixels: SDL's renderer on
-// the desktop (platform/sdl/renderer/), WebGL2 or Canvas 2D in the browser. The loop owns the
-// window or canvas, the input and the presenting; the renderer owns the pixels of one output
-// of a given size and draws the stage with the device layer (device_layer.h) above it.
+// the desktop (platform/sdl/renderer/), Canvas 2D in the browser (platform/web/
+// canvas_renderer.h). The loop owns the window or canvas, the input and the presenting; the
+// renderer owns the pixels of one output of a given size and draws the stage with the device
+// layer (device_layer.h) above it.
 //
 // One frame of a loop:
 //     renderer.draw(runtime.stage(), deviceLayerState);   // into the output, not yet shown

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "platform/core/frame_loop.h"
+#include "platform/core/hit_test.h"
 #include "platform/sdl/gpu_probe.h"
 #include "platform/services/url_policy.h"
 
@@ -30,6 +31,22 @@ std::string keyName(const SDL_Keysym& key) {
     if (key.sym == SDLK_ESCAPE || key.sym == SDLK_AC_BACK) return "back";
     if (key.sym == SDLK_TAB && (key.mod & KMOD_SHIFT)) return "shift+tab";
     return lowerAscii(SDL_GetKeyName(key.sym));
+}
+
+// Content units a list scrolls per wheel click: one row, as an arrow key scrolls it.
+constexpr double kWheelStep = 40;
+
+// The list a finger at `p` would drag: the first object a touch there is offered to (hit_test.h)
+// or the nearest group around it, when that is a list (it scrolls: accessibleScroll). What
+// covers the list there (a menu's shade, the tour, an overlay's backdrop) is offered the touch
+// first, so a list beneath one is not scrolled.
+DisplayObject* listAt(Group& stage, Point p) {
+    const auto candidates =
+        hitCandidates(stage, p, [](const DisplayObject& o) { return o.hasTouchListener() || o.hasTapListener(); });
+    if (candidates.empty()) return nullptr;
+    for (DisplayObject* o = candidates.front(); o; o = o->parent())
+        if (o->accessibleScroll) return o;
+    return nullptr;
 }
 
 bool sameEdges(const ContentMetrics& a, const ContentMetrics& b) {
@@ -188,6 +205,7 @@ void DesktopHost::handle(const SDL_Event& e, const std::function<void(LifecycleE
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
         case SDL_MOUSEMOTION:
+        case SDL_MOUSEWHEEL:
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP:
@@ -232,6 +250,21 @@ void DesktopHost::handle(const SDL_Event& e, const std::function<void(LifecycleE
                 m_runtime.touch(1, TouchPhase::Ended, p.x, p.y);
             }
             break;
+        case SDL_MOUSEWHEEL: {
+            // The wheel and a touchpad's two-finger scroll move the list under the pointer, as
+            // a finger's drag would, while no alert shows and no finger holds the list. Over the
+            // browser view the page has the wheel (it is the page's window).
+            if (e.wheel.which == SDL_TOUCH_MOUSEID || (m_runtime.inputModal && m_runtime.inputModal())) break;
+            const float clicks = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.preciseY : e.wheel.preciseY;
+            if (clicks == 0) break;
+            const Point p = windowToContent(e.wheel.mouseX, e.wheel.mouseY);
+            if (m_runtime.pointOnOverlay && m_runtime.pointOnOverlay(p)) break;
+            if (DisplayObject* list = listAt(m_runtime.stage(), p)) {
+                const auto hold = list->shared_from_this();
+                list->accessibleScroll(-clicks * kWheelStep);  // away from the user: rows further up
+            }
+            break;
+        }
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {
@@ -287,6 +320,13 @@ void DesktopHost::handle(const SDL_Event& e, const std::function<void(LifecycleE
                 // focus moving on and a list scrolling. Back and activation act once a press.
                 const bool repeats = name == "tab" || name == "shift+tab" || name == "up" || name == "down";
                 if (e.key.repeat && !repeats) break;
+                // The alert's box is a window of its own, which takes its keys itself. Escape
+                // in the app's window meanwhile, which the modal app does not see, is the
+                // desktop's back key: it closes the app, and the box with it.
+                if (name == "back" && m_device.alertShowing()) {
+                    if (e.type == SDL_KEYUP) leave(onLifecycle);
+                    break;
+                }
                 m_runtime.key(name, e.type == SDL_KEYDOWN ? "down" : "up");
             }
             break;
@@ -296,6 +336,20 @@ void DesktopHost::handle(const SDL_Event& e, const std::function<void(LifecycleE
 
 void DesktopHost::writeWindowShot() {
     if (auto error = m_scene->saveFrame(m_shotFile); !error.empty()) m_console.log("window shot: " + error);
+}
+
+void DesktopHost::drawAndPresent(const DeviceLayerState& layer) {
+    // A scene built since the last frame may be laid out for the window's new shape.
+    if (!sameEdges(m_drawnMetrics, m_metrics)) {
+        m_drawnMetrics = m_metrics;
+        m_scene->setContentMetrics(m_drawnMetrics);
+    }
+    m_scene->draw(m_runtime.stage(), layer);
+    if (g_windowShotAsked) {
+        g_windowShotAsked = 0;
+        writeWindowShot();
+    }
+    SDL_RenderPresent(m_renderer);
 }
 
 int DesktopHost::run(const std::function<void(LifecycleEvent)>& onLifecycle) {
@@ -357,17 +411,7 @@ int DesktopHost::run(const std::function<void(LifecycleEvent)>& onLifecycle) {
             present = frames.turn(now, animating);
         }
         if (present) {
-            // A scene built since the last frame may be laid out for the window's new shape.
-            if (!sameEdges(m_drawnMetrics, m_metrics)) {
-                m_drawnMetrics = m_metrics;
-                m_scene->setContentMetrics(m_drawnMetrics);
-            }
-            m_scene->draw(m_runtime.stage(), layer);
-            if (g_windowShotAsked) {
-                g_windowShotAsked = 0;
-                writeWindowShot();
-            }
-            SDL_RenderPresent(m_renderer);
+            drawAndPresent(layer);
             frames.presented(now);
             shownLayer = layerKey;
             if (m_presentLog) m_presentLog->push_back(now);

@@ -16,13 +16,17 @@
 // Input:
 //   mouse (left button)   one finger: down -> began, motion while down -> moved, up -> ended
 //   touch screen fingers  one finger each, SDL's normalised window position to content units
+//   mouse wheel, touchpad scrolls the list under the pointer (its accessibleScroll), a row a
+//                         click, when a touch there would reach that list first
 //   keys                  Escape and AC Back -> "back"; other keys by SDL's name in lower case;
 //                         key repeats are not delivered
 //   window close          the application exit event, then the loop ends (while a download
 //                         is waited for: the download is cancelled and the loop ends at once)
 //   F11                   full screen on and off (the window's own; never reaches the app)
 //   background/foreground the application suspend/resume events
-// A "back" key release that no listener handles closes the app, as a phone's back key leaves it.
+// A "back" key release that no listener handles closes the app, as a phone's back key leaves it;
+// so does one in the app's window while an alert's box shows (the box takes its own keys).
+// However the app ends, an alert's box still up goes with it (sdl_device.h).
 // The click that focuses the window counts (SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH).
 //
 // The window can be resized, maximised and made full screen. The picture follows at once,
@@ -78,6 +82,11 @@ public:
     void quit() { m_quit = true; }
 
     SDL_Window* window() { return m_window; }
+    // One frame as the loop draws it when the picture may have changed: the stage and `layer`
+    // drawn by the frame renderer, then presented. Public for the frame benchmarks, which time
+    // exactly this.
+    void drawAndPresent(const DeviceLayerState& layer);
+    FrameRenderer& frameRenderer() { return *m_scene; }
     // Called after each frame is presented (start-up timing hooks in).
     std::function<void()> afterPresent;
     // The keyboard focus's box to ring in each frame (none when nothing is focused).

@@ -4,14 +4,18 @@
 //   alert              SDL's message box, modal. It runs on a helper thread so that timers and
 //                      frames go on while it shows (the app sees no touches meanwhile); the
 //                      completion runs on the event thread, from poll(), after the button.
-//                      Closing the box without a button counts as the first button.
+//                      Closing the box without a button counts as the first button. SDL
+//                      shows the box from a process of its own; that process ends with the app,
+//                      however the app ends (window closed, SIGTERM, killed), never left behind.
 //   openURL            the desktop's opener, xdg-open (spawned, no shell), only for http,
 //                      https, tel, geo and maps addresses that pass the URL policy. It runs on
-//                      a helper thread that waits for its exit status: when it finds no
-//                      program for the address (as for tel: on most desktops) a console line
-//                      says so and a message box shows the number or the address, so that the
-//                      user can dial it or look it up. (SDL_OpenURL cannot tell: it reports
-//                      success once the opener is started.)
+//                      a helper thread that waits for its exit status. For a tel:, geo: or
+//                      maps: address it first asks xdg-mime which program is registered for
+//                      the scheme (xdg-open would hand one with none to the web browser, which
+//                      cannot dial or map it); with none, or when xdg-open finds no program,
+//                      a console line says so and a message box shows the number or the
+//                      clinic's address, so that the user can dial it or look it up.
+//                      (SDL_OpenURL cannot tell: it reports success once the opener is started.)
 //   web overlay        the state is kept here; with a window host that has a browser view
 //                      (platform/sdl/browser_view.h) the host shows the page in it. Without
 //                      one the page opens in the system browser (with a console line) and the
@@ -26,6 +30,8 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "platform/services/console.h"
@@ -85,7 +91,11 @@ private:
     std::vector<std::shared_ptr<Opening>> m_openings;  // openers not yet reported back
 };
 
-// What the message box says when no program opens `url`: {title, message}.
+// What the message box says when no program opens `url`: {title, message}. For a map, the
+// place the address searches for (placeInMapAddress), else the address itself.
 std::pair<std::string, std::string> noOpenerMessage(const std::string& url);
+// The place a map address names, readable: its query's q, address, daddr or query value
+// decoded ("2 Depot Square, Millbrook Junction, IL"), or a geo: point's latitude and longitude.
+std::optional<std::string> placeInMapAddress(const std::string& url);
 
 }  // namespace vl

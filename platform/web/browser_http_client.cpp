@@ -11,14 +11,11 @@
 #include <map>
 #include <vector>
 
-#include "platform/services/http_client.h"
+#include "platform/web/browser_http_client.h"
 #include "platform/web/http_result_block.h"
+#include "platform/web/web_js.h"
 
 namespace {
-
-EM_JS(void, vl_js_fetch_start, (int id, const char* url, int totalMs, int maxBytes),
-      { Module.vl.fetchStart(id, UTF8ToString(url), totalMs, maxBytes); });
-EM_JS(void, vl_js_fetch_cancel, (int id), { Module.vl.fetchCancel(id); });
 
 struct Transfer {
     int fd = -1;

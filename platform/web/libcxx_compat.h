@@ -1,8 +1,9 @@
 #pragma once
-// Included before every translation unit of the browser build: std::to_chars and
-// std::from_chars for double, which the libc++ of Debian's emscripten lacks, written with
-// snprintf and strtod (platform/web/double_text.h). Its other gaps (no <format>, no ranges
-// algorithms) are kept out of the shared code instead.
+// Included before every translation unit of the browser build: the doubles to and from text of
+// platform/core/double_chars.h, which the libc++ of Debian's emscripten cannot give (it has no
+// std::to_chars or std::from_chars for floating point), made with double-conversion and strtod
+// (platform/web/double_text.h). Its other gaps (no <format>, no ranges algorithms) are kept out
+// of the shared code instead.
 
 #if defined(__cplusplus) && defined(__EMSCRIPTEN__)
 #include <cerrno>
@@ -20,23 +21,23 @@ inline std::to_chars_result put(char* first, char* last, const std::string& text
 }
 }  // namespace vl::double_text
 
-namespace std {
-inline to_chars_result to_chars(char* first, char* last, double value) {
-    return vl::double_text::put(first, last, vl::double_text::shortest(value));
+#define VL_DOUBLE_CHARS_SUPPLIED 1
+namespace vl {
+inline std::to_chars_result doubleToChars(char* first, char* last, double value) {
+    return double_text::put(first, last, double_text::shortest(value));
 }
-inline to_chars_result to_chars(char* first, char* last, double value, chars_format, int precision) {
-    return vl::double_text::put(first, last, vl::double_text::general(value, precision));
+inline std::to_chars_result doubleToChars(char* first, char* last, double value, int precision) {
+    return double_text::put(first, last, double_text::general(value, precision));
 }
-inline from_chars_result from_chars(const char* first, const char* last, double& value,
-                                    chars_format = chars_format::general) {
-    const std::size_t n = vl::double_text::numberPrefix(first, last);
-    if (n == 0) return {first, errc::invalid_argument};
+inline std::from_chars_result doubleFromChars(const char* first, const char* last, double& value) {
+    const std::size_t n = double_text::numberPrefix(first, last);
+    if (n == 0) return {first, std::errc::invalid_argument};
     const std::string text(first, n);
     errno = 0;
     const double v = std::strtod(text.c_str(), nullptr);
-    if (errno == ERANGE) return {first + n, errc::result_out_of_range};
+    if (errno == ERANGE) return {first + n, std::errc::result_out_of_range};
     value = v;
-    return {first + n, errc{}};
+    return {first + n, std::errc{}};
 }
-}  // namespace std
+}  // namespace vl
 #endif

@@ -6,12 +6,9 @@
 #include <unordered_map>
 
 #include "platform/headless/json_writer.h"
+#include "platform/web/web_js.h"
 
 namespace {
-
-EM_JS(void, vl_js_semantics_update, (const char* json), { Module.vlSemantics.update(JSON.parse(UTF8ToString(json))); });
-EM_JS(void, vl_js_semantics_announce, (const char* text), { Module.vlSemantics.announce(UTF8ToString(text)); });
-EM_JS(void, vl_js_semantics_alert, (const char* text), { Module.vlSemantics.alertShown(UTF8ToString(text)); });
 
 vl::web::Semantics* g_semantics = nullptr;
 
@@ -22,7 +19,9 @@ double tenth(double v) { return std::round(v * 10) / 10; }
 
 namespace vl::web {
 
-Semantics::Semantics(AppHost& host, std::function<void()> wake) : m_host(host), m_wake(std::move(wake)) {
+Semantics::Semantics(Runtime& runtime, KeyboardFocus& keyboard, std::function<Box()> visibleScreen,
+                     std::function<void()> wake)
+    : m_runtime(runtime), m_keyboard(keyboard), m_visibleScreen(std::move(visibleScreen)), m_wake(std::move(wake)) {
     g_semantics = this;
 }
 
@@ -31,14 +30,14 @@ Semantics::~Semantics() {
 }
 
 std::string Semantics::describe(const ViewMapping& mapping) {
-    const auto items = m_host.accessibleObjects();
+    const auto items = reachableAccessibleObjects(m_runtime, m_visibleScreen());
     // Rows go inside their list and what a dialog shows inside the dialog; anything else
     // lies at the top level (a control inside a control is not allowed in the page).
     std::unordered_map<const DisplayObject*, std::uint64_t> containers;
     for (const auto& item : items)
         if (item.role == Role::List || item.role == Role::Dialog) containers.emplace(item.object, item.object->id());
     std::uint64_t focusedId = 0;
-    if (const auto f = m_host.keyboard().focused()) focusedId = f->object->id();
+    if (const auto f = m_keyboard.focused()) focusedId = f->object->id();
 
     const Affine toPixels = mapping.contentToPixels();
     JsonWriter w;
@@ -80,11 +79,11 @@ void Semantics::sync(const ViewMapping& mapping) {
 }
 
 bool Semantics::activate(std::uint64_t id) {
-    for (const auto& item : m_host.accessibleObjects()) {
+    for (const auto& item : reachableAccessibleObjects(m_runtime, m_visibleScreen())) {
         if (item.object->id() != id) continue;
         // The object stays held while the tap runs: it may remove itself.
         const auto hold = item.object->shared_from_this();
-        activateAccessibleObject(m_host.runtime(), item, kTouchId);
+        activateAccessibleObject(m_runtime, item, kTouchId);
         if (m_wake) m_wake();
         return true;
     }

@@ -18,8 +18,10 @@
 #include <functional>
 #include <string>
 
-#include "app/app_host.h"
+#include "platform/core/accessibility.h"
+#include "platform/core/runtime.h"
 #include "platform/render/view_mapping.h"
+#include "platform/ui/keyboard_focus.h"
 
 namespace vl::web {
 
@@ -28,8 +30,11 @@ public:
     // A touch id of its own, apart from fingers and the keyboard's.
     static constexpr int kTouchId = 1001;
 
-    // `wake` restarts the page's frame loop after an activation.
-    Semantics(AppHost& host, std::function<void()> wake);
+    // What is reachable is looked for in `runtime`'s tree within the visible part of the
+    // screen, `visibleScreen()` in content units (it changes with the screen); `keyboard` has
+    // the focus. `wake` restarts the page's frame loop after an activation.
+    Semantics(Runtime& runtime, KeyboardFocus& keyboard, std::function<Box()> visibleScreen,
+              std::function<void()> wake);
     ~Semantics();
     Semantics(const Semantics&) = delete;
     Semantics& operator=(const Semantics&) = delete;
@@ -48,7 +53,9 @@ private:
     // What sync sends for the list as it stands.
     std::string describe(const ViewMapping& mapping);
 
-    AppHost& m_host;
+    Runtime& m_runtime;
+    KeyboardFocus& m_keyboard;
+    std::function<Box()> m_visibleScreen;
     std::function<void()> m_wake;
     std::string m_sent;
 };

@@ -141,6 +141,33 @@ TEST_F(FrameLoopOnTheChart, MovingTheFocusRingIsPresentedOnce) {
     EXPECT_FALSE(host->loop.turn(now() + 100, false));
 }
 
+// The page sleeps on a timer that may come late, its animation frames carrying it on: it sleeps
+// only when nothing is due for a while, and wakes ahead of what is due.
+TEST_F(FrameLoopOnTheChart, ATimerBackendSleepsOnlyWhenNothingIsDueForAWhile) {
+    runUntil(now() + 5000);
+    EXPECT_TRUE(std::isinf(host->loop.timerSleep(now(), false))) << "a still chart sleeps until input";
+    EXPECT_EQ(host->loop.timerSleep(now(), true), 0) << "the indicator turns frame by frame";
+    rt().after(FrameLoop::kSleepAfterMs - 10, [] {});
+    EXPECT_EQ(host->loop.timerSleep(now(), false), 0) << "a timer due shortly is reached frame by frame";
+    runUntil(now() + FrameLoop::kSleepAfterMs);
+    rt().after(1000, [] {});
+    EXPECT_DOUBLE_EQ(host->loop.timerSleep(now(), false), 1000 - FrameLoop::kWakeBeforeMs);
+    // A change within a frame of the last present waits for the next frame, which the loop
+    // stays awake for.
+    const double at = now();
+    host->loop.invalidate();
+    ASSERT_TRUE(host->loop.turn(at, false));
+    host->loop.presented(at);
+    s->SpineGroup->alpha = 0.5;
+    ASSERT_FALSE(host->loop.turn(at + 5, false));
+    EXPECT_EQ(host->loop.timerSleep(at + 5, false), 0);
+    ASSERT_TRUE(host->loop.turn(at + Runtime::kFrameMs, false));
+    host->loop.presented(at + Runtime::kFrameMs);
+    EXPECT_DOUBLE_EQ(host->loop.timerSleep(now(), false), 1000 - FrameLoop::kWakeBeforeMs - Runtime::kFrameMs);
+    rt().tween(s->SpineGroup, {.duration = 500, .y = s->SpineGroup->y + 40});
+    EXPECT_EQ(host->loop.timerSleep(now(), false), 0) << "a tween runs frame by frame";
+}
+
 // A finger on the panel's tab after the host has slept: the landing, 100 ms of contact, the
 // lift. The host wakes only when the loop says or when input arrives, so its clock is as old as
 // its last wake; each event is delivered through the loop's input(), as the desktop and the

@@ -108,9 +108,9 @@ TEST_F(ClinicDetailTest, BookingAndWebsiteOpenInTheOverlayAboveTheDimmer) {
         ASSERT_TRUE(web);
         EXPECT_EQ(web->url, c.url);
         EXPECT_EQ(web->rect.x, 25);
-        EXPECT_EQ(web->rect.y, 25);
+        EXPECT_EQ(web->rect.y, 37);  // below the close button's hit area
         EXPECT_EQ(web->rect.w, 430);
-        EXPECT_EQ(web->rect.h, 270);
+        EXPECT_EQ(web->rect.h, 258);
         EXPECT_DOUBLE_EQ(detail->dimmer()->alpha, 0.8);
         EXPECT_TRUE(detail->closeButton()->isVisible);
         // Both raised to the top, the close button above the dimmer.

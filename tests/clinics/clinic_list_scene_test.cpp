@@ -82,8 +82,8 @@ TEST_F(ClinicList, ShowsItsFurnitureHeadingAndInstructions) {
     EXPECT_EQ(picture->alpha, 0);
     EXPECT_NE(textShowing("Scroll down to find the "), nullptr);
     EXPECT_NE(textShowing("Tap the office location "), nullptr);
-    // At 3:2 the instructions wrap short of 24 characters so that they end on screen.
-    EXPECT_NE(textShowing("driving directions. "), nullptr);
+    // At 3:2 the instructions' 24-character lines fit on screen.
+    EXPECT_NE(textShowing("get driving directions. "), nullptr);
     EXPECT_EQ(image("BG.png")->xScale, -1);
 }
 

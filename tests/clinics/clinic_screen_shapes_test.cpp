@@ -133,8 +133,10 @@ TEST_F(ClinicScreenShapes, NamesShowWholeInTheirRowsAndInTheDetail) {
     }
 }
 
-// The heading and the instructions wrap at 24 characters where that keeps every line on the
-// visible screen (the wide shapes), at fewer where a line would pass the right edge (3:2).
+// The heading and the instructions each wrap at 24 characters where that keeps every line on
+// the visible screen, at fewer only where a line would pass the right edge: the instructions
+// at 24 on every shape, the heading at 24 on the wide shapes and shorter at 3:2, where its
+// "Meridell Wellness Center " would touch the edge.
 TEST_F(ClinicScreenShapes, TheListsTextsStayOnTheVisibleScreen) {
     const std::string heading = "Scroll down to find the Meridell Wellness Center nearest you.";
     const std::string instructions =
@@ -157,12 +159,11 @@ TEST_F(ClinicScreenShapes, TheListsTextsStayOnTheVisibleScreen) {
         // Nothing lost on the way.
         EXPECT_EQ(headingShown, heading + " ");
         EXPECT_EQ(instructionsShown, instructions + " ");
-        if (m.visibleWidth > 560) {
-            std::string at24;
-            for (const std::string& line : wrapParagraph(heading, 24)) at24 += line;
-            EXPECT_EQ(headingShown, at24);
-            const TextObject* first = textShowing(wrapParagraph(heading, 24).front());
-            EXPECT_NE(first, nullptr);
+        for (const std::string& line : wrapParagraph(instructions, 24)) EXPECT_NE(textShowing(line), nullptr) << line;
+        const bool wide = m.visibleWidth > 560;
+        EXPECT_EQ(textShowing("Meridell Wellness Center ") != nullptr, wide);
+        if (wide) {
+            for (const std::string& line : wrapParagraph(heading, 24)) EXPECT_NE(textShowing(line), nullptr) << line;
         }
     }
 }

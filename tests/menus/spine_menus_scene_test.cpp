@@ -203,7 +203,7 @@ TEST_F(SpineMenusScene, TheWebsiteOpensFromTheLogoOnlyWhileTheChartIsAtRest) {
     ASSERT_TRUE(web);
     EXPECT_EQ(web->url, "http://127.0.0.1:8642");
     EXPECT_EQ(web->rect.w, 430);
-    EXPECT_EQ(web->rect.h, 270);
+    EXPECT_EQ(web->rect.h, 258);
     // The margin blocks the chart: the help button, the menu button.
     tap(kHelpButton);
     tap(kMenuButton);

@@ -12,6 +12,8 @@ protected:
     Point closePoint() { return centre(*menus().overlayCloseButton); }
 };
 
+// Inset by 25 at the sides and the bottom; at the top by the close button's finger-sized hit
+// area, which the page never covers.
 TEST_F(WebsiteOverlayTest, TheLogoOpensTheSiteInsetBy25WithTheChartDarkenedAndTheCloseButtonOnTop) {
     for (const auto& [w, h] : {std::pair{960, 640}, std::pair{852, 480}}) {
         SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
@@ -26,9 +28,9 @@ TEST_F(WebsiteOverlayTest, TheLogoOpensTheSiteInsetBy25WithTheChartDarkenedAndTh
         ASSERT_TRUE(web);
         EXPECT_EQ(web->url, "http://example.org:8642");
         EXPECT_EQ(web->rect.x, mc.edgeLeft + 25);
-        EXPECT_EQ(web->rect.y, mc.edgeTop + 25);
+        EXPECT_EQ(web->rect.y, mc.edgeTop + 37);
         EXPECT_EQ(web->rect.w, mc.visibleWidth - 50);
-        EXPECT_EQ(web->rect.h, mc.visibleHeight - 50);
+        EXPECT_EQ(web->rect.h, mc.visibleHeight - 25 - 37);
         const int n = static_cast<int>(chart->localGroup->numChildren());
         EXPECT_EQ(layer(m.overlayCloseButton.get()), n - 1);
         EXPECT_EQ(layer(m.websiteBackdrop.get()), n - 2);
@@ -39,6 +41,14 @@ TEST_F(WebsiteOverlayTest, TheLogoOpensTheSiteInsetBy25WithTheChartDarkenedAndTh
         EXPECT_NEAR(c.x, mc.edgeRight - 50, 1e-9);
         EXPECT_NEAR(c.y, mc.edgeTop + 12, 1e-9);
         EXPECT_NEAR(m.overlayCloseButton->contentBounds().w, 57 * 0.4, 1e-9);
+        const Box hit = m.overlayCloseButton->hitBounds();
+        EXPECT_NEAR(hit.w, 37, 1e-9);
+        EXPECT_NEAR(hit.h, 37, 1e-9);
+        EXPECT_NEAR(hit.y, mc.edgeTop, 1e-9);
+        EXPECT_LE(hit.y + hit.h, web->rect.y + 1e-9);
+        // A finger at the hit area's corner, well off the drawing, closes the page.
+        run->touch(TouchPhase::Began, hit.x + 1, hit.y + hit.h - 1);
+        EXPECT_FALSE(run->device().webOverlay());
     }
 }
 

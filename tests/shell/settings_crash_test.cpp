@@ -8,6 +8,10 @@
 // random fraction of a save go by and kills the child with SIGKILL. If the last save reported
 // was version L, data.txt must be exactly version L or exactly version L + 1. Afterwards no
 // temporary file of the killed saves may stay behind.
+//
+// The same for a save over a file the app cannot read (one too large), which keeps the old file
+// beside the new one as data.txt.unreadable: after every kill data.txt is there, the old file or
+// the new one whole, and once the new one is in place the old one is whole under its new name.
 
 #include <gtest/gtest.h>
 
@@ -161,6 +165,83 @@ TEST(SettingsCrash, HundredsOfKilledSavesLeaveTheOldOrTheNewFileWhole) {
         if (entry.path().filename() != "data.txt") others.push_back(entry.path().filename().string());
     }
     EXPECT_TRUE(others.empty()) << others.size() << " files beside data.txt, e.g. " << others.front();
+}
+
+// The unreadable file of round r: more than the loader reads, its round number first.
+std::string unreadableContent(int round) {
+    std::string content = "FirstPlay=1~Round=" + std::to_string(round) + "~";
+    content.resize(vl::Settings::kMaxFileBytes + 1 + static_cast<std::size_t>(round % 7) * 4096, 'u');
+    return content;
+}
+
+void writeWhole(const fs::path& file, const std::string& content) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << content;
+}
+
+TEST(SettingsCrash, KilledSavesOverAnUnreadableFileAlwaysLeaveADataFile) {
+    constexpr int kRounds = 300;
+    vl::test::ScratchDir dir("vl-settings-crash-unreadable");
+    const fs::path data = dir / "data.txt", kept = dir / "data.txt.unreadable";
+
+    // How long such a save takes here (reading the large file, keeping it, writing the new one).
+    long saveMicros = 1;
+    {
+        const auto timed = std::chrono::steady_clock::now();
+        for (int i = 0; i < 10; ++i) {
+            writeWhole(data, unreadableContent(i));
+            ASSERT_TRUE(saveVersion(dir.path(), i + 1));
+            ASSERT_EQ(fileContent(kept), unreadableContent(i));
+        }
+        saveMicros = std::max<long>(
+            1, std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - timed).count() /
+                   10);
+    }
+
+    std::mt19937 random(1777);
+    int oldKept = 0, newInPlace = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        const std::string old = unreadableContent(round);
+        const std::string keptBefore = fileContent(kept);
+        writeWhole(data, old);
+        const long version = 100 + round;
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) ::_exit(saveVersion(dir.path(), version) ? 0 : 1);
+        ::usleep(static_cast<useconds_t>(std::uniform_int_distribution<long>(0, 2 * saveMicros)(random)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "round " << round << ": the save failed";
+
+        ASSERT_TRUE(fs::exists(data)) << "round " << round << ": no data.txt after the kill";
+        const std::string content = fileContent(data);
+        if (content == old) {
+            ++oldKept;
+            // Beside it: kept already, still the previous round's or not yet there; never torn.
+            const std::string keptNow = fileContent(kept);
+            EXPECT_TRUE(!fs::exists(kept) || keptNow == old || keptNow == keptBefore)
+                << "round " << round << ": the kept file is torn";
+        } else {
+            ASSERT_EQ(versionIn(dir.path(), content), version)
+                << "round " << round << ": data.txt holds neither the old file nor the new one";
+            ++newInPlace;
+            ASSERT_EQ(fileContent(kept), old) << "round " << round << ": the new file is in place, the old one lost";
+        }
+    }
+    std::cout << "settings crash, unreadable file: " << kRounds << " saves killed (" << oldKept
+              << " with the old file still in place, " << newInPlace << " with the new one)" << std::endl;
+    // The kills fell before and after the new file took the old one's place.
+    EXPECT_GT(oldKept, 0);
+    EXPECT_GT(newInPlace, 0);
+
+    // What the killed saves left half made is cleared away by the next save.
+    writeWhole(data, "FirstPlay=1~");
+    ASSERT_TRUE(saveVersion(dir.path(), 1));
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "data.txt" || name == "data.txt.unreadable") << name << " left beside data.txt";
+    }
 }
 
 }  // namespace

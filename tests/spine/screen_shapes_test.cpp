@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -25,7 +27,8 @@ namespace {
 struct ScreenSize {
     int w, h;
 };
-constexpr ScreenSize kScreens[] = {{960, 640}, {1334, 750}, {2400, 1080}, {2532, 1170}};
+// 3:2 at both scales, the phones' 16:9, 20:9 and 19.5:9, and a tablet's 1.44:1.
+constexpr ScreenSize kScreens[] = {{480, 320}, {960, 640}, {1334, 750}, {2400, 1080}, {2532, 1170}, {1180, 820}};
 constexpr double kEps = 1e-6;
 
 std::string sizeName(const ScreenSize& s) { return std::to_string(s.w) + "x" + std::to_string(s.h); }
@@ -143,8 +146,10 @@ TEST_F(ScreenShapes, FullScreenLayersAndBackgroundsCoverTheVisibleScreen) {
     }
 }
 
-// Under every modal layer a tap on the zoom button or the help button changes nothing; with
-// nothing modal shown the same taps zoom and start the tour, so the taps do reach them.
+// Under every full-screen modal layer a tap on the zoom button or the help button changes
+// nothing; with nothing modal shown, and beside the extended panel (which leaves the dim layer
+// transparent and the right-hand corners free), the same taps zoom and start the tour above
+// the panel.
 TEST_F(ScreenShapes, UnderModalLayersTheZoomAndHelpButtonsChangeNothing) {
     enum class Modal { None, Menu, Website, Tour, BigSymptom, ExtendedPanel };
     struct Case {
@@ -174,9 +179,22 @@ TEST_F(ScreenShapes, UnderModalLayersTheZoomAndHelpButtonsChangeNothing) {
             wait(700);
             tap(helpButton());
             wait(700);
-            if (c.modal == Modal::None) {
+            if (c.modal == Modal::None || c.modal == Modal::ExtendedPanel) {
                 EXPECT_TRUE(s->ZoomIN);
                 EXPECT_EQ(menus().toursBuilt, toursBefore + 1);
+                EXPECT_EQ(directionStep(), "Step2");
+                if (c.modal == Modal::ExtendedPanel) {
+                    EXPECT_EQ(s->panelState, "step3");
+                    // The tour lies above the panel: its layer takes the next tap anywhere.
+                    const auto& kids = s->localGroup->children();
+                    const auto at = [&](const DisplayObject* o) {
+                        return std::find_if(kids.begin(), kids.end(), [&](const auto& k) { return k.get() == o; });
+                    };
+                    EXPECT_GT(at(menus().tourGroup.get()), at(s->effectPanel.get()));
+                    tap(panelTab());
+                    EXPECT_EQ(directionStep(), "Step3");
+                    EXPECT_EQ(s->panelState, "step3");
+                }
                 continue;
             }
             EXPECT_FALSE(s->ZoomIN);
@@ -192,11 +210,41 @@ TEST_F(ScreenShapes, UnderModalLayersTheZoomAndHelpButtonsChangeNothing) {
             if (c.modal == Modal::BigSymptom) {
                 EXPECT_TRUE(s->symptomBig);
             }
-            if (c.modal == Modal::ExtendedPanel) {
-                EXPECT_EQ(s->panelState, "step3");
-            }
         }
     }
+}
+
+// The tour's callouts that point at the zoom button, the panel's tab and the menu button keep
+// the offset from their control that they have on a 3:2 screen, on every shape; the ones that
+// point at the spine and the symptom image stay where the content's centre puts them.
+TEST_F(ScreenShapes, TheToursCalloutsPointAtTheirControls) {
+    std::map<int, Point> offsetAt32;
+    for (const ScreenSize& size : kScreens) {
+        SCOPED_TRACE(sizeName(size));
+        open(size, true);
+        ASSERT_EQ(directionStep(), "Step1");
+        for (int step = 1; step <= 6; ++step) {
+            SCOPED_TRACE("step " + std::to_string(step));
+            tap({m().midX, m().midY});
+            ASSERT_EQ(directionStep(), "Step" + std::to_string(step + 1));
+            Point control{m().midX, m().midY};
+            if (step == 2) control = centre(*s->zoomInButton);
+            if (step == 5) control = centre(*s->panel->arrow);
+            if (step == 6) control = centre(*menus().menuButton);
+            const Point offset{menus().calloutGroup->x - control.x, menus().calloutGroup->y - control.y};
+            if (size.w * 2 == size.h * 3) {
+                if (!offsetAt32.count(step)) offsetAt32[step] = offset;
+            }
+            ASSERT_TRUE(offsetAt32.count(step));
+            EXPECT_NEAR(offset.x, offsetAt32[step].x, kEps);
+            EXPECT_NEAR(offset.y, offsetAt32[step].y, kEps);
+        }
+    }
+    // The 3:2 placements themselves: the zoom button's callout left of it, the tab's to its
+    // right, the menu button's below and right of it.
+    EXPECT_NEAR(offsetAt32[2].x, 375 - 461, kEps);
+    EXPECT_NEAR(offsetAt32[5].x, 127 - 45, 1);
+    EXPECT_NEAR(offsetAt32[6].x, 130 - 46.5, kEps);
 }
 
 // The turned header and label lie wholly inside the tab's box, clear of the arrow, for every
@@ -215,9 +263,21 @@ TEST_F(ScreenShapes, ThePanelsTextsStayInItsBoxAndMenuOpensTheMenu) {
             EXPECT_TRUE(inside(header, box)) << p.header->text();
             EXPECT_TRUE(inside(p.label->contentBounds(), box)) << p.label->text();
             EXPECT_LE(header.y + header.h, arrow.y);
-            // Read whole: on screen from top to bottom.
+            // Read whole: on screen from top to bottom, in both poses.
             EXPECT_GE(header.y, m().edgeTop);
             EXPECT_GE(p.header->yScale * p.header->size(), 14) << "shrunk too far to read";
+            tap(panelTab());
+            wait(700);
+            ASSERT_EQ(s->panelState, "step3");
+            const Box extendedHeader = p.header->contentBounds();
+            EXPECT_GE(extendedHeader.y, m().edgeTop) << p.header->text();
+            EXPECT_LE(extendedHeader.y + extendedHeader.h, m().edgeBottom);
+            EXPECT_GE(extendedHeader.x, m().edgeLeft);
+            EXPECT_LE(extendedHeader.x + extendedHeader.w, m().edgeRight);
+            EXPECT_LE(extendedHeader.y + extendedHeader.h, p.arrow->contentBounds().y);
+            tap(panelTab());
+            wait(700);
+            ASSERT_EQ(s->panelState, "step1");
 
             const Point menuWord{m().edgeLeft + 46, m().edgeTop + 19};
             tap(menuWord);
@@ -309,7 +369,7 @@ TEST_F(ScreenShapes, TheExtendedPanelCoversTheLeftOfTheScreen) {
         }
         ASSERT_TRUE(s->panel->explanation);
         const double textStart = s->panel->explanation->contentBounds().x - m().edgeLeft;
-        if (size.w == 960) textStartAt32 = textStart;
+        if (&size == &kScreens[0]) textStartAt32 = textStart;  // 3:2
         EXPECT_NEAR(textStart, textStartAt32, 1e-6);
         EXPECT_GT(textStart, 10);
     }

@@ -32,18 +32,14 @@ async function openApp(browser, site, { route } = {}) {
   const context = await browser.newContext(phones.dpr3);
   await context.addInitScript(() => {
     window.vlOpened = [];
-    let factory;
-    Object.defineProperty(window, "createVertaline", {
-      configurable: true,
-      get: () => factory,
-      set: (f) => {
-        factory = (module) => {
-          const started = f(module);
-          module.vl.openUrl = (url) => (window.vlOpened.push(url), 1);
-          return started;
-        };
-      },
-    });
+    // A new tab: the window the page asked for, standing in (it is cut from the page after).
+    window.open = (url) => (window.vlOpened.push(url), {});
+    // The dialler: a tel: link followed.
+    const click = HTMLAnchorElement.prototype.click;
+    HTMLAnchorElement.prototype.click = function () {
+      if (this.protocol === "tel:") window.vlOpened.push(this.href);
+      else click.call(this);
+    };
   });
   const page = await context.newPage();
   if (route) await route(page);

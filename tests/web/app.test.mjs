@@ -90,8 +90,8 @@ describe("the app in the browser", { skip }, () => {
     // opened.
     await context.addInitScript(() => {
       window.handedOn = [];
-      const src = Object.getOwnPropertyDescriptor(HTMLIFrameElement.prototype, "src");
-      Object.defineProperty(HTMLIFrameElement.prototype, "src", {
+      const src = Object.getOwnPropertyDescriptor(window.HTMLIFrameElement.prototype, "src");
+      Object.defineProperty(window.HTMLIFrameElement.prototype, "src", {
         configurable: true,
         get() { return src.get.call(this); },
         set(url) {
@@ -115,7 +115,8 @@ describe("the app in the browser", { skip }, () => {
     assert.equal(handedOn.length, 2, JSON.stringify(handedOn));
     assert.match(handedOn[0], /^tel:/);
     assert.match(handedOn[1], /^https?:\/\/.*map/i);
-    assert.equal(page.url(), site.url);
+    // The page stays, its address naming the list that shows.
+    assert.equal(page.url(), site.url + "#clinics/IL");
     // The map's new tab was refused (window.open gave no window): the app hears so and says it.
     // A followed tel: link cannot be refused as far as the page can tell.
     assert.ok(lines.some((l) => l.startsWith("Map: the system could not open")), lines.join("\n"));
@@ -186,12 +187,13 @@ describe("the app in the browser", { skip }, () => {
 
   test("the back gesture and Escape are the app's back: the clinic picker returns to the chart", async () => {
     const { context, page, lines } = await openApp(browser, site, phones.dpr3);
-    const url = page.url();
+    // The page stays; its address's fragment follows the scene (the chart names its C1).
+    const url = page.url().split("#")[0] + "#C1";
     const scene = () => page.evaluate(() => window.vertalineState().scene);
     await openIllinoisListPicker(page, lines);
     await page.evaluate(() => history.back());  // what the phone's back button or gesture does
     await page.waitForFunction(() => window.vertalineState().scene === "Spine", null, { timeout: 5000 });
-    assert.equal(page.url(), url);
+    await page.waitForFunction((u) => location.href === u, url, { timeout: 5000 });
     await page.waitForTimeout(800);
     await tapContent(page, 64, 19);
     await page.waitForFunction(() => window.vertalineState().scene.endsWith("_PickLocation"), null, { timeout: 5000 });
@@ -205,21 +207,28 @@ describe("the app in the browser", { skip }, () => {
     await page.waitForTimeout(800);
     await page.evaluate(() => history.back());
     await page.waitForFunction(() => window.vertalineState().scene === "Spine", null, { timeout: 5000 });
-    assert.equal(page.url(), url);
+    await page.waitForFunction((u) => location.href === u, url, { timeout: 5000 });
     assert.equal(await scene(), "Spine");
     await context.close();
   });
 
-  test("held upright the phone is asked to be turned, and turned the app shows again", async () => {
+  test("held upright the app shows turned with a hint to turn the phone, and turned it shows as usual", async () => {
     const context = await browser.newContext({ ...phones.dpr3, viewport: { width: 390, height: 844 } });
     const page = await context.newPage();
     await page.goto(site.url);
-    const ask = page.getByText("Please turn your phone to landscape.");
-    await ask.waitFor({ state: "visible", timeout: 20000 });
+    const hint = page.getByText("Turn your phone to landscape.");
+    await hint.waitFor({ state: "visible", timeout: 20000 });
+    // Upright, the canvas already has the landscape screen's pixels, turned to fill the screen.
+    assert.equal(await page.evaluate(() => document.querySelector("canvas").width), 2532);
     await page.setViewportSize({ width: 844, height: 390 });
-    await ask.waitFor({ state: "hidden", timeout: 5000 });
-    // Redrawn at the new size: the canvas has the landscape screen's pixels.
-    await page.waitForFunction(() => document.querySelector("canvas").width === 2532, null, { timeout: 5000 });
+    await hint.waitFor({ state: "hidden", timeout: 5000 });
+    await page.waitForFunction(() => document.body.style.transform === "", null, { timeout: 5000 });
+    const box = await page.evaluate(() => {
+      const r = document.querySelector("canvas").getBoundingClientRect();
+      return [r.x, r.y, r.width, r.height];
+    });
+    assert.deepEqual(box, [0, 0, 844, 390]);
+    assert.equal(await page.evaluate(() => document.querySelector("canvas").width), 2532);
     await context.close();
   });
 

@@ -170,11 +170,19 @@ for (const [label, siteOf, real] of [["stand-in app", () => packageFixture(tempD
       // shot is kept only where the page's picture still showed once it was taken.
       const shots = [await page.screenshot({ scale: "css" })];
       const firstInPixels = await page.screenshot({ scale: "device" });
-      await page.waitForFunction(() => window.vertalineSplashPaintedAt() !== null);
+      // When the page's splash picture was painted, as the page itself tells (element timing).
+      const paintedAt = await page.evaluate(() => new Promise((resolve) => {
+        new PerformanceObserver((list, observer) => {
+          const entry = list.getEntries().find((e) => e.identifier === "splash");
+          if (!entry) return;
+          observer.disconnect();
+          resolve(entry.renderTime || entry.loadTime);
+        }).observe({ type: "element", buffered: true });
+      }));
       // Until 1.9 s after the paint (the stand-in's own splash shows on), or for the real app
       // until its chart takes over.
-      const keep = () => page.evaluate((real) => (real ? !document.getElementById("splash").hidden
-        : performance.now() < window.vertalineSplashPaintedAt() + 1900), real);
+      const keep = () => page.evaluate(([isReal, painted]) => (isReal ? !document.getElementById("splash").hidden
+        : performance.now() < painted + 1900), [real, paintedAt]);
       while (await keep()) {
         const shot = await page.screenshot({ scale: "css" });
         if (!real || (await keep())) shots.push(shot);

@@ -112,7 +112,8 @@ describe("input at the time it happens", { skip }, () => {
     assert.ok(!lines.some((l) => l.startsWith("pageerror")), lines.join("\n"));
 
     // Later, back from the state picker returns to the chart, not out of the page.
-    const url = page.url();
+    // The page stays; its address's fragment follows the scene (the chart names its C1).
+    const url = page.url().split("#")[0] + "#C1";
     await page.waitForFunction(() => !document.getElementById("splash") || document.getElementById("splash").hidden);
     const [bx, by] = await pagePoint(page, 64, 19);
     await sleep(800);
@@ -120,7 +121,7 @@ describe("input at the time it happens", { skip }, () => {
     await waitForScene(page, () => window.vertalineState().scene.endsWith("_PickLocation"));
     await page.evaluate(() => history.back());
     await waitForScene(page, () => window.vertalineState().scene === "Spine");
-    assert.equal(page.url(), url);
+    await page.waitForFunction((u) => location.href === u, url, { timeout: 5000 });
     assert.equal(await scene(page), "Spine");
     assert.ok(!lines.some((l) => l.startsWith("pageerror")), lines.join("\n"));
     await context.close();

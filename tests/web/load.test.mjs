@@ -28,7 +28,6 @@ describe("the page's early downloads", { skip: !fs.existsSync(vertaline) && `no 
       const work = tempDir("chart");
       fs.writeFileSync(path.join(work, "script.txt"), "wait 2200\ndump\n");
       const drawn = new Map(); // SVG name -> the sizes it is drawn at, "w x h" in content units
-      let visible;
       for (const start of ["first", "later"]) {
         const out = execFileSync(vertaline, ["--headless", "--screen", screen, "--documents", work, "--script",
           path.join(work, "script.txt")], { encoding: "utf8" });

@@ -160,7 +160,7 @@ describe(`stand-in app on the ${serverKind} server`, () => {
     const context = await browser.newContext(phones.dpr2);
     try {
       const { page, worker: first } = await firstVisit(context, updateSite.url, started.fixture);
-      const oldBuild = await page.evaluate(() => window.vertalineBuild);
+      const oldBuild = await page.evaluate(() => document.querySelector("meta[name=vertaline-build]").content);
 
       // Publish build B over A, as a host would: the old files go, the new ones come.
       const next = packageFixture(tempDir("next"), "B");
@@ -170,7 +170,7 @@ describe(`stand-in app on the ${serverKind} server`, () => {
 
       await page.reload();
       await pollPage(page, () => window.fixtureApp && window.fixtureApp.variant === "B");
-      const newBuild = await page.evaluate(() => window.vertalineBuild);
+      const newBuild = await page.evaluate(() => document.querySelector("meta[name=vertaline-build]").content);
       assert.notEqual(newBuild, oldBuild);
       const second = await waitForWorker(page);
       assert.deepEqual(second.names, [`vertaline-${newBuild}`]);

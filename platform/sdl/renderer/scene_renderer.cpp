@@ -46,13 +46,22 @@ SceneRenderer::SceneRenderer(SDL_Renderer* renderer, const ContentMetrics& metri
 }
 
 void SceneRenderer::blendOnto(SDL_Surface* output) {
-    const bool usable =
-        output && m_copies && output->format->format == SDL_PIXELFORMAT_ARGB8888 && !SDL_MUSTLOCK(output);
+    // A window's surface is often XRGB8888 (SDL's RGB888): ARGB8888's layout with the alpha
+    // byte unused, which the blending writes and nothing reads.
+    const Uint32 format = output ? output->format->format : 0;
+    const bool usable = output && m_copies &&
+                        (format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888) &&
+                        !SDL_MUSTLOCK(output);
     if ((usable ? output : nullptr) != m_output) releaseTargets();  // the frame target comes or goes
     m_output = usable ? output : nullptr;
 }
 
 SceneRenderer::~SceneRenderer() { releaseTargets(); }
+
+void SceneRenderer::blendOntoWindow(bool on) {
+    m_onWindow = on && isSoftwareRenderer(m_renderer) && SDL_RenderGetWindow(m_renderer) != nullptr;
+    if (!m_onWindow) blendOnto(nullptr);
+}
 
 ViewMapping SceneRenderer::mapping() const { return m_mapping; }
 
@@ -100,6 +109,12 @@ bool SceneRenderer::prepare() {
     int w = 0, h = 0;
     SDL_SetRenderTarget(m_renderer, nullptr);
     if (SDL_GetRendererOutputSize(m_renderer, &w, &h) != 0 || w <= 0 || h <= 0) return false;
+    // On a window, the surface is the window's own, remade when the window changes size.
+    if (m_onWindow) {
+        SDL_Window* window = SDL_RenderGetWindow(m_renderer);
+        SDL_Surface* surface = window ? SDL_GetWindowSurface(window) : nullptr;
+        if (surface != m_output) blendOnto(surface);
+    }
     // Drawn straight onto the output only while it is the surface the renderer draws on.
     if (m_output && (m_output->w != w || m_output->h != h)) blendOnto(nullptr);
     if (w != m_width || h != m_height || (!m_frame && !m_output)) {
@@ -172,6 +187,8 @@ void SceneRenderer::draw(const Group& stage, const DeviceLayerState& device) {
         SDL_RenderCopy(m_renderer, m_frame, nullptr, nullptr);
     }
     if (m_copies) m_copies->endFrame();  // before the textures they were made from
+    std::swap(m_scaledLastFrame, m_scaledThisFrame);
+    m_scaledThisFrame.clear();
     m_images->endFrame();
     m_texts.endFrame();
 }
@@ -324,7 +341,7 @@ void SceneRenderer::drawUprightImage(SDL_Texture* texture, Point topLeft, Point 
     if (!sx || !sy) return;
     const SDL_Rect src{flipX ? tw - sx->end : sx->first, flipY ? th - sy->end : sy->first, sx->end - sx->first,
                        sy->end - sy->first};
-    const SDL_Rect dst{sx->pixelFrom, sy->pixelFrom, sx->pixelTo - sx->pixelFrom, sy->pixelTo - sy->pixelFrom};
+    SDL_Rect dst{sx->pixelFrom, sy->pixelFrom, sx->pixelTo - sx->pixelFrom, sy->pixelTo - sy->pixelFrom};
     const int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
 
     SDL_Texture* drawn = texture;
@@ -334,7 +351,12 @@ void SceneRenderer::drawUprightImage(SDL_Texture* texture, Point topLeft, Point 
     // from a readable copy, kept like the scaled ones.
     const bool readable = blendsDirectly() && isReadableTexture(texture);
     int drawnFlip = flip;
-    if ((flip != SDL_FLIP_NONE && !readable) || src.w != dst.w || src.h != dst.h || (blendsDirectly() && !readable)) {
+    const bool scaled = src.w != dst.w || src.h != dst.h;
+    if (SDL_Texture* whole = scaled ? wholeCopy(texture, left, top, right, bottom, flip, &dst) : nullptr) {
+        drawn = whole;  // placed whole at `dst`; the output and the clip cut it
+        from = nullptr;
+        drawnFlip = SDL_FLIP_NONE;
+    } else if ((flip != SDL_FLIP_NONE && !readable) || scaled || (blendsDirectly() && !readable)) {
         drawn = m_copies->retain(texture, src, dst.w, dst.h, static_cast<SDL_RendererFlip>(flip));
         setTarget(m_target);  // making a copy may draw into it
         from = nullptr;
@@ -357,6 +379,33 @@ void SceneRenderer::drawUprightImage(SDL_Texture* texture, Point topLeft, Point 
     SDL_SetTextureColorMod(drawn, 255, 255, 255);
     SDL_SetTextureAlphaMod(drawn, 255);
     SDL_SetTextureBlendMode(drawn, blend);
+}
+
+// Frames drawn one after another (the window's) draw a scaled image that moves at one size (the
+// zoomed spine being dragged) from a copy of all of it at that size, kept while it is drawn so:
+// moving it then costs no scaling and no new copy a frame, where a copy of the part that shows
+// would be made again whenever that part changes. A picture that stands still, one whose size
+// changes (a zoom's motion) and one in a frame drawn once (a screenshot) have only the part that
+// shows copied (a still one draws that copy faster: 7.1 against 9.6 ms for the chart with its
+// panel out at 2048x1536); so has an image whose whole copy would be larger than
+// kWholeCopyScreens screens. Returns the copy with `dst` set to where all of it lies, or null.
+SDL_Texture* SceneRenderer::wholeCopy(SDL_Texture* texture, double left, double top, double right, double bottom,
+                                      int flip, SDL_Rect* dst) {
+    if (m_oneFrame || !m_copies) return nullptr;
+    int tw = 0, th = 0;
+    if (SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th) != 0) return nullptr;
+    const int x = static_cast<int>(std::lround(left)), y = static_cast<int>(std::lround(top));
+    const int w = static_cast<int>(std::lround(right)) - x, h = static_cast<int>(std::lround(bottom)) - y;
+    if (w <= 0 || h <= 0) return nullptr;
+    const std::tuple<SDL_Texture*, int, int, int> drawnAs{texture, w, h, flip};
+    m_scaledThisFrame[drawnAs] = {x, y};
+    const auto last = m_scaledLastFrame.find(drawnAs);
+    if (last == m_scaledLastFrame.end() || last->second == std::pair{x, y}) return nullptr;
+    if (double(w) * h > kWholeCopyScreens * double(m_width) * m_height) return nullptr;
+    SDL_Texture* copy = m_copies->retain(texture, SDL_Rect{0, 0, tw, th}, w, h, static_cast<SDL_RendererFlip>(flip));
+    setTarget(m_target);  // making a copy may draw into it
+    if (copy) *dst = SDL_Rect{x, y, w, h};
+    return copy;
 }
 
 PixelRect SceneRenderer::outputPixels(const SDL_Rect& r) const {
@@ -497,9 +546,15 @@ void SceneRenderer::drawMaskedGroup(const Group& g, const Affine& m, double alph
         SDL_SetTextureBlendMode(beneath, SDL_BLENDMODE_NONE);
         SDL_RenderCopy(m_renderer, beneath, &area, &area);
     } else {
-        // Beneath is the output surface itself.
+        // Beneath is the output surface itself. The steps below add the copy back weighted
+        // by its alpha, so it is made opaque first (a window's XRGB surface leaves the alpha
+        // byte as SDL's own drawing left it, often 0).
         SDL_RenderFlush(m_renderer);
         const PixelRect pixels = outputPixels(area);
+        for (int y = 0; y < pixels.h; ++y) {
+            Uint32* row = pixels.row(y);
+            for (int x = 0; x < pixels.w; ++x) row[x] |= 0xFF000000u;
+        }
         SDL_UpdateTexture(targets.copy, &area, pixels.pixels, pixels.pitch);
     }
     ++m_maskDepth;
@@ -526,6 +581,14 @@ void SceneRenderer::drawMaskedGroup(const Group& g, const Affine& m, double alph
 
     m_clip = outerClip;
     setTarget(beneath);
+}
+
+std::unique_ptr<SceneRenderer> makeWindowSceneRenderer(SDL_Renderer* renderer, const ContentMetrics& metrics,
+                                                       TextMeasurer& measurer, SceneRenderer::Reporter report) {
+    auto scene = std::make_unique<SceneRenderer>(renderer, metrics, measurer, std::move(report));
+    scene->decodeInBackground(true);
+    scene->blendOntoWindow(true);
+    return scene;
 }
 
 }  // namespace vl

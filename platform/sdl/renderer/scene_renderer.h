@@ -15,7 +15,8 @@
 //
 // A frame is drawn into an offscreen target the size of the output and then copied onto it;
 // the caller presents (or reads the pixels). On the software renderer, given the surface it
-// draws on (blendOnto), the frame is drawn straight onto that surface instead, and rectangles
+// draws on (blendOnto, or blendOntoWindow for a window's renderer: the screenshots and the
+// window draw alike), the frame is drawn straight onto that surface instead, and rectangles
 // square to the axes and images drawn 1:1 are blended there by direct_blend.h rather than by
 // SDL; everything else (turned or sheared shapes, masks) is still drawn by SDL.
 //
@@ -27,8 +28,10 @@
 
 #include <SDL.h>
 
+#include <map>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include "platform/core/content_metrics.h"
@@ -67,6 +70,11 @@ public:
     // The surface the software renderer `renderer` draws on, for drawing frames straight onto
     // it (null: drawn by SDL alone). Ignored on any other renderer.
     void blendOnto(SDL_Surface* output);
+    // The same for SDL's software renderer of a window: each frame is drawn straight onto the
+    // window's surface (SDL_GetWindowSurface, the pixels SDL_RenderPresent hands to the
+    // display), taken afresh each frame as the window remakes it when resized. Ignored on any
+    // other renderer, which draws through its offscreen frame target.
+    void blendOntoWindow(bool on);
 
     // A renderer that draws a single frame (a screenshot) frees each image, and the copies
     // made of it, as soon as the frame has drawn it for the last time, instead of holding every
@@ -101,6 +109,8 @@ private:
     void drawUprightImage(SDL_Texture* texture, Point topLeft, Point bottomRight, bool flipX, bool flipY,
                           SDL_Color color);
     bool blendsDirectly() const { return m_output && m_target == nullptr; }
+    SDL_Texture* wholeCopy(SDL_Texture* texture, double left, double top, double right, double bottom, int flip,
+                           SDL_Rect* dst);
     PixelRect outputPixels(const SDL_Rect& r) const;
     bool blendImageDirectly(SDL_Texture* texture, const SDL_Rect* from, const SDL_Rect& dst, SDL_Color color,
                             bool flipX = false, bool flipY = false);
@@ -126,6 +136,19 @@ private:
     std::unique_ptr<ScaledCopies> m_copies;  // on the software renderer only
     std::optional<SDL_Rect> m_clip;          // in force on m_target
     SDL_Surface* m_output = nullptr;         // the software renderer's own surface, drawn straight onto
+    bool m_onWindow = false;                 // see blendOntoWindow
+    // Scaled images drawn whole from a copy at most this many screens large (wholeCopy).
+    static constexpr double kWholeCopyScreens = 4;
+    // Images drawn scaled, by the size and mirroring they were drawn at, with where they were
+    // drawn, this frame and the one before.
+    std::map<std::tuple<SDL_Texture*, int, int, int>, std::pair<int, int>> m_scaledThisFrame, m_scaledLastFrame;
 };
+
+// The renderer a desktop window draws with, over the window's SDL renderer: images the stage
+// holds but does not show yet are read while the frames go on, and on SDL's software renderer
+// each frame is drawn straight onto the window's surface (blendOntoWindow). The app's window and
+// the frame benchmarks make it here, so that they draw alike.
+std::unique_ptr<SceneRenderer> makeWindowSceneRenderer(SDL_Renderer* renderer, const ContentMetrics& metrics,
+                                                       TextMeasurer& measurer, SceneRenderer::Reporter report);
 
 }  // namespace vl

@@ -60,6 +60,41 @@ TEST_F(HitTest, RotatedAreaInsideMirroredScaledGroupIsHitExactly) {
 }
 
 // stage
+// ├── mark (image 10x10 centred on 100,100, scale 0.5: drawn 97.5..102.5)
+// │         hit area set to the content box 80..120 by 90..130, then the image moved by 50
+// └── big (rect 0,0 60x60)   hit area 0..60 by 0..40: its bottom gives way to what lies there
+// The hit area replaces the drawing for hit testing and moves with the object; the drawing's
+// bounds stay what is drawn.
+TEST_F(HitTest, AHitAreaReplacesTheDrawingAndMovesWithIt) {
+    auto mark = rt.newImage(nullptr, "mark.png", 10, 10);
+    mark->x = mark->y = 100;
+    mark->xScale = mark->yScale = 0.5;
+    mark->setHitAreaInContent({80, 90, 40, 40});
+    EXPECT_DOUBLE_EQ(mark->hitBounds().x, 80);
+    EXPECT_DOUBLE_EQ(mark->hitBounds().h, 40);
+    EXPECT_DOUBLE_EQ(mark->contentBounds().w, 5);
+    onTap(mark, "mark", true);
+    auto big = rt.newRect(nullptr, 0, 0, 60, 60);
+    big->hitArea = {0, 0, 60, 40};
+    onTap(big, "big", true);
+    const struct {
+        double x, y;
+        const char* hit;
+    } cases[] = {{81, 91, "mark"}, {119, 129, "mark"}, {79, 100, ""}, {100, 131, ""}, {30, 30, "big"}, {30, 50, ""}};
+    for (const auto& c : cases) {
+        log.clear();
+        tap(c.x, c.y);
+        EXPECT_EQ(log.empty() ? "" : log.front(), c.hit) << c.x << "," << c.y;
+    }
+    mark->x += 50;
+    log.clear();
+    tap(81, 91);
+    EXPECT_TRUE(log.empty());
+    tap(131, 91);
+    EXPECT_EQ(log, std::vector<std::string>{"mark"});
+}
+
+// stage
 // ├── back (rect 0,0 100x100)        taps at (50, 50) are offered: b, g, back
 // └── g (group)
 //     ├── a (rect 0,0 100x100)       (a is beneath b and hit too, but has no listener)

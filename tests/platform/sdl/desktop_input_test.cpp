@@ -23,6 +23,7 @@
 #include "platform/sdl/sdl_device.h"
 #include "platform/services/console.h"
 #include "platform/services/shaped_text_measurer.h"
+#include "platform/ui/list_view.h"
 
 namespace vl {
 namespace {
@@ -43,14 +44,19 @@ protected:
         setenv("SDL_RENDER_DRIVER", "software", 1);
     }
 
-    void open(int windowW, int windowH) {
+    void makeHost(int windowW, int windowH) {
         metrics = computeContentMetrics(960, 640);
         auto makeRenderer = [this](SDL_Renderer* r) -> std::unique_ptr<FrameRenderer> {
             return std::make_unique<SceneRenderer>(r, metrics, measurer,
                                                    [this](const std::string& l) { console.log(l); });
         };
+        host.reset();
         host = std::make_unique<DesktopHost>(windowW, windowH, "input test", runtime, device, console, metrics,
                                              makeRenderer);
+    }
+
+    void open(int windowW, int windowH) {
+        makeHost(windowW, windowH);
         auto pad = runtime.newRect(nullptr, -2000, -2000, 4000, 4000);
         pad->addTouchListener([this](const TouchEvent& e) {
             touches.push_back({e.phase, e.touchId, e.x, e.y, runtime.now()});
@@ -198,6 +204,58 @@ TEST_F(DesktopInput, HeldFocusAndScrollKeysRepeat) {
     runQueued();
     EXPECT_EQ(keys, (std::vector<std::string>{"shift+tab down", "shift+tab down", "shift+tab up", "down down",
                                               "down down", "down up", "return down", "return up"}));
+}
+
+// The mouse wheel (and a touchpad's scroll, which SDL reports as wheel motion) scrolls the list
+// under the pointer by a row a click, within its range; not a list that something covers, and
+// nothing away from a list.
+TEST_F(DesktopInput, TheWheelScrollsTheListUnderThePointer) {
+    makeHost(960, 640);
+    ListViewOptions options;
+    options.left = 100;
+    options.top = 50;
+    options.width = 200;
+    options.height = 200;
+    options.rowHeight = 40;
+    options.rowColor = Color{200, 200, 200, 1};
+    for (int i = 0; i < 12; ++i) options.data.push_back("row " + std::to_string(i));  // 480 high: 280 to scroll
+    auto list = ListView::create(runtime, &runtime.stage(), options);
+    // A shade over the list's lower part that takes taps, as an open menu's dim layer does.
+    auto shade = runtime.newRect(nullptr, 100, 200, 200, 50);
+    shade->addTapListener([](const TapEvent&) { return true; });
+    auto wheel = [&](int wx, int wy, float clicks) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.windowID = SDL_GetWindowID(host->window());
+        e.wheel.y = static_cast<Sint32>(clicks);
+        e.wheel.preciseY = clicks;
+        e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+        e.wheel.mouseX = wx;
+        e.wheel.mouseY = wy;
+        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    };
+    const double rest = list->contentY();
+    struct Step {
+        int wx, wy;  // window pixels: content (wx / 2, wy / 2)
+        float clicks;
+        double scrolled;  // content units from rest after the step
+    };
+    const Step steps[] = {
+        {400, 200, -3, 120},     // towards the user: rows further down come up
+        {400, 200, 1, 80},       // away: back up a row
+        {400, 200, -0.5f, 100},  // a touchpad's part of a click
+        {400, 440, -2, 100},     // over the shade: the list beneath stays
+        {700, 200, -2, 100},     // beside the list: nothing
+        {400, 200, -20, 280},    // past the end: stops there
+        {400, 200, 30, 0},       // past the top: stops at rest
+    };
+    for (const Step& step : steps) {
+        wheel(step.wx, step.wy, step.clicks);
+        runQueued();
+        makeHost(960, 640);  // a loop runs once
+        EXPECT_NEAR(rest - list->contentY(), step.scrolled, 0.01) << "after " << step.clicks << " at " << step.wx;
+    }
+    list->removeSelf();
 }
 
 // The loop sleeps while nothing is due; input that comes then reaches the app at the time it

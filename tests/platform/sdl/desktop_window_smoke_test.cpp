@@ -405,12 +405,12 @@ TEST_F(DesktopWindowSmokeTest, TheWebOverlayIsABrowserViewOverItsRectangle) {
     const fs::path& log = m_log;
     std::optional<WindowPlaces> places;
     ASSERT_TRUE(pressLogoUntil([&] { return (places = windowPlaces(display, id)) && places->view; })) << fileText(log);
-    // The overlay's rectangle is content (25, 25, 430, 270): window pixels (50, 50, 860, 540).
+    // The overlay's rectangle is content (25, 37, 430, 258): window pixels (50, 74, 860, 516).
     const Geometry app = places->app, view = *places->view;
     EXPECT_EQ(view.x, app.x + 50);
-    EXPECT_EQ(view.y, app.y + 50);
+    EXPECT_EQ(view.y, app.y + 74);
     EXPECT_EQ(view.w, 860);
-    EXPECT_EQ(view.h, 540);
+    EXPECT_EQ(view.h, 516);
     const int cx = view.x + 430, cy = view.y + 300;
     EXPECT_TRUE(waitFor([&] { return near(rootPixel(display, cx, cy), kGreen); }, 15s))
         << "the page did not show; centre pixel " << std::hex << rootPixel(display, cx, cy) << "\n"
@@ -418,7 +418,7 @@ TEST_F(DesktopWindowSmokeTest, TheWebOverlayIsABrowserViewOverItsRectangle) {
     EXPECT_FALSE(near(rootPixel(display, app.x + 20, app.y + 300), kGreen)) << "the page spills out";
 
     // A link to anything but a web page is not followed; the page stays.
-    ASSERT_TRUE(click(50 + 320, 50 + 50));
+    ASSERT_TRUE(click(50 + 320, 74 + 50));
     EXPECT_TRUE(
         waitFor([&] { return fileText(log).find("web overlay: not following tel:5551234") != std::string::npos; }, 5s))
         << fileText(log);
@@ -426,12 +426,12 @@ TEST_F(DesktopWindowSmokeTest, TheWebOverlayIsABrowserViewOverItsRectangle) {
     // Nor is a page made up from a data: address, while a frame built from one shows.
     EXPECT_TRUE(waitFor([&] { return near(rootPixel(display, view.x + 320, view.y + 170), 0x000080); }, 5s))
         << "the data: frame did not show";
-    ASSERT_TRUE(click(50 + 100, 50 + 170));
+    ASSERT_TRUE(click(50 + 100, 74 + 170));
     std::this_thread::sleep_for(1000ms);
     EXPECT_TRUE(near(rootPixel(display, cx, cy), kGreen)) << "the made-up page showed\n" << fileText(log);
     EXPECT_FALSE(near(rootPixel(display, cx, cy), 0xffff00));
     // A press on a link goes to the page, which follows it.
-    ASSERT_TRUE(click(50 + 100, 50 + 50));
+    ASSERT_TRUE(click(50 + 100, 74 + 50));
     EXPECT_TRUE(waitFor([&] { return near(rootPixel(display, cx, cy), kPurple); }, 10s)) << fileText(log);
 
     // The view is a child of the window: it moves with it.
@@ -440,7 +440,7 @@ TEST_F(DesktopWindowSmokeTest, TheWebOverlayIsABrowserViewOverItsRectangle) {
         [&] {
             places = windowPlaces(display, id);
             return places && places->app.x == 40 && places->view && places->view->x == places->app.x + 50 &&
-                   places->view->y == places->app.y + 50;
+                   places->view->y == places->app.y + 74;
         },
         5s));
 
@@ -459,6 +459,61 @@ TEST_F(DesktopWindowSmokeTest, TheWebOverlayIsABrowserViewOverItsRectangle) {
     ASSERT_TRUE(output(env + " xdotool key Escape"));  // XTEST: to the window under the pointer
     EXPECT_TRUE(waitFor([&] { return (places = windowPlaces(display, id)) && !places->view; }, 5s)) << fileText(log);
     ASSERT_TRUE(output(env + " xdotool key Escape"));
+    EXPECT_EQ(waitExit(m_app, 10000ms), 0) << fileText(log);
+    m_app = -1;
+}
+
+// A page that redirects to a file on this machine is refused (and whatever ends the page, the
+// console line says why); the next overlay, with the server healthy again, shows its page.
+TEST_F(DesktopWindowSmokeTest, AfterARefusedRedirectTheNextOverlayShowsItsPage) {
+    if (onPath("Xvfb").empty() || onPath("xdotool").empty()) GTEST_SKIP() << "needs Xvfb and xdotool";
+    const fs::path binary = fs::path(VL_BINARY_DIR) / "vertaline";
+    if (!fs::exists(binary)) GTEST_SKIP() << "the vertaline binary is not built";
+    test::ScratchDir dir;
+    const fs::path site = dir.path() / "site";
+    fs::create_directories(site);
+    constexpr long kGreen = 0x00c000;
+    std::ofstream(site / "index.html") << "<html><body style='margin:0;background:#00c000'>home</body></html>";
+    FeedServer server;
+    const int port = server.start(site);
+    FeedServerOptions foreign;
+    foreign.fault = FeedFault::RedirectForeign;  // to file:///etc/passwd
+    server.setOptions(foreign);
+
+    const std::string id = openOnTheChart(binary, dir.path(), "127.0.0.1:" + std::to_string(port));
+    ASSERT_FALSE(id.empty());
+    const fs::path& log = m_log;
+    std::optional<WindowPlaces> places;
+    ASSERT_TRUE(pressLogoUntil([&] { return (places = windowPlaces(m_display, id)) && places->view; }))
+        << fileText(log);
+    // Refused by the view, or by WebKit, which ends the page's process for it: the line says so.
+    const std::string address = "http://127.0.0.1:" + std::to_string(port);
+    EXPECT_TRUE(waitFor(
+        [&] {
+            const std::string text = fileText(log);
+            return text.find("web overlay: not following file:///etc/passwd") != std::string::npos ||
+                   text.find("web overlay: the process of the page " + address + " ended (it crashed)") !=
+                       std::string::npos;
+        },
+        10s))
+        << fileText(log);
+    EXPECT_EQ(fileText(log).find("process ended\n"), std::string::npos) << "an end without its reason";
+    std::this_thread::sleep_for(1000ms);
+    const Geometry view = *places->view;
+    const int cx = view.x + 430, cy = view.y + 300;
+    EXPECT_FALSE(near(rootPixel(m_display, cx, cy), kGreen));
+
+    // Closed (the close button, content (430, 12)) and opened again once the server is healthy.
+    ASSERT_TRUE(click(860, 24));
+    ASSERT_TRUE(waitFor([&] { return (places = windowPlaces(m_display, id)) && !places->view; }, 5s)) << fileText(log);
+    server.setOptions(FeedServerOptions{});
+    ASSERT_TRUE(pressLogoUntil([&] { return (places = windowPlaces(m_display, id)) && places->view; }))
+        << fileText(log);
+    EXPECT_TRUE(waitFor([&] { return near(rootPixel(m_display, cx, cy), kGreen); }, 15s))
+        << "the page did not show; centre pixel " << std::hex << rootPixel(m_display, cx, cy) << "\n"
+        << fileText(log);
+    EXPECT_EQ(fileText(log).find("not following \n"), std::string::npos) << fileText(log);
+    kill(m_app, SIGTERM);
     EXPECT_EQ(waitExit(m_app, 10000ms), 0) << fileText(log);
     m_app = -1;
 }
@@ -597,6 +652,104 @@ TEST_F(DesktopWindowSmokeTest, TheTourAndAClinicCallByKeyboardAlone) {
     kill(m_app, SIGTERM);
     EXPECT_EQ(waitExit(m_app, 5000ms), 0);
     m_app = -1;
+}
+
+// The processes whose parent is `parent` and whose program is `binary` (a fork of it), alive
+// (a zombie no longer counts).
+std::vector<pid_t> forksOf(pid_t parent, const fs::path& binary) {
+    std::vector<pid_t> found;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const auto close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 2));
+        char state = 0;
+        long ppid = 0;
+        rest >> state >> ppid;
+        std::error_code ec;
+        if (ppid == parent && state != 'Z' && fs::read_symlink(entry.path() / "exe", ec) == binary)
+            found.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    return found;
+}
+
+bool gone(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    const auto close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+
+// SDL shows an alert's box from a process of its own. However the app ends while its alert
+// shows (closed, as SIGTERM closes it; Escape in its window; killed outright), that process ends
+// with it: no box is left on the screen, no process behind.
+TEST_F(DesktopWindowSmokeTest, EndingTheAppWhileAnAlertShowsTakesItsBoxWithIt) {
+    if (onPath("Xvfb").empty() || onPath("xdotool").empty()) GTEST_SKIP() << "needs Xvfb and xdotool";
+    const fs::path binary = fs::canonical(fs::path(VL_BINARY_DIR) / "vertaline");
+    test::ScratchDir dir;
+    // A server that answers every feed with an error page: the clinic list's alert shows.
+    FeedServer server;
+    const int port = server.start(fs::path(VL_SOURCE_DIR) / "demo");
+    FeedServerOptions faults;
+    faults.fault = FeedFault::ServerError;
+    server.setOptions(faults);
+    const std::string display = startXvfb(dir.path());
+    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+    const std::string env = "DISPLAY=" + display;
+    for (const std::string way : {"SIGTERM", "Escape", "SIGKILL"}) {
+        SCOPED_TRACE(way);
+        const fs::path docs = dir.path() / ("docs-" + way), log = dir.path() / ("app-" + way + ".log");
+        fs::create_directories(docs);
+        std::ofstream(docs / "data.txt") << "FirstPlay=1~AppResumes=Spine~DirectionStep=Step8~whatDevice=Android~";
+        m_app = start({binary.string(), "--screen", "960x640", "--documents", docs.string(), "--feed-server",
+                       "127.0.0.1:" + std::to_string(port)},
+                      {env, windowProcessAsanOptions()}, log);
+        ASSERT_GT(m_app, 0);
+        const auto window = output(env + " timeout 15 xdotool search --sync --name '^Vertaline$'");
+        ASSERT_TRUE(window && !window->empty()) << "no window appeared";
+        m_env = env;
+        m_window = window->substr(0, window->find('\n'));
+        // The menu bar's clinic finder (content (150, 18)), then Illinois (content (100, 160)),
+        // until the alert's box process is there.
+        std::this_thread::sleep_for(3000ms);
+        std::vector<pid_t> boxes;
+        const std::size_t requestsBefore = server.requestCount();
+        ASSERT_TRUE(waitFor(
+            [&] {
+                click(300, 36);
+                std::this_thread::sleep_for(1000ms);
+                click(200, 320);
+                return waitFor([&] { return server.requestCount() > requestsBefore; }, 3s);
+            },
+            30s))
+            << fileText(log);
+        const bool shown = waitFor([&] { return !(boxes = forksOf(m_app, binary)).empty(); }, 10s);
+        if (!shown && fileText(log).find("could not be shown") != std::string::npos)
+            GTEST_SKIP() << "no message box can be shown here (no zenity, no X core fonts):\n" << fileText(log);
+        ASSERT_TRUE(shown) << fileText(log);
+        std::this_thread::sleep_for(500ms);
+        if (way == "SIGTERM") {
+            kill(m_app, SIGTERM);
+        } else if (way == "Escape") {
+            ASSERT_TRUE(output(env + " xdotool windowfocus --sync " + m_window + " key Escape"));
+        } else {
+            kill(m_app, SIGKILL);
+        }
+        const int status = waitExit(m_app, 5000ms);
+        m_app = -1;
+        if (way != "SIGKILL") {
+            EXPECT_EQ(status, 0) << fileText(log);
+        }
+        for (pid_t box : boxes) {
+            EXPECT_TRUE(waitFor([&] { return gone(box); }, 3s)) << "the box's process " << box << " outlived the app";
+            if (!gone(box)) kill(box, SIGKILL);
+        }
+    }
 }
 
 // Asks the window for a screenshot into `shotFile` (the test hook) and moves it to `to`.

@@ -1,6 +1,7 @@
-// The browser build's snprintf/strtod stand-ins for std::to_chars and std::from_chars give
-// the text and values the real ones give here, so settings, scripts and dumps read and write
-// numbers the same in both builds.
+// The browser build's stand-ins for std::to_chars and std::from_chars on doubles (the shortest
+// digits from double-conversion, %.*g, the number prefix read by strtod) give the text and
+// values the real ones give here, so settings, scripts and dumps read and write numbers the
+// same in both builds.
 
 #include "platform/web/double_text.h"
 

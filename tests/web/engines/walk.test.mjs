@@ -94,6 +94,8 @@ describe(`the app walked through in ${engine}`, { skip }, () => {
     await driver.tap(px, py);
   }
   const waitFor = (fn, arg, what, ms = 10000) => driver.waitFor(fn, arg, ms, what);
+  // The page's address without its fragment, which follows what the app shows.
+  const pageUrl = async () => (await driver.url()).split("#")[0];
   const waitForName = (name) => waitFor(named, name, `"${name}" on screen`);
   const waitForScene = (scene) => waitFor((s) => window.vertalineState().scene === s, scene, `scene ${scene}`);
 
@@ -136,7 +138,7 @@ describe(`the app walked through in ${engine}`, { skip }, () => {
       window.addEventListener("error", (e) => window.vlErrors.push(String(e.message)));
       window.addEventListener("unhandledrejection", (e) => window.vlErrors.push(String(e.reason)));
     });
-    const screen = await driver.evaluate(() => [innerWidth, innerHeight, devicePixelRatio,
+    const screen = await driver.evaluate(() => [window.innerWidth, window.innerHeight, window.devicePixelRatio,
       document.querySelector("canvas").width, document.querySelector("canvas").height]);
     assert.deepEqual(screen, [844, 390, 2, 1688, 780]);
     await waitForName("Guided tour");
@@ -203,7 +205,7 @@ describe(`the app walked through in ${engine}`, { skip }, () => {
   });
 
   test("the history's back step and Escape take the state picker back to the chart, the page staying", async () => {
-    const url = await driver.url();
+    const url = await pageUrl();
     for (const back of ["history", "Escape"]) {
       await tapNamed("Clinic Finder");
       await waitFor(() => window.vertalineState().scene.endsWith("_PickLocation"), null, "the state picker");
@@ -212,7 +214,7 @@ describe(`the app walked through in ${engine}`, { skip }, () => {
       if (back === "history") await driver.evaluate(() => history.back());
       else await driver.key("Escape");
       await waitForScene("Spine");
-      assert.equal(await driver.url(), url, `${back}: the page stays`);
+      assert.equal(await pageUrl(), url, `${back}: the page stays`);
       await settle();
     }
   });
@@ -248,7 +250,7 @@ describe(`the app walked through in ${engine}`, { skip }, () => {
         ctx.restore();
         const blank = magenta();
         const target = kind === "visibilitychange" ? document : kind === "pageshow" ? window : canvas;
-        const e = kind === "pageshow" ? new PageTransitionEvent("pageshow", { persisted: true }) : new Event(kind);
+        const e = kind === "pageshow" ? new window.PageTransitionEvent("pageshow", { persisted: true }) : new Event(kind);
         target.dispatchEvent(e);
         const end = performance.now() + 5000;
         while (magenta() > 0 && performance.now() < end) await new Promise((r) => setTimeout(r, 50));
@@ -332,19 +334,19 @@ describe(`the app walked through in ${engine}`, { skip }, () => {
   // Call comes last of the walk's taps: Chromium under automation leaves the browser's own
   // question (whether to open the system's handler of tel:) unanswered, and takes no input after.
   test("Map and Call hand their addresses on and the app's page stays where it is", async () => {
-    const url = await driver.url();
+    const url = await pageUrl();
     const windows = await driver.windows();
     await tapNamed("Map");
     await waitFor(() => window.vertalineState().opened.length === 1, null, "the map handed on");
     assert.match((await driver.evaluate(state)).opened[0], /^https?:\/\/.*map/i);
     for (const end = Date.now() + 5000; (await driver.windows()) === windows && Date.now() < end;) await sleep(100);
     assert.equal(await driver.windows(), windows + 1, "the map opens in a browsing context of its own");
-    assert.equal(await driver.url(), url, "Map left the page");
+    assert.equal(await pageUrl(), url, "Map left the page");
     await settle();
     await tapNamed("Call the clinic");
     await waitFor(() => window.vertalineState().opened.some((a) => a.startsWith("tel:")), null, "the call handed on");
     await sleep(1000);  // long enough for a navigation away to have begun
-    assert.equal(await driver.url(), url, "Call left the page");
+    assert.equal(await pageUrl(), url, "Call left the page");
     const call = await driver.evaluate(() => {
       const tel = window.vertalineState().opened.find((a) => a.startsWith("tel:"));
       const frame = [...document.querySelectorAll("iframe")].find((f) => f.src === tel);

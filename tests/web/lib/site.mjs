@@ -1,8 +1,11 @@
 // The site under test and the server that publishes it on loopback.
 //
-// The site is the real web build (build-web/site, or $VL_SITE) when it exists; tests of the
-// packaging and the service worker also build a small stand-in app of their own through the same
-// packaging step (fixture/), so they run without the WebAssembly build.
+// The site is the real web build when it exists: its test build (make web-test:
+// build-web/site-test, or $VL_SITE), whose page answers the tests' hooks (window.vertalineState,
+// vertalineRunScript, ...), and for what only the published site shows, the site `make web`
+// publishes (build-web/site, or $VL_PUBLISHED_SITE), which has none of them. Tests of the
+// packaging and the service worker also build a small stand-in app of their own through the
+// same packaging step (fixture/), so they run without the WebAssembly build.
 //
 // The server is a small static server of the tests (default) or Debian's nginx with the repo's
 // site file ($VL_WEB_SERVER=nginx). Both serve the demo feeds under /RSS_App/.
@@ -15,12 +18,19 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 
 export const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../..");
-export const realSite = path.resolve(process.env.VL_SITE || path.join(repo, "build-web/site"));
+export const realSite = path.resolve(process.env.VL_SITE || path.join(repo, "build-web/site-test"));
+export const publishedSite = path.resolve(process.env.VL_PUBLISHED_SITE || path.join(repo, "build-web/site"));
 export const nativeBuild = path.resolve(process.env.VL_BUILD || path.join(repo, "build"));
 export const feeds = path.join(repo, "demo/RSS_App");
 
+function isSite(dir) {
+  return fs.existsSync(path.join(dir, "index.html")) && fs.existsSync(path.join(dir, "sw.js"));
+}
 export function haveRealSite() {
-  return fs.existsSync(path.join(realSite, "index.html")) && fs.existsSync(path.join(realSite, "sw.js"));
+  return isSite(realSite);
+}
+export function havePublishedSite() {
+  return isSite(publishedSite);
 }
 
 export function tempDir(label) {

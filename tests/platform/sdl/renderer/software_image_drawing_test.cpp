@@ -128,5 +128,55 @@ TEST_F(SoftwareImageDrawing, AStillPictureMakesNoCopiesAfterItsFirstFrame) {
     EXPECT_EQ(copies->size(), 2u);
 }
 
+// Drawn straight onto its surface frame after frame as the window draws, a scaled picture that
+// keeps its size while it moves (the zoomed spine under a finger) is drawn from one copy of all
+// of it: no copy is made while it moves, and each frame shows it where it is, cut at the
+// screen's edge. Its size changing makes copies again until it rests at one size.
+TEST_F(SoftwareImageDrawing, AMovingScaledPictureMakesNoCopiesWhileItKeepsItsSize) {
+    scene->blendOnto(surface);
+    writeImage("halves.png", 40, 20, [](int x, int) { return x < 20 ? 0xffff0000u : 0xff0000ffu; });
+    auto image = rt.newImage(nullptr, "halves.png", 40, 20);
+    image->y = 160;
+    image->xScale = 3;  // 120 x 60: x - 60 to x + 60, red then blue
+    image->yScale = 3;
+    const ScaledCopies* copies = scene->scaledCopies();
+    ASSERT_TRUE(copies);
+    image->x = 10;  // reaching past the left edge
+    draw();
+    image->x = 17;
+    draw();
+    const std::size_t made = copies->made();
+    for (int x = 24; x <= 500; x += 7) {  // and on past the right edge
+        SCOPED_TRACE("x " + std::to_string(x));
+        image->x = x;
+        draw();
+        EXPECT_EQ(copies->made(), made);
+        for (const auto& [px, colour] : {std::pair{x - 55, 0xff0000u},
+                                         {x - 5, 0xff0000u},
+                                         {x + 5, 0x0000ffu},
+                                         {x + 55, 0x0000ffu},
+                                         {x - 63, 0u},
+                                         {x + 63, 0u}}) {
+            if (px >= 0 && px < kW) {
+                EXPECT_EQ(at(px, 160), colour) << "at " << px;
+            }
+        }
+        if (x + 5 < kW) {
+            EXPECT_EQ(at(x + 5, 127), 0u);  // above it: its top edge lies at 130
+            EXPECT_EQ(at(x + 5, 133), 0x0000ffu);
+        }
+    }
+    image->xScale = image->yScale = 2.5;
+    draw();
+    image->xScale = image->yScale = 2;
+    draw();
+    EXPECT_GT(copies->made(), made + 1) << "a size that changes is copied again each frame";
+    const std::size_t atRest = copies->made();
+    image->x = 240;
+    draw();
+    draw();
+    EXPECT_EQ(copies->made(), atRest + 1) << "one whole copy once the size holds";
+}
+
 }  // namespace
 }  // namespace vl

@@ -1,3 +1,7 @@
+// The element tree of xml_reader.h and its text decoding (decodeXmlText): what the tree rules
+// say an element's value and attributes are, whatever parser fills the tree. The parser that
+// fills it is pugixml_xml_reader.cpp.
+
 #include "platform/services/xml_reader.h"
 
 #include <fcntl.h>

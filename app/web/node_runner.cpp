@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <string_view>
 
 #include "app/options.h"
 #include "app/script.h"
@@ -19,14 +18,8 @@ std::string noScreenshot(vl::HeadlessRun&, const std::filesystem::path&) {
     return "screenshots are drawn by the native build only";
 }
 
-void toStdout(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
-}
-void toStderr(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); }
-
 [[noreturn]] void fatal(const std::string& message) {
-    toStderr("vertaline: " + message + "\n");
+    vl::toStderr("vertaline: " + message + "\n");
     std::fflush(stdout);
     std::exit(1);
 }
@@ -35,20 +28,12 @@ void toStderr(std::string_view text) { std::fwrite(text.data(), 1, text.size(), 
 
 int main(int argc, char** argv) {
     vl::setFatalHandler(fatal);
-    std::vector<std::string> args(argv + 1, argv + argc);
-    auto parsed = vl::parseOptions(args, [](const char* name) { return std::getenv(name); });
-    if (auto* error = std::get_if<std::string>(&parsed)) {
-        toStderr("vertaline: " + *error + "\n" + vl::usageText());
-        return 2;
-    }
-    const auto& options = std::get<vl::AppOptions>(parsed);
-    if (options.help) {
-        toStdout(vl::usageText());
-        return 0;
-    }
+    const auto read = vl::readCommandLine(argc, argv, vl::toStdout, vl::toStderr);
+    if (const int* status = std::get_if<int>(&read)) return *status;
+    const auto& options = std::get<vl::AppOptions>(read);
     if (!options.headless || !options.script) {
-        toStderr("vertaline: this runner runs scripts only (--headless --script FILE)\n");
+        vl::toStderr("vertaline: this runner runs scripts only (--headless --script FILE)\n");
         return 2;
     }
-    return vl::runScriptFile(options, toStdout, toStderr, noScreenshot);
+    return vl::runScriptFile(options, vl::toStdout, vl::toStderr, noScreenshot);
 }
