@@ -30,16 +30,16 @@ const skip = engineMissing(engine) || (!haveRealSite() && "no web build (make we
 // anti-aliased edges of paths and glyphs, the artwork's SVG (the background's fine dotted arcs,
 // the texts inside the artwork such as "Back to Spine") by each engine's SVG renderer, and the
 // page's DOM texts (the alert). Measured over the walk's twelve scenes at 844 x 390 x 2, the
-// largest of them: Firefox ESR 153 a mean difference of 2.9 (of 255, per channel) with 3.5 % of
-// the pixels off by more than 48 (the panel out); WebKitGTK 2.50 a mean of 5.1 with 4.6 % (the
-// clinic list). The limits lie a little above those. They catch a scene wrong as a whole: a
+// largest of them over four runs: Firefox ESR 153 a mean difference of 2.9 to 3.1 (of 255, per
+// channel) with 3.5 to 3.7 % of the pixels off by more than 48 (the panel out); WebKitGTK 2.50 a
+// mean of 5.1 with 4.6 % (the clinic list). The limits lie a little above those. They catch a scene wrong as a whole: a
 // blank or undrawn canvas, another scene, the panel or a list missing or left open (measured
 // between Chromium's own pictures: the panel out against in, a mean of 55 and 42 %; the body
 // parts' list open against closed, 47 and 67 %). Finer faults (which vertebra is selected is a
 // mean of 1.7) lie within what the engines differ by; the dumps and the semantics layer's
 // names check those.
 export const ENGINE_LIMITS = {
-  firefox: { meanAbs: 3.5, farFraction: 0.042 },
+  firefox: { meanAbs: 4.0, farFraction: 0.045 },
   webkit: { meanAbs: 6.0, farFraction: 0.055 },
 };
 
