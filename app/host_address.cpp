@@ -21,15 +21,19 @@ std::optional<std::string> hostBaseAddress(std::string_view setting) {
         const bool ok = std::isalnum(u) || c == '.' || c == '-' || c == ':' || c == '[' || c == ']' || c == '_';
         if (!ok) return std::nullopt;
     }
-    // A port, when given, is 1 to 5 digits after the last colon (IPv6 literals sit in [...]).
+    // A port, when given, is a number from 1 to 65535 after the last colon (IPv6 literals sit
+    // in [...]).
     const auto close = setting.rfind(']');
     const auto colon = setting.rfind(':');
     if (colon != std::string_view::npos && (close == std::string_view::npos || colon > close)) {
         std::string_view port = setting.substr(colon + 1);
         if (port.empty() || port.size() > 5) return std::nullopt;
-        for (char c : port)
+        long number = 0;
+        for (char c : port) {
             if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
-        if (colon == 0) return std::nullopt;
+            number = number * 10 + (c - '0');
+        }
+        if (colon == 0 || number < 1 || number > 65535) return std::nullopt;
     }
     return scheme + "://" + std::string(setting);
 }

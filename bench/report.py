@@ -124,6 +124,17 @@ def main():
             r = m.get(f"{name}/{clinics}")
             shown = f"{fmt_speed(r['bytes_per_second'])} ({fmt_ms(r['ms'])})" if r else "not measured"
             rows.append((what, shown, "reference" if "reference" in what else "figure", ""))
+    # The app decodes PNGs itself because it is faster than SDL_image (libpng): both are shown,
+    # with the ratio, so the reason stays a measured one.
+    for scale in (1, 2, 4):
+        own, sdl = m.get(f"BM_PngDecodeOwn/{scale}"), m.get(f"BM_PngDecodeSdlImage/{scale}")
+        what = f"PNG decode, 50 artwork files at {scale}x: own decoder (SDL_image/libpng)"
+        if own is None or sdl is None:
+            rows.append((what, "not measured", "faster than libpng", "-"))
+        else:
+            ratio = sdl["ms"] / own["ms"]
+            rows.append((what, f"{fmt_ms(own['ms'])} ({fmt_ms(sdl['ms'])}, {ratio:.1f}x)", "faster than libpng",
+                         "pass" if ratio > 1 else "MISS"))
     tap = extra.get("state_to_list_ms")
     download = extra.get("download_ms")
     what = "state tapped to its list drawn, 20-clinic feed from loopback"

@@ -93,6 +93,7 @@ public:
             if (auto scene = weak.lock()) scene->leave();
             return true;
         });
+        m_backControl = screen.backControl;
 
         m_detail = std::make_shared<ClinicDetail>(ctx);
         m_detail->buildPicture(group);
@@ -149,10 +150,11 @@ public:
 private:
     std::shared_ptr<ClinicListScene> self() { return std::static_pointer_cast<ClinicListScene>(shared_from_this()); }
 
-    // Downloads the feed into its file and lists what the reader makes of it. The response
-    // status is not looked at: whatever body arrived is read as the feed, so an error page
-    // either fails to read (the alert) or reads as a list without clinics.
-    // `then` runs once the list (or the alert) is up.
+    // Downloads the feed into its file and lists what the reader makes of it. A response with
+    // a status outside 2xx is a failed download, whatever its body (a captive portal's XHTML
+    // page, a server's error in XML would otherwise read as a list without clinics): the
+    // alert. A transfer that broke off has what arrived read, which fails or lists what it
+    // holds. `then` runs once the list (or the alert) is up.
     void displayFeed(const std::string& fileName, const std::string& feedPath, std::function<void()> then) {
         const auto& tempDir = m_ctx.directories.temporary();
         const std::string url = m_ctx.feedServer + feedPath;
@@ -166,18 +168,43 @@ private:
             return;
         }
         const int fd = feed->file.fd.get();
+        // While the download holds the app, the back control, the back key and the back
+        // gesture give it up: the transfer is cancelled (its completion, and with it the
+        // partial file, dropped unrun), the scene is handed over without a list, and its back
+        // control's steps return to the chart.
+        Runtime& rt = m_ctx.runtime;
+        std::weak_ptr<ClinicListScene> weak = self();
+        rt.heldBackControl = m_backControl;
+        rt.onHeldBack = [weak, then] {
+            auto scene = weak.lock();
+            if (!scene) return;
+            scene->endHeldBack();
+            scene->m_ctx.console.log("displayFeed: download given up by a back step");
+            scene->m_ctx.http.cancelAll();
+            then();
+            scene->leave();
+        };
         m_ctx.http.get(url, fd, [self = self(), feed, fileName, url, then](HttpResult result) {
+            self->endHeldBack();
             feed->keep = true;
             Console& console = self->m_ctx.console;
+            const bool success = result.status >= 200 && result.status < 300;
             if (!result.completed)
                 console.log("displayFeed: download of " + printableForLog(url) + " ended early: " + result.error);
+            else if (!success)
+                console.log("displayFeed: download of " + printableForLog(url) + " failed: " + result.error);
             if (!feed->file.fd.reset()) console.log("displayFeed: closing " + fileName + " failed");
-            self->m_records = self->processRSSFeed(fileName);
+            if (success || result.status == 0) self->m_records = self->processRSSFeed(fileName);
             if (!self->m_records)
                 console.log("displayFeed: " + fileName + " holds no readable feed (status " +
                             std::to_string(result.status) + ", " + std::to_string(result.bytes) + " bytes)");
             self->showFeed(then);
         });
+    }
+
+    void endHeldBack() {
+        m_ctx.runtime.onHeldBack = nullptr;
+        m_ctx.runtime.heldBackControl.reset();
     }
 
     void showFeed(const std::function<void()>& then) {
@@ -269,6 +296,7 @@ private:
     AppContext& m_ctx;
     ClinicState m_state;
     std::shared_ptr<Group> m_group;
+    std::shared_ptr<DisplayObject> m_backControl;
     std::shared_ptr<ClinicDetail> m_detail;
     std::shared_ptr<Group> m_heading;
     std::shared_ptr<Group> m_instructions;

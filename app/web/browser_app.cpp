@@ -14,6 +14,7 @@
 #include "app/host_address.h"
 #include "app/shown_place.h"
 #include "platform/web/web_js.h"
+#include "shell/branding.h"
 
 namespace vl {
 
@@ -21,10 +22,12 @@ namespace {
 
 BrowserApp* g_app = nullptr;
 const char* const kDocuments = "/documents";
+// Where the page keeps the settings file.
+const std::string kStorageKey = std::string(kAppFileName) + ":data.txt";
 
 // The settings file as the page's storage keeps it, into the documents directory.
 void restoreSettings(BrowserApp& app) {
-    char* text = vl_js_load();
+    char* text = vl_js_load(kStorageKey.c_str());
     if (!text) return;
     if (std::FILE* file = std::fopen((std::string(kDocuments) + "/data.txt").c_str(), "wb")) {
         std::fputs(text, file);
@@ -34,18 +37,35 @@ void restoreSettings(BrowserApp& app) {
     std::free(text);
 }
 
+// A settings file the app could not read is set aside beside data.txt as data.txt.unreadable
+// (and said so on the console). In the page that folder lives in memory: the file goes to the
+// browser's storage under a key of its own, where it outlasts the visit as it would on a disk,
+// and leaves memory.
+void keepUnreadableSettings() {
+    const std::string path = std::string(kDocuments) + "/data.txt.unreadable";
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return;
+    std::string text;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
+    std::fclose(file);
+    if (vl_js_keep_unreadable(kStorageKey.c_str(), text.c_str())) std::remove(path.c_str());
+}
+
 void saveSettings(BrowserApp& app) {
     const auto content = app.host->settings().fileContent();
     if (!content || *content == app.saved) return;
+    // Set aside only by a save that replaced the file, so looked for only when it changed.
+    keepUnreadableSettings();
     // Written whole. A refusal (private mode, quota) is said on the console by the page and
     // leaves the app on what it has in memory; the same content is not tried again.
-    vl_js_save(content->c_str());
+    vl_js_save(kStorageKey.c_str(), content->c_str());
     app.saved = *content;
 }
 
 // The maker's web site, which the logo opens in the overlay: createVertaline({website: HOST})
-// in the published page, or ?website=HOST on a page served from loopback (the demo server
-// prints such an address), taken as the native app's --website; without either, what the
+// in the published page (make web's WEBSITE), or ?website=HOST on a page served from loopback
+// (the demo server prints such an address; there it wins), taken as the native app's --website; without either, what the
 // native app opens without it (the demo server on loopback). Not the page's origin: that is
 // the app itself.
 std::string websiteAddress(Console& console) {
@@ -90,6 +110,7 @@ int main() {
     app.options.feedServer = origin;
     std::free(origin);
     app.options.website = vl::websiteAddress(app.console);
+    app.device.website = app.options.website;
     app.options.documents = vl::kDocuments;
     vl::restoreSettings(app);
     app.options.screenWidth = std::max(vl_js_canvas_width(), 1);

@@ -55,7 +55,9 @@ EMSCRIPTEN_KEEPALIVE char* vl_run_script(const char* text, int width, int height
 }
 
 // What the live app shows: the scene, the alert's title, the overlay's address, the addresses
-// handed to the browser and how many frames the canvas has drawn, as JSON. The caller frees
+// handed to the browser, how many frames the canvas has drawn and whether the app rests (its
+// frame loop asleep: nothing moves and nothing is due for a while) and in how long its next
+// timer is due, as JSON. The caller frees
 // the text.
 EMSCRIPTEN_KEEPALIVE char* vl_state() {
     vl::BrowserApp* app = vl::browserApp();
@@ -77,7 +79,11 @@ EMSCRIPTEN_KEEPALIVE char* vl_state() {
     }
     w.key("opened").beginArray();
     for (const auto& url : app->device.opened()) w.value(url);
-    w.endArray().key("framesDrawn").value(static_cast<double>(app->page->framesDrawn())).endObject();
+    w.endArray().key("framesDrawn").value(static_cast<double>(app->page->framesDrawn()));
+    // The time until the app's next timer, in ms (null: none waits).
+    vl::Runtime& runtime = app->host->runtime();
+    w.key("resting").value(app->page->asleep()).key("timerDueIn").value(runtime.nextTimerTime() - runtime.now());
+    w.endObject();
     return copyOut(w.str());
 }
 

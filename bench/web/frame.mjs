@@ -1,8 +1,10 @@
 // Frame cost in Chromium, pose by pose: the app's renderer (wasm walking the display tree,
-// Canvas 2D calls through EM_JS) against plain JavaScript drawing the same frame (the same
-// images, transforms, opacities, texts and masks, recorded from the app) on the same canvas in
-// the same page. 844x390 at device pixel ratio 3, with touch; the poses are reached by touch
-// through the semantics layer's elements (where the app draws each control), as a user would.
+// Canvas 2D calls through the page's canvas library) against plain JavaScript drawing the same
+// frame (the same images, transforms, opacities, texts and masks, recorded from the app) on the
+// same canvas in the same page. 844x390 at device pixel ratio 3, with touch; the poses are
+// reached by touch through the semantics layer's elements (where the app draws each control),
+// as a user would. It runs against the test build of the site (make web-test), whose page has
+// the benchmark's hooks.
 //
 //   node bench/web/frame.mjs [--frames N] [--runs N] [--pose NAME]...
 //

@@ -10,7 +10,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 native="${1:-$root/build}/vertaline"
-runner="${2:-$root/build/web/vertaline-node.js}"
+runner="${2:-$root/build-web/wasm/vertaline-node.js}"
 events="${EVENTS:-100000}"
 runs="${RUNS:-5}"
 work="$(mktemp -d)"

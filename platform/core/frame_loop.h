@@ -45,8 +45,8 @@ public:
     // next timer or frame, or the next frame slot while a frame is wanted but not yet due.
     double wakeTime(bool animating) const;
 
-    // For a backend whose only sleep is a timer that may come late (the page's: on a busy phone
-    // measured 50 ms late) and whose frames come on their own (animation frames): 0 while it is
+    // For a backend whose only sleep is a timer that may come late (the page's, on a busy phone)
+    // and whose frames come on their own (animation frames): 0 while it is
     // to go on frame by frame; else how long it sleeps, waking kWakeBeforeMs ahead of what is
     // due so that its frames carry it to the due time. It sleeps only when nothing is due for
     // longer than kSleepAfterMs; INFINITY: until input.

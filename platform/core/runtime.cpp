@@ -29,6 +29,7 @@ Runtime::~Runtime() {
     pointOnOverlay = nullptr;
     held = nullptr;
     settleHold = nullptr;
+    onHeldBack = nullptr;
 }
 
 // ---- clock ----
@@ -93,9 +94,14 @@ void Runtime::advanceTo(double time) {
     m_now = std::max(m_now, time);
 }
 
-double Runtime::nextWakeTime() const {
+double Runtime::nextTimerTime() const {
     double next = INFINITY;
     for (const auto& t : m_timers) next = std::min(next, t.due);
+    return next;
+}
+
+double Runtime::nextWakeTime() const {
+    double next = nextTimerTime();
     if (!m_frameListeners.empty() || m_tweens.running() > 0)
         next = std::min(next, static_cast<double>(m_frame + 1) * 1000.0 / 60.0);
     return next;
@@ -245,9 +251,35 @@ std::size_t Runtime::liveObjects() {
 
 // ---- input ----
 
-void Runtime::touch(int touchId, TouchPhase phase, double x, double y) {
-    if (isHeld()) return;
+void Runtime::heldTouch(int touchId, TouchPhase phase, double x, double y) {
     auto state = std::find_if(m_touches.begin(), m_touches.end(), [touchId](const auto& s) { return s.id == touchId; });
+    if (phase == TouchPhase::Began) {
+        if (state != m_touches.end()) m_touches.erase(state);
+        m_touches.push_back({touchId, x, y});
+        m_touches.back().held = true;
+        return;
+    }
+    if (state == m_touches.end()) return;
+    if (std::hypot(x - state->startX, y - state->startY) > kTapSlop) state->strayed = true;
+    const bool tapped = phase == TouchPhase::Ended && !state->strayed && state->held;
+    if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) m_touches.erase(state);
+    if (!tapped || !onHeldBack) return;
+    const auto control = heldBackControl.lock();
+    if (!control) return;
+    const auto candidates = hitCandidates(*m_stage, {x, y}, HitEvent::Tap);
+    if (candidates.empty() || candidates.front() != control.get()) return;
+    auto back = onHeldBack;  // it may clear itself
+    back();
+}
+
+void Runtime::touch(int touchId, TouchPhase phase, double x, double y) {
+    if (isHeld()) return heldTouch(touchId, phase, x, y);
+    auto state = std::find_if(m_touches.begin(), m_touches.end(), [touchId](const auto& s) { return s.id == touchId; });
+    if (state != m_touches.end() && state->held) {
+        // A touch that began during the hold is not the app's.
+        if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) m_touches.erase(state);
+        return;
+    }
     if (phase == TouchPhase::Began) {
         if (state != m_touches.end()) m_touches.erase(state);  // a lost end: start over
         m_touches.push_back({touchId, x, y});
@@ -301,7 +333,13 @@ void Runtime::removeKeyListener(ListenerId id) {
 }
 
 bool Runtime::key(const std::string& name, const std::string& phase) {
-    if (isHeld()) return true;
+    if (isHeld()) {
+        if (name == "back" && phase == "up" && onHeldBack) {
+            auto back = onHeldBack;  // it may clear itself
+            back();
+        }
+        return true;
+    }
     if (inputModal && inputModal()) return true;
     const KeyEvent event{name, phase};
     const auto snapshot = m_keyListeners;

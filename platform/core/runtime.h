@@ -65,6 +65,8 @@ public:
     // else the earliest timer; infinity when nothing is due at all. A backend may sleep until
     // then (or until input arrives) and advance the clock on waking.
     double nextWakeTime() const;
+    // When the earliest timer is due; infinity when none waits.
+    double nextTimerTime() const;
     // Whether the display tree may look different from when clearRedraw() was last called: an
     // object added, removed, reordered, moved, scaled, turned, faded, shown or hidden, a text
     // or colour changed, a mask set (by a tween, a timer, a touch...). Found by comparing a digest of what
@@ -83,6 +85,13 @@ public:
     std::function<bool()> held;
     std::function<void()> settleHold;
     bool isHeld() const { return held && held(); }
+    // While held, a "back" alone still gets through, to whoever may end the hold early (the
+    // clinic list gives up its download and returns to the chart): the back key's release
+    // (the desktop's Escape, the browser's back step) and a tap on `heldBackControl` (the
+    // topmost object there taking taps), each running `onHeldBack` once. Every other touch and
+    // key stays dropped.
+    std::function<void()> onHeldBack;
+    std::weak_ptr<DisplayObject> heldBackControl;
 
     // ---- tweens ----
     std::uint64_t tween(const std::shared_ptr<DisplayObject>& target, TweenSpec params);
@@ -139,7 +148,9 @@ private:
         double startX, startY;
         bool strayed = false;  // went more than the tap slop away from the start
         bool blocked = false;  // began where the app must not see it
+        bool held = false;     // began while the runtime was held: only a back tap counts
     };
+    void heldTouch(int touchId, TouchPhase phase, double x, double y);
     template <class T>
     std::shared_ptr<T> adopt(Group* parent, std::shared_ptr<T> object);
     void runTimerPass();

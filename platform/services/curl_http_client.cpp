@@ -3,7 +3,9 @@
 //   redirects          followed, at most HttpLimits::maxRedirects
 //   connect timeout    HttpLimits::connectTimeout (10 s)
 //   whole transfer     HttpLimits::totalTimeout (30 s)
-//   stalled transfer   below lowSpeedBytesPerSecond (1 byte/s) for lowSpeedTime (15 s)
+//   stalled transfer   below lowSpeedBytesPerSecond (1 byte/s) over lowSpeedTime (15 s), by
+//                      the StallWatch every client shares (in our progress callback), so the
+//                      rule is the Node runner's and the page's to the byte
 //   body size          HttpLimits::maxBodyBytes (4 MiB), enforced in our write callback:
 //                      libcurl's own size limit cannot stop a body of unknown length.
 //                      A body over the cap is taken back out of the file: the first 4 MiB
@@ -11,7 +13,8 @@
 //                      and a body over the cap must never be read as a feed.
 //   certificates       peer and host verified
 //   signals            none (CURLOPT_NOSIGNAL), so a timeout never raises SIGALRM
-// No Accept-Encoding is sent, so the body that arrives is the body that is counted.
+// No Accept-Encoding is sent, so the body that arrives is the body that is counted. A failure
+// is reported in the policy's own words (http_client.h), never libcurl's.
 //
 // Each transfer runs on a worker thread of its own, driven through a multi handle so that a
 // cancellation wakes it at once (curl_multi_wakeup) instead of at libcurl's next progress call,
@@ -36,9 +39,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <type_traits>
@@ -56,7 +61,6 @@ struct Curl {
     decltype(&curl_easy_perform) perform = nullptr;
     decltype(&curl_easy_getinfo) getinfo = nullptr;
     decltype(&curl_easy_cleanup) cleanup = nullptr;
-    decltype(&curl_easy_strerror) strerror = nullptr;
     decltype(&curl_multi_init) multiInit = nullptr;
     decltype(&curl_multi_add_handle) multiAdd = nullptr;
     decltype(&curl_multi_remove_handle) multiRemove = nullptr;
@@ -92,7 +96,6 @@ const Curl& curl() {
         find(c.perform, "curl_easy_perform");
         find(c.getinfo, "curl_easy_getinfo");
         find(c.cleanup, "curl_easy_cleanup");
-        find(c.strerror, "curl_easy_strerror");
         find(c.multiInit, "curl_multi_init");
         find(c.multiAdd, "curl_multi_add_handle");
         find(c.multiRemove, "curl_multi_remove_handle");
@@ -119,7 +122,19 @@ struct Transfer {
     std::uint64_t written = 0;
     bool overCap = false;
     bool writeFailed = false;
+    bool stalled = false;
+    std::chrono::steady_clock::time_point began;
+    std::optional<StallWatch> stall;
 };
+
+// libcurl calls this at least once a second while a transfer runs; a nonzero return aborts it.
+int progress(void* userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto& t = *static_cast<Transfer*>(userData);
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t.began).count();
+    if (t.stall->stalled(ms, t.written)) t.stalled = true;
+    return t.stalled ? 1 : 0;
+}
 
 // libcurl hands over the body in pieces. Returning less than it gave aborts the transfer
 // (CURLE_WRITE_ERROR); that is how the cap and a failed write stop it. Of a piece that goes
@@ -188,7 +203,9 @@ void CurlHttpClient::get(std::string_view url, int fd, Completion done) {
     job->userAgent = m_userAgent;
     job->url = std::string(url);
     job->done = std::move(done);
-    if (fd < 0) {
+    if (!url.starts_with("http://") && !url.starts_with("https://")) {
+        job->result.error = httpFailure::kNotHttp;
+    } else if (fd < 0) {
         job->result.error = "no file to write into";
     } else if (const Curl& lib = vl::curl(); !lib.error.empty()) {
         job->result.error = lib.error;
@@ -268,7 +285,8 @@ HttpResult runTransfer(Job& job) {
     Transfer transfer;
     transfer.fd = fd;
     transfer.maxBytes = limits.maxBodyBytes;
-    char errorBuffer[CURL_ERROR_SIZE] = {};
+    transfer.began = std::chrono::steady_clock::now();
+    transfer.stall.emplace(limits.lowSpeedBytesPerSecond, limits.lowSpeedTime);
 
     lib.setopt(curl, CURLOPT_URL, job.url.c_str());
     lib.setopt(curl, CURLOPT_HTTPGET, 1L);
@@ -283,8 +301,9 @@ HttpResult runTransfer(Job& job) {
     lib.setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(limits.maxRedirects));
     lib.setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeout.count()));
     lib.setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.totalTimeout.count()));
-    lib.setopt(curl, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytesPerSecond);
-    lib.setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.lowSpeedTime.count()));
+    lib.setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    lib.setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
+    lib.setopt(curl, CURLOPT_XFERINFODATA, &transfer);
     // A declared length over the cap is refused before any of the body is read.
     lib.setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBodyBytes));
     lib.setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -293,7 +312,6 @@ HttpResult runTransfer(Job& job) {
     if (!job.userAgent.empty()) lib.setopt(curl, CURLOPT_USERAGENT, job.userAgent.c_str());
     lib.setopt(curl, CURLOPT_WRITEFUNCTION, writeBody);
     lib.setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    lib.setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
 
     CURLcode code = CURLE_OK;
     lib.multiAdd(job.multi, curl);
@@ -310,6 +328,9 @@ HttpResult runTransfer(Job& job) {
         if (msg->msg == CURLMSG_DONE && msg->easy_handle == curl) code = msg->data.result;
     long status = 0;
     lib.getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    long redirects = 0;
+    lib.getinfo(curl, CURLINFO_REDIRECT_COUNT, &redirects);
+    const auto elapsed = std::chrono::steady_clock::now() - transfer.began;
     lib.multiRemove(job.multi, curl);
     lib.cleanup(curl);
     if (job.cancelled) {
@@ -323,14 +344,22 @@ HttpResult runTransfer(Job& job) {
         if (start >= 0 && ::ftruncate(fd, start) == 0 && ::lseek(fd, start, SEEK_SET) == start) {
             result.bytes = 0;
         }
-        result.error = "body larger than " + std::to_string(limits.maxBodyBytes) + " bytes";
+        result.error = httpFailure::kTooLarge;
     } else if (transfer.writeFailed) {
-        result.error = "cannot write the file";
+        result.error = httpFailure::kCannotWrite;
+    } else if (transfer.stalled) {
+        result.error = httpFailure::kStalled;
+    } else if (code == CURLE_TOO_MANY_REDIRECTS || (code == CURLE_UNSUPPORTED_PROTOCOL && redirects > 0)) {
+        result.error = httpFailure::kRedirectRefused;
+    } else if (code == CURLE_OPERATION_TIMEDOUT && elapsed + std::chrono::milliseconds(50) >= limits.totalTimeout) {
+        result.error = httpFailure::kTimedOut;
     } else if (code != CURLE_OK) {
-        result.error = errorBuffer[0] ? errorBuffer : lib.strerror(code);
+        // Whatever else broke it: before a response arrived (no connection, refused, reset, the
+        // connect limit, a certificate refused) or inside the body.
+        result.error = status == 0 ? httpFailure::kNoResponse : httpFailure::kCutShort;
     } else {
         result.completed = true;
-        if (!result.ok()) result.error = "HTTP status " + std::to_string(status);
+        if (!result.ok()) result.error = httpFailure::status(status);
     }
     return result;
 }

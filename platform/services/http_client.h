@@ -27,8 +27,55 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vl {
+
+// The one transfer policy of every client (libcurl natively, the Node runner's child process,
+// the page's fetch), so a download that goes wrong ends the same way everywhere:
+//   schemes       http and https only, also for every redirect
+//   redirects     at most maxRedirects (5); one more is a failure. The page alone cannot
+//                 lower the browser's own limit (20): its fetch shows no hop of the chain
+//   connect       connectTimeout (10 s) where the client can tell connecting apart
+//   whole         totalTimeout (30 s)
+//   stalled       fewer than lowSpeedBytesPerSecond x lowSpeedTime bytes (1 byte/s, 15 s)
+//                 arrived over the last lowSpeedTime, checked about every second
+//   body          at most maxBodyBytes (4 MiB), counted as it arrives
+//   status        a whole body with a status outside 2xx is a failed download
+// and the reason of a failure is one of these short texts, never a library's own words.
+namespace httpFailure {
+inline constexpr std::string_view kNotHttp = "not an http or https address";
+inline constexpr std::string_view kNoResponse = "no response";  // nothing arrived: no connection, refused, reset
+inline constexpr std::string_view kCutShort = "cut short";      // the connection ended inside the body
+inline constexpr std::string_view kTimedOut = "timed out";      // the whole-transfer limit
+inline constexpr std::string_view kStalled = "stalled";         // the low-speed limit
+// More than maxRedirects, or one to anything but http or https. (One reason for both: a page's
+// fetch cannot tell them apart.)
+inline constexpr std::string_view kRedirectRefused = "redirect refused";
+inline constexpr std::string_view kTooLarge = "body over the size limit";
+inline constexpr std::string_view kCannotWrite = "cannot write the file";
+// "HTTP status 503"
+std::string status(long status);
+}  // namespace httpFailure
+
+// The low-speed rule above, fed with the body's running byte count and the time in ms since
+// the transfer began; stalled() once the rule is broken.
+class StallWatch {
+public:
+    StallWatch(long bytesPerSecond, std::chrono::milliseconds window)
+        : m_need(static_cast<std::uint64_t>(bytesPerSecond) * static_cast<std::uint64_t>(window.count() / 1000)),
+          m_windowMs(window.count()) {}
+    bool stalled(long long nowMs, std::uint64_t bytes);
+
+private:
+    std::uint64_t m_need;
+    long long m_windowMs;
+    struct Sample {
+        long long ms;
+        std::uint64_t bytes;
+    };
+    std::vector<Sample> m_samples;  // at most one a second, the oldest just past the window
+};
 
 // The bounds of one GET. The defaults are the app's; tests shrink them.
 struct HttpLimits {

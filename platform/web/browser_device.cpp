@@ -42,7 +42,7 @@ void BrowserDevice::syncOverlay(const ViewMapping& mapping, bool resized) {
         return;
     }
     const Box r = mapping.contentToPixels().mapBox(m_web->rect);
-    vl_js_show_overlay(m_web->url.c_str(), r.x, r.y, r.w, r.h);
+    vl_js_show_overlay(m_web->url.c_str(), r.x, r.y, r.w, r.h, website.c_str());
 }
 
 bool BrowserDevice::openURL(const std::string& url) {

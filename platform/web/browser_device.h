@@ -35,6 +35,9 @@ public:
     void announce(const std::string& text) override;
     std::string osName() const override { return "Web"; }
 
+    // The maker's web site, the one page of the app's own origin the overlay may show.
+    std::string website;
+
     // What was handed on and what shows, for the page's tests.
     const std::vector<std::string>& opened() const { return m_opened; }
     const AlertRequest* alert() const { return m_alert ? &*m_alert : nullptr; }

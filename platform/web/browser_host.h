@@ -48,6 +48,7 @@ public:
 
     CanvasRenderer& renderer() { return m_renderer; }
     long framesDrawn() const { return m_loop.framesDrawn(); }
+    bool asleep() const { return m_loop.asleep(); }
     double startMs() const { return m_startMs; }
 
     // The page's input (the exports' side); inputAt comes before each event, with its time on

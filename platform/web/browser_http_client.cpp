@@ -1,8 +1,11 @@
-// The HTTP client of the page: the browser's fetch, streamed into the file the caller opened.
-// The body is counted as it arrives (over maxBodyBytes: abandoned and taken back out of the
-// file), the whole transfer is bounded by totalTimeout, the browser follows redirects (only to
-// http and https). A body cut short or a failed request ends without `completed`; the
-// completion runs from the next poll() on the page's event loop.
+// The HTTP client of the page: the browser's fetch, streamed into the file the caller opened,
+// under the app's transfer policy (http_client.h; library_network.js applies it): the body
+// counted as it arrives (over maxBodyBytes: abandoned and taken back out of the file), the whole
+// transfer bounded by totalTimeout, a stalled one given up by the low-speed rule, the browser
+// following redirects (only to http and https; its own limit of 20, which a page cannot lower).
+// A body cut short or a failed request ends without `completed`; a status outside 2xx is
+// reported in the policy's words. The completion runs from the next poll() on the page's
+// event loop.
 
 #include <emscripten.h>
 #include <unistd.h>
@@ -44,12 +47,13 @@ public:
         t.done = std::move(done);
         const std::string address(url);
         if (address.rfind("http://", 0) != 0 && address.rfind("https://", 0) != 0) {
-            t.result.error = "not an http or https address";
+            t.result.error = vl::httpFailure::kNotHttp;
             t.ended = true;
             return;
         }
         vl_js_fetch_start(id, address.c_str(), static_cast<int>(m_limits.totalTimeout.count()),
-                          static_cast<int>(m_limits.maxBodyBytes));
+                          static_cast<int>(m_limits.maxBodyBytes), static_cast<int>(m_limits.lowSpeedBytesPerSecond),
+                          static_cast<int>(std::chrono::milliseconds(m_limits.lowSpeedTime).count()));
     }
     int poll() override {
         int ran = 0;
@@ -92,6 +96,7 @@ public:
         t.result.completed = completed != 0;
         t.result.status = status;
         if (!t.result.completed) t.result.error = error;
+        if (t.result.completed && !t.result.ok()) t.result.error = vl::httpFailure::status(status);
         // An over-long body is never to be read: its first part is taken back out.
         if (overLimit) {
             if (::ftruncate(t.fd, t.start) == 0) ::lseek(t.fd, t.start, SEEK_SET);
@@ -123,14 +128,14 @@ EM_JS(void, vl_js_fetch_now, (const char* url, int maxBytes), {
         status = xhr.status;
         const text = xhr.responseText;
         if (text.length > maxBytes) {
-            error = 'body over ' + maxBytes + ' bytes';
+            error = 'body over the size limit';
         } else {
             body = new Uint8Array(text.length);
             for (let i = 0; i < text.length; ++i) body[i] = text.charCodeAt(i) & 255;
             completed = true;
         }
     } catch (e) {
-        error = String(e.message || e);
+        error = 'no response';
     }
     Module.vlHttpResult = {status : status, completed : completed, error : error, body : body};
 });
@@ -141,7 +146,7 @@ public:
         vl::HttpResult r;
         const std::string address(url);
         if (address.rfind("http://", 0) != 0 && address.rfind("https://", 0) != 0) {
-            r.error = "not an http or https address";
+            r.error = vl::httpFailure::kNotHttp;
         } else {
             vl_js_fetch_now(address.c_str(), static_cast<int>(vl::HttpLimits{}.maxBodyBytes));
             vl::web::TakenHttpResult taken = vl::web::takeHttpResult(fd);
@@ -149,6 +154,7 @@ public:
             r.completed = taken.completed;
             r.error = std::move(taken.error);
             r.bytes = static_cast<std::uint64_t>(taken.written);
+            if (r.completed && !r.ok()) r.error = vl::httpFailure::status(r.status);
         }
         m_ended.push_back({std::move(r), std::move(done)});
     }

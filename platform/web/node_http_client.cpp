@@ -15,26 +15,30 @@
 
 namespace {
 
-// Runs the GET and leaves its result for takeHttpResult (http_result_block.h).
-EM_JS(void, vl_node_get, (const char* url, int totalMs, int maxBytes, int maxRedirects), {
-    const child = require('child_process');
-    const script = require('path').join(__dirname, 'node_fetch_child.js');
-    let output;
-    try {
-        output = child.execFileSync(
-            process.execPath, [script, UTF8ToString(url), String(totalMs), String(maxBytes), String(maxRedirects)], {
-                maxBuffer:
-                    maxBytes + (1 << 20), stdio : [ 'ignore', 'pipe', 'ignore' ]
-            });
-    } catch (e) {
-        output = Buffer.from(JSON.stringify({status : 0, completed : false, error : 'fetch process failed'}) +
-                             String.fromCharCode(10));
-    }
-    const nl = output.indexOf(10);
-    const head = JSON.parse(output.subarray(0, nl).toString());
-    Module.vlHttpResult =
-        {status : head.status, completed : head.completed, error : head.error, body : output.subarray(nl + 1)};
-});
+// Runs the GET under the app's transfer policy (http_client.h; the child applies it) and leaves
+// its result for takeHttpResult (http_result_block.h).
+EM_JS(void, vl_node_get,
+      (const char* url, int totalMs, int maxBytes, int maxRedirects, int stallBytesPerSecond, int stallMs), {
+          const child = require('child_process');
+          const script = require('path').join(__dirname, 'node_fetch_child.js');
+          let output;
+          try {
+              output = child.execFileSync(process.execPath,
+                                          [script, UTF8ToString(url), String(totalMs), String(maxBytes),
+                                           String(maxRedirects), String(stallBytesPerSecond), String(stallMs)],
+                                          {
+                                              maxBuffer:
+                                                  maxBytes + (1 << 20), stdio : [ 'ignore', 'pipe', 'ignore' ]
+                                          });
+          } catch (e) {
+              output = Buffer.from(JSON.stringify({status : 0, completed : false, error : 'fetch process failed'}) +
+                                   String.fromCharCode(10));
+          }
+          const nl = output.indexOf(10);
+          const head = JSON.parse(output.subarray(0, nl).toString());
+          Module.vlHttpResult =
+              {status : head.status, completed : head.completed, error : head.error, body : output.subarray(nl + 1)};
+      });
 
 // Each GET is carried out when it is asked for (the runner is headless: its clock stands still
 // meanwhile) and its completion runs from the next poll().
@@ -64,11 +68,13 @@ private:
         vl::HttpResult result;
         const std::string address(url);
         if (address.rfind("http://", 0) != 0 && address.rfind("https://", 0) != 0) {
-            result.error = "not an http or https address";
+            result.error = vl::httpFailure::kNotHttp;
             return result;
         }
         vl_node_get(address.c_str(), static_cast<int>(m_limits.totalTimeout.count()),
-                    static_cast<int>(m_limits.maxBodyBytes), m_limits.maxRedirects);
+                    static_cast<int>(m_limits.maxBodyBytes), m_limits.maxRedirects,
+                    static_cast<int>(m_limits.lowSpeedBytesPerSecond),
+                    static_cast<int>(std::chrono::milliseconds(m_limits.lowSpeedTime).count()));
         vl::web::TakenHttpResult taken = vl::web::takeHttpResult(fd);
         result.status = taken.status;
         const bool completed = taken.completed;
@@ -76,7 +82,8 @@ private:
         const std::size_t written = taken.written;
         result.bytes = written;
         result.completed = completed && written == taken.bodyBytes;
-        if (!result.completed && result.error.empty()) result.error = "cannot write the body";
+        if (!result.completed && result.error.empty()) result.error = vl::httpFailure::kCannotWrite;
+        if (result.completed && !result.ok()) result.error = vl::httpFailure::status(result.status);
         return result;
     }
 

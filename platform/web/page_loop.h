@@ -41,6 +41,8 @@ public:
     // the finger's landing and its lift.
     void input(double pageMs);
     long framesDrawn() const { return m_framesDrawn; }
+    // Whether the loop sleeps: no frame is due, nor anything of the app for a while.
+    bool asleep() const { return !m_looping; }
 
 private:
     // One animation frame; returns whether the loop goes on with the next one.

@@ -3,7 +3,7 @@
 // (platform/core/accessibility.h), kept over the canvas where the object is drawn, so that a
 // screen reader lists what the canvas shows and its touch exploration finds each control in
 // place. The elements are transparent but not hidden from assistive technology; the page's
-// half is platform/web/semantics.js.
+// half is platform/web/js/library_semantics.js.
 //
 // What goes to the page: for each entry its object's id, role, name, box in canvas pixels and
 // the entry it lies in (the nearest list or dialog above it, so rows sit inside their list);

@@ -28,6 +28,9 @@ set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodej
 # and without iostreams the page's module lost 0.26 MB). What the app cannot carry on from
 # goes through vl::fail (platform/core/fatal_error.h).
 add_compile_options(-Wall -Wextra -Wno-missing-field-initializers -fno-exceptions)
+# The checkout's folder is not written into the module (file names of diagnostics), so its bytes
+# are the same wherever the sources lie.
+add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}=/vertaline)
 add_link_options(-fno-exceptions)
 # What this libc++ lacks, supplied for every translation unit.
 add_compile_options(-include ${CMAKE_SOURCE_DIR}/platform/web/libcxx_compat.h)

@@ -4,11 +4,14 @@
 //   library_page.js       the page's origin and settings
 //   library_canvas.js     the canvas, the artwork's bitmaps, the indicator's canvas, the splash
 //   library_dialogs.js    the alert, the web overlay, addresses handed on, vibration
-//   library_storage.js    the settings file in localStorage
+//   library_storage.js    a file of the app's in localStorage
 //   library_network.js    the page's downloads (fetch)
 //   library_semantics.js  the elements for screen readers over the canvas
+//   library_input.js      (nothing the C++ calls: it passes the page's input in)
 // The other way, JavaScript calls the module's exports, the functions named vl_* marked
-// EMSCRIPTEN_KEEPALIVE, as _vl_name(...), strings passed as UTF-8 the call's length.
+// EMSCRIPTEN_KEEPALIVE (browser_host.cpp, semantics.cpp, browser_http_client.cpp), as
+// _vl_name(...); a string it passes lives in the module's memory for the call's length
+// (vlPage.withString in library_page.js).
 //
 // Strings go both ways as UTF-8 with a terminating zero. A char* a function returns is from
 // malloc (stringToNewUTF8) and the caller frees it; 0 means none.
@@ -57,17 +60,21 @@ double vl_js_splash_shown_ms();
 
 // ---- The alert, the overlay, addresses ----
 void vl_js_show_alert(const char* title, const char* message, const char* buttonsJson);
-void vl_js_show_overlay(const char* url, double x, double y, double w, double h);
+// `website`: the maker's web site, the one page of the app's own origin the overlay may show.
+void vl_js_show_overlay(const char* url, double x, double y, double w, double h, const char* website);
 void vl_js_hide_overlay();
 int vl_js_open_url(const char* url);
 void vl_js_vibrate();
 
-// ---- Storage ----
-char* vl_js_load();
-int vl_js_save(const char* text);
+// ---- Storage: the text stored under `key`, and storing one (0: the browser refused) ----
+char* vl_js_load(const char* key);
+int vl_js_save(const char* key, const char* text);
+// Keeps settings the app could not read under a storage key of their own (`key` with
+// ".unreadable"); 0 when refused.
+int vl_js_keep_unreadable(const char* key, const char* text);
 
 // ---- Downloads ----
-void vl_js_fetch_start(int id, const char* url, int totalMs, int maxBytes);
+void vl_js_fetch_start(int id, const char* url, int totalMs, int maxBytes, int stallBytesPerSecond, int stallMs);
 void vl_js_fetch_cancel(int id);
 
 // ---- The elements for screen readers ----

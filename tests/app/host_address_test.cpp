@@ -22,6 +22,9 @@ TEST(HostAddress, SettingsBecomeBaseAddresses) {
         {"user@example.org", nullptr},
         {"example.org:", nullptr},
         {"example.org:123456", nullptr},
+        {"example.org:99999", nullptr},
+        {"example.org:0", nullptr},
+        {"example.org:65535", "http://example.org:65535"},
         {"exa mple.org", nullptr},
         {"example.org\r\nHost: other", nullptr},
     };

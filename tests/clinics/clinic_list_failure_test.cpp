@@ -1,6 +1,7 @@
 // The clinic list when no feed can be read: every way a download goes wrong ends in the
 // "We're Sorry." alert (never a hang, never a crash), and "OK" leads back to the spine chart;
-// a server page that is well-formed but holds no clinics is an empty list instead.
+// so does any answer with a status outside 2xx, whatever its body. Back during a download gives
+// it up and returns to the chart at once.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -103,8 +104,9 @@ TEST_P(ClinicListServerFault, EndsInTheAlertAndReturnsToTheChart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, ClinicListServerFault,
-                         ::testing::Values(FeedFault::EmptyBody, FeedFault::ServerError, FeedFault::CutShort,
-                                           FeedFault::Slow, FeedFault::Stall, FeedFault::Huge, FeedFault::Endless,
+                         ::testing::Values(FeedFault::EmptyBody, FeedFault::ServerError, FeedFault::NotFound,
+                                           FeedFault::Unavailable, FeedFault::CutShort, FeedFault::Slow,
+                                           FeedFault::Stall, FeedFault::Huge, FeedFault::Endless,
                                            FeedFault::RandomBytes, FeedFault::RedirectLoop, FeedFault::RedirectForeign),
                          [](const auto& info) {
                              std::string name(feedFaultName(info.param));
@@ -138,12 +140,65 @@ TEST_F(ClinicListFailure, VirtualTimeStandsStillWhileTheDownloadLasts) {
     EXPECT_NEAR(run->runtime().frameCount() - framesBefore, 12, 1);
 }
 
-TEST_F(ClinicListFailure, AFeedMissingOnTheServerIsAnEmptyListNotAnAlert) {
-    // The server's 404 page is well-formed and has no items: it reads as an empty feed.
+TEST_F(ClinicListFailure, AnErrorStatusIsAFailedDownloadWhateverItsBody) {
+    // A 503 whose body is the whole feed: read, it would list three clinics.
+    writeFeed("KY", kThreeClinics);
     start();
+    server.setFault(FeedFault::Unavailable);
     open("RuduZUzodo-KY");
-    EXPECT_FALSE(device().alertShowing());
-    EXPECT_EQ(scene(), "RuduZUzodo-KY");
+    const auto& lines = consoleLines();
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                           [](const std::string& l) { return l.ends_with("failed: HTTP status 503"); }),
+              lines.end());
+    expectSorryAlertAndReturn();
+}
+
+// Stalled after the headers, the download holds the app; the back control, the back key (the
+// browser's back step too) give it up at once: no alert, the file removed, the chart 100 ms
+// later, and the transfer cancelled long before its 15 s limit.
+TEST_F(ClinicListFailure, BackDuringAStalledDownloadReturnsToTheChartAtOnce) {
+    writeFeed("KY", kThreeClinics);
+    for (const bool byKey : {true, false}) {
+        SCOPED_TRACE(byKey ? "back key" : "back control");
+        run.reset();
+        server.stop();
+        server.setFault(FeedFault::Stall);
+        start();
+        // As in the window and the page: the clock stands still while the download holds it.
+        run->runtime().settleHold = nullptr;
+        // Touches straight to the runtime, as a window or the page gives them (the headless
+        // run's own taps wait for the download).
+        const auto tapOnly = [this](const std::string& asset) {
+            const Box b = image(asset)->contentBounds();
+            run->runtime().touch(1, TouchPhase::Began, b.x + b.w / 2, b.y + b.h / 2);
+            run->runtime().touch(1, TouchPhase::Ended, b.x + b.w / 2, b.y + b.h / 2);
+        };
+        const auto before = std::chrono::steady_clock::now();
+        run->host().scenes().openScene("RuduZUzodo-KY");
+        ASSERT_TRUE(run->host().http().busy());
+        advance(1000);
+        EXPECT_TRUE(run->host().http().busy()) << "held: nothing of the app ran";
+        // Everything else stays held.
+        key("tab", "up");
+        tapOnly("Find_ListBox.png");
+        EXPECT_TRUE(run->host().http().busy());
+        if (byKey) {
+            key("back", "down");
+            key("back", "up");
+        } else {
+            tapOnly("Find_Back.png");
+        }
+        EXPECT_FALSE(run->host().http().busy());
+        EXPECT_LT(std::chrono::steady_clock::now() - before, 3s);
+        EXPECT_FALSE(device().alertShowing());
+        EXPECT_TRUE(device().activityIndicator());
+        EXPECT_FALSE(std::filesystem::exists(run->host().directories().temporary() / "FindChiroList_KY.rss"));
+        advance(99);
+        EXPECT_EQ(scene(), "RuduZUzodo-KY");
+        advance(1);
+        EXPECT_EQ(scene(), "Spine");
+        EXPECT_TRUE(run->systemKeys().empty());
+    }
 }
 
 TEST_F(ClinicListFailure, AnEarlierDownloadIsNeverReadAgain) {

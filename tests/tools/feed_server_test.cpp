@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -143,6 +144,13 @@ TEST(FeedServer, ServesTheWebAppWithTheTypesAndCacheRulesOfItsHost) {
         EXPECT_EQ(header(reply, "Cache-Control"), c.cache);
         EXPECT_EQ(header(reply, "Access-Control-Allow-Origin"), c.allowOrigin);
         EXPECT_EQ(header(reply, "X-Content-Type-Options"), "nosniff");
+        // A feed opened as a page is sandboxed; the app's files may not be framed elsewhere.
+        const bool feed = std::string_view(c.path).starts_with("/RSS_App/");
+        const bool demoPage = std::string_view(c.path).starts_with("/book/");
+        EXPECT_EQ(header(reply, "Content-Security-Policy"),
+                  feed       ? "sandbox; default-src 'none'; frame-ancestors 'none'"
+                  : demoPage ? ""
+                             : "frame-ancestors 'none'; object-src 'none'; base-uri 'none'; form-action 'none'");
         // A whole reply of announced length (an empty file too), not one left open.
         EXPECT_EQ(header(reply, "Content-Length"), std::to_string(body(reply).size()));
     }
@@ -168,6 +176,7 @@ TEST(FeedServer, ServesTheWebAppWithTheTypesAndCacheRulesOfItsHost) {
     EXPECT_EQ(statusLine(failed), "HTTP/1.1 500 Internal Server Error");
     EXPECT_EQ(header(failed, "Access-Control-Allow-Origin"), "*");
     EXPECT_EQ(header(failed, "Cache-Control"), "no-store");
+    EXPECT_EQ(header(failed, "Content-Security-Policy"), "sandbox; default-src 'none'; frame-ancestors 'none'");
     EXPECT_EQ(body(get(port, "/vertaline.0123456789.js")), "createVertaline()");
     server.setFault(vl::FeedFault::Redirect);
     const std::string hop = get(port, "/RSS_App/FindChiroList_IL.xml");
@@ -291,6 +300,16 @@ TEST(FeedServer, GivesTheDemoAddressesThePortServedWhenAsked) {
                                      "/</enclosure><link>http://127.0.0.1:86420/x</link>"
                                : feed);
     }
+    // Beside the web app, the pages are the maker's site's, on an origin other than the app's.
+    vl::test::ScratchDir site("vl-feedserver-site");
+    site.write("index.html", "<html>app</html>");
+    vl::FeedServer server;
+    vl::FeedServerOptions options;
+    options.servedAddresses = true;
+    server.setOptions(options);
+    const int port = server.start(root.path(), 0, site.path());
+    const std::string reply = get(port, "/feed.xml");
+    EXPECT_NE(reply.find("<guid>http://localhost:" + std::to_string(port) + "/book/a.html</guid>"), std::string::npos);
 }
 
 TEST(FeedServer, StopEndsTransfersInProgress) {

@@ -10,6 +10,7 @@ import { createRequire } from "node:module";
 import { launch, phones, haveChrome } from "./lib/browser.mjs";
 import { startSite, realSite, haveRealSite, feeds } from "./lib/site.mjs";
 import { fingerTap } from "./lib/finger.mjs";
+import { openApp as openPage, settle, waitFor } from "./lib/app.mjs";
 
 const skip = (!haveChrome() && "no chromium") || (!haveRealSite() && "no web build (make web)");
 const axeSource = createRequire(import.meta.url).resolve("axe-core/axe.min.js");
@@ -47,24 +48,19 @@ async function openApp(browser, site, { route } = {}) {
       },
     });
   });
-  const page = await context.newPage();
-  if (route) await route(page);
-  const lines = [];
-  page.on("console", (m) => lines.push(m.text()));
-  page.on("pageerror", (e) => lines.push("pageerror: " + e.message));
-  await page.goto(site.url);
-  await page.waitForFunction(() => document.getElementById("splash").hidden, null, { timeout: 20000 });
-  return { context, page, lines };
+  return openPage(browser, site, { context, route });
 }
 
 // What a screen reader does to activate an element: a click on it, no pointer involved.
 async function activate(page, role, name) {
   await page.getByRole(role, { name, exact: true }).dispatchEvent("click");
-  await page.waitForTimeout(600);
+  await settle(page);
 }
 
 async function axe(page, screen) {
-  if (!(await page.evaluate(() => typeof window.axe === "object"))) await page.addScriptTag({ path: axeSource });
+  // Evaluated by the test's driver rather than added as a <script>: the page's policy allows no
+  // inline script but its own, and stays in force for the check.
+  if (!(await page.evaluate(() => typeof window.axe === "object"))) await page.evaluate(fs.readFileSync(axeSource, "utf8"));
   const result = await page.evaluate(() =>
     // The page a frame shows is another site's: the frame itself is checked, not its content.
     window.axe.run(document, { iframes: false, runOnly: { type: "tag", values: ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa"] } }));
@@ -83,16 +79,6 @@ const focusedName = (page) => page.evaluate(async () => {
 });
 const pageScroll = (page) => page.evaluate(() => [window.scrollX, window.scrollY, visualViewport.scale]);
 
-async function waitFor(what, check, timeout = 5000) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
-
 // While the tour shows, its layer hides the chart: the page's buttons are the tour's.
 const TOUR = '#vl-semantics [role=dialog][aria-label="Guided tour"]';
 // A screen reader's click on the tour's control, in one task of the page: the tour may have
@@ -108,7 +94,7 @@ async function takeRestOfTour(page, step) {
   const menu = page.getByRole("button", { name: "Menu", exact: true });
   for (let i = 0; i < 60 && !(await menu.count()); ++i) {
     if ((await tour.count()) && (await page.getByRole("button").count())) await step();
-    await page.waitForTimeout(250);
+    await settle(page);
   }
   assert.equal(await tour.count(), 0, "the tour ended");
   assert.equal(await menu.count(), 1, "the chart shows");
@@ -155,7 +141,7 @@ describe("the app to a screen reader and the keyboard", { skip }, () => {
     await waitFor("C1 announced", async () => (await lastAnnouncement(page)) === "C1 selected: head, brain, ears");
     assert.equal(await page.getByRole("status").count(), 1);
     // Standing still, the layer is left alone: nothing is rebuilt frame after frame.
-    await page.waitForTimeout(1000);
+    await settle(page);
     const changes = await page.evaluate(() => new Promise((resolve) => {
       let n = 0;
       const watch = new MutationObserver((records) => { n += records.length; });
@@ -291,7 +277,7 @@ describe("the app to a screen reader and the keyboard", { skip }, () => {
     await page.keyboard.press("Shift+Tab");
     await page.keyboard.press("Shift+Tab");
     assert.equal(await focusedName(page), "Clinic Finder");
-    await page.waitForTimeout(200);
+    await settle(page);
     const ring = await ringPixels("Clinic Finder");
     assert.ok(noRing < 20 && ring > 200, `the focus ring is drawn around the focused control (${noRing} -> ${ring} ring pixels)`);
 
@@ -319,7 +305,7 @@ describe("the app to a screen reader and the keyboard", { skip }, () => {
         if (c >= 0) seen.add(c);
       }
       await page.keyboard.press("ArrowDown");
-      await page.waitForTimeout(100);
+      await settle(page);
     }
     assert.equal(seen.size, clinics.length, `every clinic of the feed was reached; missing: ${
       JSON.stringify(clinics.filter((c, i) => !seen.has(i)))}`);
@@ -327,7 +313,7 @@ describe("the app to a screen reader and the keyboard", { skip }, () => {
     assert.deepEqual(await pageScroll(page), [0, 0, 1], "the arrows do not scroll the page");
     await tabTo(firstRow);
     await page.keyboard.press("Enter");
-    await page.waitForTimeout(400);
+    await settle(page);
     await tabTo("Call the clinic");
     await page.keyboard.press("Enter");
     const phone = clinics[0].telephone.replace(/[^0-9]/g, "");

@@ -4,42 +4,17 @@
 // the app's back.
 import { test, describe, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { execFile } from "node:child_process";
-import { promisify } from "node:util";
 import fs from "node:fs";
 import path from "node:path";
 import { launch, phones, haveChrome } from "./lib/browser.mjs";
-import { startSite, realSite, haveRealSite, nativeBuild, repo, tempDir } from "./lib/site.mjs";
+import { startSite, realSite, haveRealSite, repo } from "./lib/site.mjs";
 import { comparePicturesInPage, LIMITS } from "./lib/images.mjs";
 import { fingerTap } from "./lib/finger.mjs";
-
-const vertaline = path.join(nativeBuild, "vertaline");
+import { nativeRun, openApp, settle, tapContent, vertaline, waitForLine, waitForScene } from "./lib/app.mjs";
 const skip = (!haveChrome() && "no chromium") || (!haveRealSite() && "no web build (make web)") ||
   (!fs.existsSync(vertaline) && `no native app at ${vertaline}`);
 
 const phone915 = { viewport: { width: 915, height: 412 }, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true };
-
-// Opens the app on a phone; resolves once its first frame is drawn (the page's splash hidden).
-async function openApp(browser, site, phone, context) {
-  context = context || (await browser.newContext(phone));
-  const page = await context.newPage();
-  const lines = [];
-  page.on("console", (m) => lines.push(m.text()));
-  page.on("pageerror", (e) => lines.push("pageerror: " + e.message));
-  await page.goto(site.url);
-  await page.waitForFunction(() => document.getElementById("splash").hidden, null, { timeout: 20000 });
-  return { context, page, lines };
-}
-
-// Asynchronous: the site's server runs in this process and must go on answering meanwhile.
-async function nativeRun(script, width, height, base) {
-  const work = tempDir("native");
-  fs.writeFileSync(path.join(work, "script.txt"), script);
-  const { stdout: out } = await promisify(execFile)(vertaline, ["--headless", "--screen", `${width}x${height}`, "--documents",
-    path.join(work), "--feed-server", base, "--website", base, "--script", path.join(work, "script.txt")],
-  { cwd: work, encoding: "utf8", maxBuffer: 256 * 1024 * 1024 });
-  return { out, work };
-}
 
 describe("the app in the browser", { skip }, () => {
   let browser, site;
@@ -53,8 +28,7 @@ describe("the app in the browser", { skip }, () => {
   });
 
   test("a first run by touch: the tour moves on with each tap and ends on the chart", async () => {
-    const { context, page, lines } = await openApp(browser, site, phones.dpr3);
-    await page.waitForFunction(() => true);
+    const { context, page, lines } = await openApp(browser, site);
     // The tour's welcome comes over the chart after the splash.
     await waitForLine(lines, "Directions Step 0", 10000);
     for (let step = 1; step <= 7; ++step) {
@@ -69,13 +43,11 @@ describe("the app in the browser", { skip }, () => {
   });
 
   test("the clinic finder downloads its list from the server through fetch", async () => {
-    const { context, page, lines } = await openApp(browser, site, phones.dpr3);
+    const { context, page, lines } = await openApp(browser, site);
     await openIllinoisList(page, lines);
-    await page.waitForFunction(() => {
-      const s = window.vertalineState();
-      return !s.scene.endsWith("_PickLocation") && s.scene !== "Spine";
-    }, null, { timeout: 10000 });
-    await page.waitForTimeout(1500);
+    // The list is built from the feed: the download has ended.
+    await waitForScene(page, "RuduZUzodo");
+    await settle(page);
     const state = await page.evaluate(() => window.vertalineState());
     assert.equal(state.alert, null, lines.join("\n"));
     assert.ok(!lines.some((l) => l.includes("ended early") || l.includes("no readable feed")), lines.join("\n"));
@@ -101,16 +73,18 @@ describe("the app in the browser", { skip }, () => {
       });
       window.open = (url) => { window.handedOn.push(url); return null; };
     });
-    const { page, lines } = await openApp(browser, site, null, context);
+    const { page, lines } = await openApp(browser, site, { context });
     await openIllinoisList(page, lines);
-    await page.waitForFunction(() => window.vertalineState().scene === "RuduZUzodo", null, { timeout: 10000 });
-    await page.waitForTimeout(1500);
+    await waitForScene(page, "RuduZUzodo");
+    await settle(page);
     await tapContent(page, 140, 80);  // the first clinic of the list
-    await page.waitForTimeout(800);
+    await settle(page);
     await tapContent(page, 314, 137);  // call
-    await page.waitForTimeout(500);
+    await page.waitForFunction(() => window.handedOn.length === 1, null, { timeout: 5000 });
     await tapContent(page, 416, 183);  // map
-    await page.waitForTimeout(500);
+    await page.waitForFunction(() => window.handedOn.length === 2, null, { timeout: 5000 });
+    await waitForLine(lines, /^Map: the system could not open/);
+    await settle(page);
     const handedOn = await page.evaluate(() => window.handedOn);
     assert.equal(handedOn.length, 2, JSON.stringify(handedOn));
     assert.match(handedOn[0], /^tel:/);
@@ -130,7 +104,7 @@ describe("the app in the browser", { skip }, () => {
     // The frame lies inside the canvas, under the app's close button (top right of the screen).
     const box = await frame.boundingBox();
     assert.ok(box.width > 100 && box.height > 100, JSON.stringify(box));
-    await page.waitForTimeout(1000);
+    await settle(page);
     await tapContent(page, 561, 11);  // the app's close button
     await page.waitForFunction(() => window.vertalineState().web === null, null, { timeout: 5000 });
     // The frame goes with the next animation frame.
@@ -139,7 +113,7 @@ describe("the app in the browser", { skip }, () => {
   });
 
   test("with the feeds unreachable the download ends in the app's alert, closed by its button", async () => {
-    const { context, page, lines } = await openApp(browser, site, phone915);
+    const { context, page, lines } = await openApp(browser, site, { phone: phone915 });
     await page.route(/\/RSS_App\//, (route) => route.abort("connectionrefused"));
     await openIllinoisList(page, lines);
     await page.waitForSelector("[role=alertdialog] button", { timeout: 10000 });
@@ -153,7 +127,7 @@ describe("the app in the browser", { skip }, () => {
   });
 
   test("while a clinic feed downloads, the indicator turns over the picture, which is not drawn again", async () => {
-    const { context, page, lines } = await openApp(browser, site, phones.dpr3);
+    const { context, page, lines } = await openApp(browser, site);
     let release;
     const held = new Promise((resolve) => { release = resolve; });
     await page.route(/\/RSS_App\//, async (route) => {
@@ -166,15 +140,29 @@ describe("the app in the browser", { skip }, () => {
     };
     await openIllinoisList(page, lines);
     await page.waitForFunction(indicator, null, { timeout: 10000 });
-    // (The frame of the tap that asked for the list may still come.)
-    await page.waitForTimeout(200);
-    const drawn = await page.evaluate(() => window.vertalineState().framesDrawn);
-    const pictures = new Set();
-    for (let i = 0; i < 6; i++) {
-      pictures.add(await page.evaluate(indicator));
-      await page.waitForTimeout(110);
+    // (The frame of the tap that asked for the list may still come: the canvas is drawn last
+    // when a frame passes without a drawing.)
+    const drawn = await page.evaluate(() => new Promise((resolve) => {
+      let last = window.vertalineState().framesDrawn;
+      const next = () => requestAnimationFrame(() => {
+        const now = window.vertalineState().framesDrawn;
+        if (now === last) return resolve(now);
+        last = now;
+        next();
+      });
+      next();
+    }));
+    // Six pictures of the indicator, each after its next spoke has come (12 a second).
+    const pictures = [await page.evaluate(indicator)];
+    while (pictures.length < 6) {
+      const turned = await page.waitForFunction((before) => {
+        const c = [...document.querySelectorAll("canvas")].find((x) => x.id !== "canvas");
+        const now = c && !c.hidden ? c.toDataURL() : null;
+        return now !== before && now;
+      }, pictures.at(-1), { timeout: 2000 });
+      pictures.push(await turned.jsonValue());
     }
-    assert.ok(!pictures.has(null) && pictures.size > 1, "the indicator shows and turns");
+    assert.ok(!pictures.includes(null) && new Set(pictures).size > 1, "the indicator shows and turns");
     assert.equal(await page.evaluate(() => window.vertalineState().framesDrawn), drawn, "the canvas is not drawn again");
     // The feed arrives: the indicator goes and the list is drawn.
     release();
@@ -186,27 +174,27 @@ describe("the app in the browser", { skip }, () => {
   });
 
   test("the back gesture and Escape are the app's back: the clinic picker returns to the chart", async () => {
-    const { context, page, lines } = await openApp(browser, site, phones.dpr3);
+    const { context, page, lines } = await openApp(browser, site);
     // The page stays; its address's fragment follows the scene (the chart names its C1).
     const url = page.url().split("#")[0] + "#C1";
     const scene = () => page.evaluate(() => window.vertalineState().scene);
     await openIllinoisListPicker(page, lines);
     await page.evaluate(() => history.back());  // what the phone's back button or gesture does
-    await page.waitForFunction(() => window.vertalineState().scene === "Spine", null, { timeout: 5000 });
+    await waitForScene(page, "Spine");
     await page.waitForFunction((u) => location.href === u, url, { timeout: 5000 });
-    await page.waitForTimeout(800);
+    await settle(page);
     await tapContent(page, 64, 19);
-    await page.waitForFunction(() => window.vertalineState().scene.endsWith("_PickLocation"), null, { timeout: 5000 });
-    await page.waitForTimeout(800);
+    await waitForScene(page, { endsWith: "_PickLocation" });
+    await settle(page);
     await page.keyboard.press("Escape");
-    await page.waitForFunction(() => window.vertalineState().scene === "Spine", null, { timeout: 5000 });
+    await waitForScene(page, "Spine");
     // The app's own history entry is back in place for the next back step.
-    await page.waitForTimeout(800);
+    await settle(page);
     await tapContent(page, 64, 19);
-    await page.waitForFunction(() => window.vertalineState().scene.endsWith("_PickLocation"), null, { timeout: 5000 });
-    await page.waitForTimeout(800);
+    await waitForScene(page, { endsWith: "_PickLocation" });
+    await settle(page);
     await page.evaluate(() => history.back());
-    await page.waitForFunction(() => window.vertalineState().scene === "Spine", null, { timeout: 5000 });
+    await waitForScene(page, "Spine");
     await page.waitForFunction((u) => location.href === u, url, { timeout: 5000 });
     assert.equal(await scene(), "Spine");
     await context.close();
@@ -233,7 +221,7 @@ describe("the app in the browser", { skip }, () => {
   });
 
   test("settings are kept over a reload: the tour does not come again", async () => {
-    const { context, page, lines } = await openApp(browser, site, phone915);
+    const { context, page, lines } = await openApp(browser, site, { phone: phone915 });
     await waitForLine(lines, "This is the first time opening the app and setting FirstPlay to 1", 10000);
     const stored = await page.evaluate(() => localStorage.getItem("vertaline:data.txt"));
     assert.match(stored, /FirstPlay=1/);
@@ -241,7 +229,9 @@ describe("the app in the browser", { skip }, () => {
     page.on("console", (m) => again.push(m.text()));
     await page.reload();
     await page.waitForFunction(() => document.getElementById("splash").hidden, null, { timeout: 20000 });
-    await page.waitForTimeout(4000);
+    // The chart is built and at rest: a first run's tour would have begun, its line said.
+    await waitForScene(page, "Spine");
+    await settle(page);
     assert.ok(!again.includes("This is the first time opening the app and setting FirstPlay to 1"), again.join("\n"));
     assert.ok(!again.includes("No data to load yet."), again.join("\n"));
     await context.close();
@@ -252,10 +242,29 @@ describe("the app in the browser", { skip }, () => {
     await context.addInitScript(() => {
       Object.defineProperty(window, "localStorage", { get() { throw new DOMException("denied", "SecurityError"); } });
     });
-    const { page, lines } = await openApp(browser, site, null, context);
+    const { page, lines } = await openApp(browser, site, { context });
     await waitForLine(lines, "Directions Step 0", 10000);
     assert.ok(lines.some((l) => l.startsWith("settings: the browser refuses storage")), lines.join("\n"));
     await page.close();
+    await context.close();
+  });
+
+  test("stored settings too large to read are set aside in storage under a key of their own, as beside a file", async () => {
+    const context = await browser.newContext(phones.dpr3);
+    const damaged = "FirstPlay=1~".repeat(Math.ceil((1024 * 1024 + 1) / 12));
+    await context.addInitScript((text) => {
+      if (!window.sessionStorage.getItem("seeded")) {
+        localStorage.setItem("vertaline:data.txt", text);
+        window.sessionStorage.setItem("seeded", "1");
+      }
+    }, damaged);
+    const { page, lines } = await openApp(browser, site, null, context);
+    await waitForLine(lines, "Directions Step 0", 10000);
+    const stored = await page.evaluate(() => [localStorage.getItem("vertaline:data.txt"),
+                                              localStorage.getItem("vertaline:data.txt.unreadable")]);
+    assert.ok(stored[0].length < 200, "a new, small settings text");
+    assert.equal(stored[1], damaged, "the unreadable text kept whole");
+    assert.ok(lines.some((l) => l.includes("kept in this browser's storage as vertaline:data.txt.unreadable")), lines.join("\n"));
     await context.close();
   });
 
@@ -266,8 +275,8 @@ describe("the app in the browser", { skip }, () => {
       .split("\n").filter((l) => !/^\s*shot\s/.test(l))
       .flatMap((l) => (/^\s*(wait|tap|down|move|up|cancel|key|app|alert)\s/.test(l) ? [l, "dump"] : [l])).join("\n");
     const base = site.url.replace(/\/$/, "");
-    const native = await nativeRun(text, 844, 390, base);
-    const { context, page } = await openApp(browser, site, phones.dpr3);
+    const native = await nativeRun(text, { width: 844, height: 390, base });
+    const { context, page } = await openApp(browser, site);
     const inPage = await page.evaluate((t) => window.vertalineRunScript(t, 844, 390), text);
     assert.ok(native.out.split("\n").length > 20);
     assert.equal(inPage, native.out);
@@ -276,10 +285,10 @@ describe("the app in the browser", { skip }, () => {
 
   test("the canvas shows what the native screenshot shows (the tour's welcome, 844x390 at 3)", async () => {
     const width = 2532, height = 1170;
-    const { work } = await nativeRun("wait 6000\nshot app.png\n", width, height, site.url);
-    const { context, page, lines } = await openApp(browser, site, phones.dpr3);
+    const { work } = await nativeRun("wait 6000\nshot app.png\n", { width, height, base: site.url });
+    const { context, page, lines } = await openApp(browser, site);
     await waitForLine(lines, "Directions Step 0", 10000);
-    await page.waitForTimeout(3000);
+    await settle(page);
     fs.writeFileSync(path.join(work, "page.png"), await page.screenshot({ scale: "device" }));
     // What the canvas keeps showing is what drawing the same moment afresh gives (nothing of an
     // earlier frame left over, such as the indicator of the chart's build).
@@ -303,25 +312,19 @@ describe("the app in the browser", { skip }, () => {
   });
 });
 
-// Taps a point given in content units (480 x 320 is the design's area).
-async function tapContent(page, x, y) {
-  const [px, py] = await page.evaluate(([cx, cy]) => window.vertalineContentPoint(cx, cy), [x, y]);
-  await fingerTap(page, px, py);
-}
-
 // Through the tour to the clinic finder's state picker.
 async function openIllinoisListPicker(page, lines) {
   await waitForLine(lines, "Directions Step 0", 10000);
   for (let step = 1; step <= 8; ++step) {
     await tapContent(page, 240, 160);
-    await page.waitForTimeout(350);
+    if (step < 8) await waitForLine(lines, `Directions Step ${step}`, 3000);
+    await settle(page);
   }
-  await page.waitForTimeout(600);
   await tapContent(page, 64, 19);
-  await page.waitForTimeout(600);
+  await settle(page);
   await tapContent(page, 64, 19);
-  await page.waitForFunction(() => window.vertalineState().scene.endsWith("_PickLocation"), null, { timeout: 5000 });
-  await page.waitForTimeout(1000);
+  await waitForScene(page, { endsWith: "_PickLocation" });
+  await settle(page);
 }
 
 // Through the tour, then the clinic finder's state picker and Illinois (the first tap on the bar
@@ -329,12 +332,4 @@ async function openIllinoisListPicker(page, lines) {
 async function openIllinoisList(page, lines) {
   await openIllinoisListPicker(page, lines);
   await tapContent(page, 100, 160);
-}
-
-async function waitForLine(lines, line, timeout) {
-  const end = Date.now() + timeout;
-  while (!lines.includes(line)) {
-    if (Date.now() > end) throw new Error(`no console line "${line}"; saw:\n${lines.join("\n")}`);
-    await new Promise((r) => setTimeout(r, 50));
-  }
 }

@@ -3,16 +3,13 @@
 // clearly not the picture before the drag, and the page itself neither scrolls nor zooms.
 import { test, describe, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { execFile } from "node:child_process";
-import { promisify } from "node:util";
 import fs from "node:fs";
 import path from "node:path";
 import { launch, phones, haveChrome } from "./lib/browser.mjs";
-import { startSite, realSite, haveRealSite, nativeBuild, tempDir } from "./lib/site.mjs";
+import { startSite, realSite, haveRealSite, tempDir } from "./lib/site.mjs";
 import { comparePicturesInPage, LIMITS } from "./lib/images.mjs";
 import { fingerTap } from "./lib/finger.mjs";
-
-const vertaline = path.join(nativeBuild, "vertaline");
+import { contentPoint, nativeRun, settle, vertaline, waitForScene } from "./lib/app.mjs";
 const skip = (!haveChrome() && "no chromium") || (!haveRealSite() && "no web build (make web)") ||
   (!fs.existsSync(vertaline) && `no native app at ${vertaline}`);
 
@@ -42,8 +39,9 @@ describe("a drag of the zoomed spine", { skip }, () => {
     const zoomed = `wait 6000\ntap ${ZOOM_BUTTON.join(" ")}\nwait 1500\n`;
     const drag = [`down ${DOWN.join(" ")}`, ...STEPS.map((p) => `wait 30\nmove ${p.join(" ")}`), "wait 30",
       `up ${STEPS.at(-1).join(" ")}`, "wait 1500", ""].join("\n");
-    await nativeRun(`${zoomed}shot before.png\n`, width, height, site.url, path.join(work, "before"));
-    await nativeRun(`${zoomed}${drag}shot after.png\n`, width, height, site.url, path.join(work, "after"));
+    const native = { width, height, base: site.url, settings: SECOND_RUN };
+    await nativeRun(`${zoomed}shot before.png\n`, { ...native, dir: path.join(work, "before") });
+    await nativeRun(`${zoomed}${drag}shot after.png\n`, { ...native, dir: path.join(work, "after") });
 
     const context = await browser.newContext(phones.dpr3);
     await context.addInitScript((data) => {
@@ -62,25 +60,27 @@ describe("a drag of the zoomed spine", { skip }, () => {
     });
     await page.goto(site.url);
     await page.waitForFunction(() => document.getElementById("splash").hidden, null, { timeout: 20000 });
-    await page.waitForFunction(() => window.vertalineState().scene === "Spine", null, { timeout: 10000 });
-    await page.waitForTimeout(3000);
-    const tap = await contentPoint(page, ZOOM_BUTTON);
+    await waitForScene(page, "Spine");
+    await settle(page);
+    const tap = await contentPoint(page, ...ZOOM_BUTTON);
     await fingerTap(page, tap[0], tap[1]);
-    await page.waitForTimeout(1500);
+    await settle(page);
 
     // The finger: raw touch events, as a phone's screen sends them.
     const cdp = await context.newCDPSession(page);
     const touch = async (type, point) => {
       await cdp.send("Input.dispatchTouchEvent", { type, touchPoints: point ? [{ x: point[0], y: point[1] }] : [] });
     };
-    await touch("touchStart", await contentPoint(page, DOWN));
+    // A finger's pace: a move every 30 ms, as the native script's waits.
+    const pace = () => new Promise((resolve) => setTimeout(resolve, 30));
+    await touch("touchStart", await contentPoint(page, ...DOWN));
     for (const step of STEPS) {
-      await page.waitForTimeout(30);
-      await touch("touchMove", await contentPoint(page, step));
+      await pace();
+      await touch("touchMove", await contentPoint(page, ...step));
     }
-    await page.waitForTimeout(30);
+    await pace();
     await touch("touchEnd");
-    await page.waitForTimeout(1500);
+    await settle(page);
 
     const view = await page.evaluate(() => [window.scrollX, window.scrollY, visualViewport.scale, visualViewport.offsetTop]);
     assert.deepEqual(view, [0, 0, 1, 0]);
@@ -107,19 +107,3 @@ describe("a drag of the zoomed spine", { skip }, () => {
       JSON.stringify(undragged));
   });
 });
-
-// A content point (480 x 320 is the design's area) in CSS pixels of the page.
-function contentPoint(page, [x, y]) {
-  return page.evaluate(([cx, cy]) => window.vertalineContentPoint(cx, cy), [x, y]);
-}
-
-// The native headless app on `script` in its own documents folder holding second-run settings.
-// Asynchronous: the site's server runs in this process and must go on answering meanwhile.
-async function nativeRun(script, width, height, base, dir) {
-  fs.mkdirSync(dir, { recursive: true });
-  fs.writeFileSync(path.join(dir, "data.txt"), SECOND_RUN);
-  fs.writeFileSync(path.join(dir, "script.txt"), script);
-  await promisify(execFile)(vertaline, ["--headless", "--screen", `${width}x${height}`, "--documents", dir,
-    "--feed-server", base, "--website", base, "--script", path.join(dir, "script.txt")],
-  { cwd: dir, encoding: "utf8", maxBuffer: 64 * 1024 * 1024 });
-}

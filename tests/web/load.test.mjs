@@ -9,6 +9,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { launch, phones } from "./lib/browser.mjs";
 import { haveRealSite, nativeBuild, packageFixture, realSite, startSite, tempDir } from "./lib/site.mjs";
+import { settle } from "./lib/app.mjs";
 
 const vertaline = path.join(nativeBuild, "vertaline");
 
@@ -80,7 +81,7 @@ describe("the chart's pictures, rasterised ahead", { skip: !haveRealSite() && "n
     await page.goto(site.url);
     await page.waitForFunction(() => window.vertalineState?.().scene === "Spine" && window.vertalineImagesPending() === 0,
       null, { timeout: 60000, polling: 10 });
-    await page.waitForTimeout(500);
+    await settle(page);
     return { context, page };
   }
 
@@ -125,8 +126,14 @@ describe("the chart's pictures, rasterised ahead", { skip: !haveRealSite() && "n
     const before = await page.evaluate(() => window.vertalineBench.rasters());
     // What the browser sends when it gives a lost 2D context back (it cannot be made to lose
     // one here).
-    await page.evaluate(() => document.querySelector("canvas").dispatchEvent(new Event("contextrestored")));
-    await page.waitForTimeout(500);
+    const drawn = await page.evaluate(() => {
+      const frames = window.vertalineState().framesDrawn;
+      document.querySelector("canvas").dispatchEvent(new Event("contextrestored"));
+      return frames;
+    });
+    // The frame that redraws it.
+    await page.waitForFunction((frames) => window.vertalineState().framesDrawn > frames, drawn, { timeout: 5000 });
+    await settle(page);
     const after = await page.evaluate(() => window.vertalineBench.rasters());
     await context.close();
     // Every picture of the chart's frame made again by the frame that redrew it.

@@ -28,6 +28,35 @@ function decode(response) {
 
 const YEAR = /max-age=31536000/;
 
+// What every response of the site carries, error pages included; the feeds' policy differs.
+const SITE_POLICY = "frame-ancestors 'none'; object-src 'none'; base-uri 'none'; form-action 'none'";
+const FEED_POLICY = "sandbox; default-src 'none'; frame-ancestors 'none'";
+function checkSafetyHeaders(response, what, policy = SITE_POLICY) {
+  const h = response.headers;
+  assert.equal(h["content-security-policy"], policy, what);
+  assert.equal(h["referrer-policy"], "no-referrer", what);
+  assert.match(h["permissions-policy"] || "", /camera=\(\).*geolocation=\(\)/, what);
+  assert.equal(h["cross-origin-opener-policy"], "same-origin-allow-popups", what);
+  assert.equal(h["x-content-type-options"], "nosniff", what);
+  // Plain http on loopback: no HSTS, which only an https answer may carry.
+  assert.equal(h["strict-transport-security"], undefined, what);
+  assert.equal(h.server, "nginx", `${what}: the server's version is not told`);
+}
+
+// Every file of the site, as the host serves it.
+function siteFiles(root) {
+  const files = [];
+  const walk = (dir) => {
+    for (const entry of fs.readdirSync(dir, { withFileTypes: true })) {
+      const full = path.join(dir, entry.name);
+      if (entry.isDirectory()) walk(full);
+      else files.push(path.relative(root, full));
+    }
+  };
+  walk(root);
+  return files.sort();
+}
+
 function checkSite(label, rootOf) {
   describe(label, { skip: !fs.existsSync("/usr/sbin/nginx") && "nginx is not installed" }, () => {
     let site, root;
@@ -70,6 +99,29 @@ function checkSite(label, rootOf) {
       }
     });
 
+    test("every response carries the site's safety headers; every text and wasm file has its .br and .gz", async () => {
+      const files = siteFiles(root);
+      for (const file of files) {
+        const response = await get(site.url + file, "br, gzip");
+        assert.equal(response.status, 200, file);
+        checkSafetyHeaders(response, file);
+      }
+      for (const missing of ["no-such-file.js", "assets/none.svg"]) {
+        const response = await get(site.url + missing);
+        assert.equal(response.status, 404, missing);
+        checkSafetyHeaders(response, missing);
+      }
+      checkSafetyHeaders(await get(site.url), "the root");
+      // The packaging writes both copies of every compressible file larger than its copy.
+      const compressible = files.filter((f) => /\.(html|js|wasm|svg|json|webmanifest|ttf)$/.test(f));
+      assert.ok(compressible.length > 5);
+      for (const file of compressible) {
+        const size = fs.statSync(path.join(root, file)).size;
+        if (size < 1024) continue;
+        for (const copy of [".br", ".gz"]) assert.ok(files.includes(file + copy), `${file}${copy} is missing`);
+      }
+    });
+
     test("feeds: compressed, never stored, readable from other origins", async () => {
       for (const name of fs.readdirSync(feeds)) {
         const response = await get(`${site.url}RSS_App/${name}`, site.brotli ? "br, gzip" : "gzip");
@@ -80,10 +132,15 @@ function checkSite(label, rootOf) {
         assert.equal(response.headers["cache-control"], "no-store", name);
         for (const header of ["expires", "etag"]) assert.equal(response.headers[header], undefined, `${name}: ${header}`);
         assert.equal(response.headers["access-control-allow-origin"], "*");
+        // A feed is data, never a page: opened as a document it is sandboxed and runs nothing.
+        checkSafetyHeaders(response, name, FEED_POLICY);
       }
       const missing = await get(`${site.url}RSS_App/FindChiroList_ZZ.xml`);
       assert.equal(missing.status, 404);
       assert.equal(missing.headers["cache-control"], "no-store", "a missing feed is not remembered either");
+      checkSafetyHeaders(missing, "a missing feed", FEED_POLICY);
+      // The app's files do not say they may be read from anywhere.
+      assert.equal((await get(site.url + "sw.js")).headers["access-control-allow-origin"], undefined);
     });
   });
 }

@@ -8,6 +8,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { launch, phones, haveChrome } from "./lib/browser.mjs";
 import { startSite, realSite, haveRealSite, nativeBuild, repo } from "./lib/site.mjs";
+import { settle, tapContent as tapAt, waitForLine } from "./lib/app.mjs";
 import { fingerTap } from "./lib/finger.mjs";
 
 const feedServer = path.join(nativeBuild, "tools/feedserver/vl-feedserver");
@@ -60,14 +61,11 @@ async function openChart(browser, url, { opens = true, serviceWorkers = "allow",
   await page.goto(url);
   await page.waitForFunction(() => window.vertalineState && window.vertalineState().scene === "Spine", null,
     { timeout: 20000 });
-  await page.waitForTimeout(1200);
+  await settle(page);
   return { context, page, lines };
 }
 
-async function tapContent(page, [x, y]) {
-  const [px, py] = await page.evaluate(([cx, cy]) => window.vertalineContentPoint(cx, cy), [x, y]);
-  await fingerTap(page, px, py);
-}
+const tapContent = (page, [x, y]) => tapAt(page, x, y);
 
 async function openOverlay(page) {
   await tapContent(page, LOGO);
@@ -89,14 +87,6 @@ function startDemoServer() {
     });
     server.on("exit", (code) => reject(new Error(`vl-feedserver ended (${code}): ${out}`)));
   });
-}
-
-async function waitForLine(lines, pattern, timeout) {
-  const end = Date.now() + timeout;
-  while (!lines.some((l) => pattern.test(l))) {
-    if (Date.now() > end) throw new Error(`no console line like ${pattern}; saw:\n${lines.join("\n")}`);
-    await new Promise((r) => setTimeout(r, 50));
-  }
 }
 
 describe("the website overlay in the browser", { skip }, () => {
@@ -134,20 +124,28 @@ describe("the website overlay in the browser", { skip }, () => {
     }
   });
 
-  test("the site's address is a setting of the page; without it, the native app's default", async () => {
+  test("the site's address is a setting of the page; a link's parameter counts on loopback only", async () => {
     const site = await startSite(realSite);
+    // What the published page names (make web's WEBSITE).
+    const own = fs.readFileSync(path.join(realSite, "index.html"), "utf8").match(/website: "([^"]*)"/)[1].replace(/\/$/, "");
     const published = "http://app.example";
     try {
       // [page's origin (the tests' loopback server unless given), address parameter, option
-      // given to createVertaline by the page, the overlay's address]. On a published origin a
-      // link's parameter does not count: only the page's own option does.
-      for (const [origin, query, option, expected] of [[null, "", null, "http://127.0.0.1:8642"],
+      // given to createVertaline in place of the page's own, the overlay's address]. On
+      // loopback (the host read as an address: 127.0.0.0/8, [::1], exactly localhost) a link's
+      // parameter counts; on any other host, names that merely begin like one included, only
+      // the page's own option does.
+      for (const [origin, query, option, expected] of [[null, "", null, own],
                                                        [null, "?website=https://www.example.org/", null, "https://www.example.org"],
                                                        [null, "", "www.example.org:8080", "http://www.example.org:8080"],
-                                                       [null, "?website=a.example", "b.example", "http://b.example"],
+                                                       [null, "?website=a.example", "b.example", "http://a.example"],
                                                        [null, "?website=file:///etc/passwd", null, "http://127.0.0.1:8642"],
-                                                       [published, "?website=a.example", null, "http://127.0.0.1:8642"],
-                                                       [published, "?website=a.example", "b.example", "http://b.example"]]) {
+                                                       [null, "?website=a.example:99999", null, "http://127.0.0.1:8642"],
+                                                       [published, "?website=a.example", null, own],
+                                                       [published, "?website=a.example", "b.example", "http://b.example"],
+                                                       ["http://127.0.0.1.nip.io", "?website=evil.example", null, own],
+                                                       ["http://127.clinic-chain.example", "?website=evil.example", null, own],
+                                                       ["http://127.0.0.1.evil.test", "?website=evil.example", null, own]]) {
         const url = (origin ? origin + "/" : site.url) + query;
         const servedFrom = origin ? site.url.replace(/\/$/, "") : null;
         const { context, page, lines } = await openChart(browser, url, { option, servedFrom });
@@ -159,6 +157,61 @@ describe("the website overlay in the browser", { skip }, () => {
       await site.close();
     }
   });
+
+  test("the frame is sandboxed: a framed page cannot take the app's window away; the app's own addresses are never framed", async () => {
+    const site = await startSite(realSite);
+    try {
+      const website = "http://www.example.org";
+      const { context, page, lines } = await openChart(browser, site.url, { option: website });
+      // The maker's site, served by the test: after a tap inside it (a user activation), it
+      // tries to navigate the top window to itself.
+      await page.route(website + "/", (route) => route.fulfill({ status: 200, contentType: "text/html",
+        body: "<button id=go style='width:100%;height:100%' onclick=\"try { top.location = 'http://www.example.org/took-over'; } catch (e) { document.title = 'refused'; }\">go</button>" }));
+      await openOverlay(page);
+      const frameElement = await page.waitForSelector("iframe", { timeout: 5000 });
+      assert.equal(await frameElement.getAttribute("sandbox"),
+                   "allow-scripts allow-forms allow-popups allow-popups-to-escape-sandbox allow-same-origin");
+      const frame = await frameElement.contentFrame();
+      await frame.waitForSelector("#go", { timeout: 5000 });
+      const box = await frameElement.boundingBox();
+      await fingerTap(page, box.x + box.width / 2, box.y + box.height / 2);
+      await frame.waitForFunction(() => document.title === "refused", null, { timeout: 5000 });
+      assert.equal(page.url(), site.url, "the app's window stayed the app's");
+      assert.equal(await page.evaluate(() => window.vertalineState().scene), "Spine");
+      await context.close();
+
+      // A feed whose booking address is a page of the app's own origin (the feed itself): the
+      // overlay frames nothing of it.
+      const { context: c2, page: p2, lines: l2 } = await openChart(browser, site.url, { option: website });
+      const feedUrl = site.url + "RSS_App/FindChiroList_IL.xml";
+      await p2.route(feedUrl, (route) => route.fulfill({ status: 200, contentType: "application/rss+xml",
+        body: `<?xml version="1.0"?><rss version="2.0"><channel><title>Clinics</title><item><title>Own Origin Clinic</title>` +
+              `<description>1 First St, Alpha, IL</description><link>(312) 555-0101</link><guid>${feedUrl}</guid></item></channel></rss>` }));
+      const tapNamed = async (role, name) => {
+        const box = await p2.getByRole(role, { name, exact: true }).boundingBox();
+        await fingerTap(p2, box.x + box.width / 2, box.y + box.height / 2);
+      };
+      await tapNamed("button", "Clinic Finder");
+      await p2.waitForFunction(() => window.vertalineState().scene.endsWith("_PickLocation"), null, { timeout: 5000 });
+      await p2.waitForTimeout(600);
+      await tapNamed("button", "Illinois");
+      await p2.waitForFunction(() => window.vertalineState().scene === "RuduZUzodo", null, { timeout: 10000 });
+      await p2.waitForTimeout(800);
+      const row = await p2.getByRole("listitem").first().boundingBox();
+      await fingerTap(p2, row.x + row.width / 2, row.y + row.height / 2);
+      await p2.waitForTimeout(800);
+      await tapNamed("button", "Book online");
+      await p2.waitForFunction((u) => window.vertalineState().web === u, feedUrl, { timeout: 5000 });
+      await waitForLine(l2, /is an address of the app itself; not shown/, 5000);
+      const blank = await p2.waitForSelector("iframe", { timeout: 5000 });
+      assert.equal(await blank.getAttribute("src"), "about:blank");
+      await c2.close();
+      void lines;
+    } finally {
+      await site.close();
+    }
+  });
+
 
   test("a page that will not show in the frame opens in a new tab, with a console line", async () => {
     const site = await startSite(realSite);
@@ -187,7 +240,11 @@ describe("the website overlay in the browser", { skip }, () => {
       // A page that shows is left in its frame.
       await page.route(website + "/", (route) => route.fulfill({ status: 200, contentType: "text/html", body: "<p>shown</p>" }));
       await openOverlay(page);
-      await page.waitForTimeout(1500);
+      // Its frame has loaded: a refusal would have been told by now.
+      const frame = await (await page.waitForSelector("iframe", { timeout: 5000 })).contentFrame();
+      await frame.waitForSelector("p", { timeout: 5000 });
+      await frame.waitForLoadState("load");
+      await settle(page);
       assert.deepEqual(await page.evaluate(() => window.newTabs), []);
       assert.ok(!lines.some((l) => l.startsWith("web overlay:")), lines.join("\n"));
       await context.close();

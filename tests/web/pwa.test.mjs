@@ -9,22 +9,7 @@ import { execFileSync } from "node:child_process";
 import { launch, launchPersistent, phones, waitForWorker } from "./lib/browser.mjs";
 import { haveRealSite, nativeBuild, packageFixture, realSite, serverKind, startSite, tempDir } from "./lib/site.mjs";
 import { fingerTap } from "./lib/finger.mjs";
-
-// Polls fn in the page until it returns a true value, across the page's own reloads.
-async function pollPage(page, fn, arg, timeout = 30000) {
-  const end = Date.now() + timeout;
-  let last;
-  while (Date.now() < end) {
-    try {
-      last = await page.evaluate(fn, arg);
-      if (last) return last;
-    } catch (error) {
-      last = error.message; // the page navigated meanwhile
-    }
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  throw new Error(`timed out waiting for ${fn}; last: ${last}`);
-}
+import { pollPage, settle, waitForScene } from "./lib/app.mjs";
 
 const started = {
   fixture: () => window.fixtureApp !== undefined,
@@ -154,37 +139,142 @@ describe(`stand-in app on the ${serverKind} server`, () => {
   test("starts offline after a first visit; the feed is fetched online and never cached", () =>
     checkOffline(browser, site.url, root, "fixture"));
 
-  test("a new build served over an old cache takes over the page and replaces the cache", async () => {
+  // Publishing build B over A, as a host would, and with the faults a host makes on the way.
+  // The old build serves until the new one is whole; the new one takes over at the next start,
+  // never under an open page.
+  test("a new build takes over at the next start, only once every file is its own; open pages are left alone", async () => {
     const updateRoot = packageFixture(tempDir("update"), "A");
     const updateSite = await startSite(updateRoot);
+    const next = packageFixture(tempDir("next"), "B");
     const context = await browser.newContext(phones.dpr2);
+    const publish = (files) => {
+      for (const f of files) fs.cpSync(path.join(next, f), path.join(updateRoot, f), { recursive: true });
+      updateSite.refresh();
+    };
+    // A file with the compressed copies a host serves in its place.
+    const withCopies = (name) => [name, name + ".br", name + ".gz"].filter((f) => fs.existsSync(path.join(next, f)));
+    const publishAllBut = (left) => publish(fs.readdirSync(next).filter((f) => !left.some((l) => withCopies(l).includes(f))));
     try {
       const { page, worker: first } = await firstVisit(context, updateSite.url, started.fixture);
-      const oldBuild = await page.evaluate(() => document.querySelector("meta[name=vertaline-build]").content);
+      const oldBuild = await buildOf(page);
+      const second = await context.newPage();
+      await second.goto(updateSite.url);
+      await pollPage(second, started.fixture);
+      // A mark that a reload would lose.
+      for (const p of [page, second]) await p.evaluate(() => { window.untouched = true; });
 
-      // Publish build B over A, as a host would: the old files go, the new ones come.
-      const next = packageFixture(tempDir("next"), "B");
-      for (const name of fs.readdirSync(updateRoot)) fs.rmSync(path.join(updateRoot, name), { recursive: true });
-      fs.cpSync(next, updateRoot, { recursive: true });
+      // Faults on the way: B's worker with A's page (a half-copied publish); a host answering a
+      // missing file with the page and a 200; a file missing (404). Each install fails, leaves
+      // no cache of its own, and A keeps serving.
+      const asset = "assets/" + fs.readdirSync(path.join(next, "assets")).find((n) => n.endsWith(".svg"));
+      const faults = [
+        ["B's worker beside A's page", () => publishAllBut(["index.html"])],
+        ["the page in place of a file, with a 200", () => {
+          publish(withCopies("index.html"));
+          for (const f of withCopies(asset)) fs.copyFileSync(path.join(next, "index.html" + f.slice(asset.length)), path.join(updateRoot, f));
+        }],
+        ["a file missing", () => {
+          for (const f of withCopies(asset)) fs.rmSync(path.join(updateRoot, f));
+          updateSite.refresh();
+        }],
+      ];
+      for (const [what, make] of faults) {
+        make();
+        assert.equal(await tryUpdate(page), "redundant", what);
+        const caches = await page.evaluate(() => caches.keys());
+        assert.deepEqual(caches, first.names, `${what}: only A's cache is left`);
+      }
+      // Offline meanwhile, a start gets A from its cache.
+      await context.setOffline(true);
+      const offline = await context.newPage();
+      await offline.goto(updateSite.url);
+      await pollPage(offline, started.fixture, undefined, 15000);
+      assert.equal(await offline.evaluate(() => window.fixtureApp.variant), "A");
+      await offline.close();
+      await context.setOffline(false);
+      for (const f of withCopies(asset)) fs.copyFileSync(path.join(next, f), path.join(updateRoot, f));
       updateSite.refresh();
 
-      await page.reload();
-      await pollPage(page, () => window.fixtureApp && window.fixtureApp.variant === "B");
-      const newBuild = await page.evaluate(() => document.querySelector("meta[name=vertaline-build]").content);
+      // B whole: it installs and waits; neither open page reloads, both still run A.
+      assert.equal(await tryUpdate(page), "installed");
+      for (const p of [page, second]) {
+        assert.deepEqual(await p.evaluate(() => [window.untouched, window.fixtureApp.variant]), [true, "A"]);
+        assert.equal(await buildOf(p), oldBuild);
+      }
+      // A reload while another page of A is open still gets A: the pages of one build never mix.
+      await second.reload();
+      await pollPage(second, started.fixture);
+      assert.equal(await second.evaluate(() => window.fixtureApp.variant), "A");
+
+      // The next start (every page of A closed): B, from its own cache, also offline.
+      await page.close();
+      await second.close();
+      const third = await context.newPage();
+      await third.goto(updateSite.url);
+      await pollPage(third, () => window.fixtureApp && window.fixtureApp.variant === "B");
+      const newBuild = await buildOf(third);
       assert.notEqual(newBuild, oldBuild);
-      const second = await waitForWorker(page);
-      assert.deepEqual(second.names, [`vertaline-${newBuild}`]);
-      assert.notDeepEqual(second.names, first.names);
-      // The new build also starts offline, from its own cache.
+      const after = await waitForWorker(third);
+      assert.deepEqual(after.names, [`vertaline-${newBuild}`]);
       await context.setOffline(true);
-      await page.reload();
-      await pollPage(page, () => window.fixtureApp && window.fixtureApp.variant === "B", undefined, 15000);
+      await third.reload();
+      await pollPage(third, () => window.fixtureApp && window.fixtureApp.variant === "B", undefined, 15000);
     } finally {
       await context.close();
       await updateSite.close();
     }
   });
+
+  // A browser may empty the worker's cache (WebKit does after a window of another origin): the
+  // next start comes from the network, and the worker fills its cache again, checked, so the
+  // start after that works offline.
+  test("an emptied cache: the start comes from the network and the cache is filled again", async () => {
+    const context = await browser.newContext(phones.dpr2);
+    try {
+      const { page, worker: first } = await firstVisit(context, site.url, started.fixture);
+      await page.evaluate(async () => { for (const name of await caches.keys()) await caches.delete(name); });
+      await page.reload();
+      await pollPage(page, started.fixture);
+      const refilled = await pollPage(page, async (whole) => {
+        const names = await caches.keys();
+        if (names.length !== 1) return null;
+        const keys = await (await caches.open(names[0])).keys();
+        return keys.length === whole ? names : null;
+      }, first.cached.length);
+      assert.deepEqual(refilled, first.names);
+      await context.setOffline(true);
+      await page.reload();
+      await pollPage(page, started.fixture, undefined, 15000);
+      assert.equal(await page.evaluate(() => window.fixtureApp.answer), 42);
+    } finally {
+      await context.close();
+    }
+  });
 });
+
+// The build a page was loaded from.
+function buildOf(page) {
+  return page.evaluate(() => document.querySelector("meta[name=vertaline-build]").content);
+}
+
+// Asks the browser to look for a new worker now and resolves with how its install ended:
+// "installed" (waiting to take over) or "redundant" (the install failed).
+function tryUpdate(page) {
+  return page.evaluate(async () => {
+    const registration = await navigator.serviceWorker.getRegistration();
+    return new Promise((resolve) => {
+      registration.addEventListener("updatefound", () => {
+        const worker = registration.installing;
+        worker.addEventListener("statechange", () => {
+          if (worker.state === "installed" || worker.state === "redundant") resolve(worker.state);
+        });
+      }, { once: true });
+      registration.update().then(
+        () => { if (!registration.installing && !registration.waiting) resolve("no new worker"); },
+        (error) => resolve("update failed: " + error.message));
+    });
+  });
+}
 
 describe(`the web build on the ${serverKind} server`, { skip: !haveRealSite() && `no web build at ${realSite}` }, () => {
   let browser, site;
@@ -240,15 +330,16 @@ describe(`the web build on the ${serverKind} server`, { skip: !haveRealSite() &&
       // Content coordinates (480 x 320, centred, fitted inside the 844 x 390 window) to CSS pixels.
       const scale = Math.min(844 / 480, 390 / 320);
       const left = (480 - 844 / scale) / 2, top = (320 - 390 / scale) / 2;
-      const tap = async (x, y, wait) => {
+      const tap = async (x, y) => {
         await fingerTap(page, (x - left) * scale, (y - top) * scale);
-        await page.waitForTimeout(wait);
+        await settle(page);
       };
-      await page.waitForTimeout(3000); // the chart follows the splash at 2.1 s
-      for (let i = 0; i < 7; i++) await tap(240, 160, 500);
-      await tap(20, 19, 600);
-      await tap(170, 19, 1500);
-      await tap(100, 160, 500);
+      await waitForScene(page, "Spine");  // the chart follows the splash at 2.1 s
+      await settle(page);
+      for (let i = 0; i < 7; i++) await tap(240, 160);
+      await tap(20, 19);
+      await tap(170, 19);
+      await tap(100, 160);
       const alert = page.locator('[role="alertdialog"]');
       await alert.waitFor({ timeout: 15000 });
       assert.match(await alert.textContent(), /problem connecting to the internet/);

@@ -25,6 +25,7 @@ constexpr FaultName kFaultNames[] = {
     {FeedFault::EmptyBody, "empty"},
     {FeedFault::ServerError, "server-error"},
     {FeedFault::NotFound, "not-found"},
+    {FeedFault::Unavailable, "unavailable"},
     {FeedFault::WrongType, "wrong-type"},
     {FeedFault::RandomBytes, "random-bytes"},
     {FeedFault::CutShort, "cut-short"},
@@ -43,6 +44,11 @@ constexpr std::string_view kDemoBase = "http://127.0.0.1:8642";
 constexpr auto kLongestStall = std::chrono::minutes(5);
 
 constexpr std::string_view kFeedsPrefix = "/RSS_App/";
+constexpr std::string_view kFeedPolicy = "sandbox; default-src 'none'; frame-ancestors 'none'";
+// What the nginx site file sends with every file of the web app (the page's own policy is in
+// its <meta> element).
+constexpr std::string_view kSitePolicy =
+    "frame-ancestors 'none'; object-src 'none'; base-uri 'none'; form-action 'none'";
 
 const char* contentTypeFor(const std::filesystem::path& file) {
     const std::string ext = file.extension().string();
@@ -253,6 +259,10 @@ struct FeedServer::Handler {
         if (isFeed) {
             res.set_header("Cache-Control", "no-store");
             res.set_header("Access-Control-Allow-Origin", "*");
+            // A feed is data, never a page: opened as a document (a framed feed, its address
+            // typed in) it is sandboxed in an opaque origin and runs nothing it carries. The
+            // same policy as the nginx site file's.
+            res.set_header("Content-Security-Policy", std::string(kFeedPolicy));
         } else {
             res.set_header("Cache-Control", "no-cache");
         }
@@ -331,6 +341,9 @@ struct FeedServer::Handler {
     // writes them) when the request accepts that coding, and the cache rule of its kind.
     void serveSiteFile(const httplib::Request& req, const std::filesystem::path& file, httplib::Response& res) const {
         const std::string name = file.filename().string();
+        res.set_header("Content-Security-Policy", std::string(kSitePolicy));
+        res.set_header("Referrer-Policy", "no-referrer");
+        res.set_header("Cross-Origin-Opener-Policy", "same-origin-allow-popups");
         if (file == site / "sw.js") {
             // The service worker must never be kept, or a browser would miss a new build.
             setOnly(res, "Cache-Control", "no-cache, no-store, must-revalidate");
@@ -392,6 +405,10 @@ struct FeedServer::Handler {
         res.status = 200;
         switch (fault) {
             case FeedFault::WrongType: res.set_content(*body, "image/png"); return;
+            case FeedFault::Unavailable:
+                res.status = 503;
+                res.set_content(*body, contentTypeFor(*file));
+                return;
             case FeedFault::CutShort:
                 // Announce twice the length, send half, then close the connection.
                 res.set_content_provider(body->size() * 2 + 16, contentTypeFor(*file),
@@ -480,7 +497,9 @@ int FeedServer::start(const std::filesystem::path& root, int port, const std::fi
     } else if (!server->bind_to_port("127.0.0.1", port)) {
         throw std::runtime_error("feed server: cannot bind 127.0.0.1:" + std::to_string(port));
     }
-    handler->servedBase = "http://127.0.0.1:" + std::to_string(bound);
+    // Beside the web app, the demo's pages are given as the maker's site, localhost: an origin
+    // other than the app's, which is the only kind the app's overlay frames.
+    handler->servedBase = (canonicalSite.empty() ? "http://127.0.0.1:" : "http://localhost:") + std::to_string(bound);
     m_handler = handler;
     m_server = std::move(server);
     m_port = bound;

@@ -9,6 +9,8 @@
 //   empty             200 with an empty body
 //   server-error      500 with an HTML error page (not well-formed XML, as such pages are)
 //   not-found         404 with a small XHTML page (well-formed, no items)
+//   unavailable       503 with the file itself as its body: a whole feed that lists only if
+//                     the status goes unread
 //   wrong-type        the file, labelled image/png
 //   random-bytes      200 with 4 KiB of pseudo-random bytes
 //   cut-short         a Content-Length twice the file's, half the file, then the connection closes
@@ -26,7 +28,9 @@
 // exists (its .br/.gz copy when the request accepts it), else the demo's; /RSS_App/ is always
 // the demo's feeds. Cache headers follow the host's rules: hashed module names a year
 // (immutable), sw.js never stored, the feeds no-store, everything else no-cache; the feeds
-// carry Access-Control-Allow-Origin: * so an app served from another origin can read them.
+// carry Access-Control-Allow-Origin: * so an app served from another origin can read them, and
+// the nginx site file's sandboxing policy (Content-Security-Policy: sandbox), so a feed opened
+// as a page runs nothing; the site's files carry its frame-ancestors policy.
 // The site's files are served without faults and byte for byte.
 
 #include <atomic>
@@ -51,6 +55,7 @@ enum class FeedFault {
     EmptyBody,
     ServerError,
     NotFound,
+    Unavailable,
     WrongType,
     RandomBytes,
     CutShort,
@@ -76,6 +81,8 @@ struct FeedServerOptions {
     // The demo's feeds and pages name the server as http://127.0.0.1:8642. Set, every such
     // address in a file served is given the port actually served (`make run DEMO_PORT=...`),
     // so the booking and web pages a feed points to open; the bytes then differ from the file.
+    // Serving a site (the web app), the address is http://localhost:PORT instead: the pages lie
+    // on an origin other than the app's, as a real maker's pages do.
     bool servedAddresses = false;
 };
 

@@ -22,7 +22,7 @@ int usage(const char* why) {
     std::fprintf(stderr,
                  "vl-feedserver: %s\n"
                  "usage: vl-feedserver --root DIR [--site DIR] [--port N] [--fault MODE] [--hops N] [--drip-ms N]\n"
-                 "modes: none empty server-error not-found wrong-type random-bytes cut-short slow stall\n"
+                 "modes: none empty server-error not-found unavailable wrong-type random-bytes cut-short slow stall\n"
                  "       huge endless redirect redirect-loop redirect-foreign\n",
                  why);
     return 2;

@@ -41,10 +41,12 @@ inline Uint32 overByPixelAlpha(Uint32 s, Uint32 d) {
     return a == 255 ? s : a == 0 ? d : blended;
 }
 
-// The blending loops are built twice where the compiler can: for AVX2 (eight pixels a step,
-// with native 32-bit multiplies) and for the baseline, chosen when the program loads.
+// The blending loops are built three times where the compiler can: for AVX-512 (x86-64-v4,
+// sixteen pixels a step: the frame with the chart's panel out at 2048x1536 took 7.2-7.4 ms
+// against 7.8-8.6 ms with AVX2 alone, alternate runs), for AVX2 (eight pixels a step, with
+// native 32-bit multiplies) and for the baseline, chosen when the program loads.
 #if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
-#define VL_BLEND_CLONES __attribute__((target_clones("avx2", "default")))
+#define VL_BLEND_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #else
 #define VL_BLEND_CLONES
 #endif

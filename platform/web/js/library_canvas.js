@@ -70,9 +70,9 @@ mergeInto(LibraryManager.library, {
     }
 
     // Pictures as the frame draws them: Chromium draws an SVG image into a canvas by replaying its
-    // paths on every drawImage (measured at 844x390 x3: 100 ms for the eight largest images of
-    // the chart, against 3 ms for the same as bitmaps), so each image is rasterised once per size
-    // and the frames copy the bitmap. Sizes go in steps of an eighth of an octave: a bitmap is at
+    // paths on every drawImage, many times slower than copying a bitmap (docs/performance.md has
+    // the figures of this file), so each image is rasterised once per size and the frames copy
+    // the bitmap. Sizes go in steps of an eighth of an octave: a bitmap is at
     // most 9 % larger than drawn (see smoothing below), and a zoom makes a few bitmaps, not one a
     // frame. An image drawn larger than RASTER_MAX pixels (the zoomed spine) is
     // drawn from its SVG, which the browser clips to the screen. The bitmaps together stay within
@@ -139,9 +139,8 @@ mergeInto(LibraryManager.library, {
     }
     // A picture at rest is drawn from a bitmap of exactly its size on the screen, pixel for
     // pixel at whole pixels, with its left-right mirroring made in the bitmap: Chromium's
-    // software canvas copies such a bitmap nine times as fast as it scales one (measured with
-    // the CPU slowed 4x at 844x390 x3: the chart's background 7 ms against 62 ms, scaled or
-    // mirrored), and a frame of the chart draws about 7 million pixels of pictures. Such a
+    // software canvas copies such a bitmap about nine times as fast as it scales or mirrors one,
+    // and a frame of the chart draws about 7 million pixels of pictures. Such a
     // bitmap is made (off the page's thread) for a picture drawn upright at the same size in two
     // frames running (not while it zooms) and for the chart's first frame ahead; until it is
     // there, the frame draws the picture as above. It lands at most half a pixel from where the
@@ -172,9 +171,8 @@ mergeInto(LibraryManager.library, {
       return null;
     }
     // The browser rasterises an SVG image into an ImageBitmap of the asked size off the page's
-    // thread (the chart's background at 2532 x 1744 took 55 ms with the page's thread free,
-    // against 160 to 320 ms of it through a canvas; the pixels are the canvas's, byte for byte);
-    // a mirrored one is then turned round through a canvas in an idle moment. Where the browser
+    // thread (the pixels are the canvas's, byte for byte), where a canvas would take the page's
+    // thread several times as long; a mirrored one is then turned round through a canvas in an idle moment. Where the browser
     // cannot (no resize option, or it refuses the SVG), the picture is rasterised through a
     // canvas in an idle moment instead.
     const making = new Set();    // keys of bitmaps on their way
@@ -218,8 +216,7 @@ mergeInto(LibraryManager.library, {
     // Pictures made ahead, before a frame asks for them: the artwork the page names for the
     // chart's first frame, with its size there in content units and whether the chart shows it
     // mirrored (asked for while the module downloads), so the chart's build (a busy time for the
-    // page) finds them ready to copy (measured with the CPU slowed 4x: the first frame of the
-    // chart rasterising its own pictures took 0.5 s of a 0.85 s task). A guess that misses
+    // page) finds them ready to copy instead of rasterising them in its first frame. A guess that misses
     // (another screen shape or pose) costs nothing more than the frame rasterising the picture
     // itself.
     function prepare(item) {
@@ -236,8 +233,7 @@ mergeInto(LibraryManager.library, {
       else setTimeout(work, 0);
     }
     // A bitmap is drawn at 92 to 100 % of its size, where bilinear filtering looks as the
-    // browser's best and costs half as much (measured: 7 ms against 14 ms for a whole-screen
-    // picture at 844x390 x3 in Chromium's software raster); an SVG drawn as it is keeps the best.
+    // browser's best and costs half as much; an SVG drawn as it is keeps the best.
     function smoothing(entry, img) { return img === entry.img ? 'high' : 'low'; }
     function release(bitmap) {
       if (bitmap.close) bitmap.close();

@@ -70,10 +70,36 @@ mergeInto(LibraryManager.library, {
       // network). A page of another origin that refuses to be framed cannot be told from one that
       // shows: both are documents we may not read, and their headers are not ours to see; its frame
       // stays empty until the app's close button takes it away.
-      showOverlay(url, x, y, w, h) {
+      //
+      // The frame is sandboxed: its page runs, fills in forms and opens windows of its own (a
+      // booking page's payment), but cannot navigate the app's window away. A page of the app's
+      // own origin other than the maker's web site (a feed, the app itself) is never shown: in the
+      // frame it would be the app, able to reach into it. Its frame stays empty, with a console
+      // line, until the app's close button takes it away.
+      showOverlay(url, x, y, w, h, website) {
         const box = vlPage.cssBox(x, y, w, h);
+        let origin = null;
+        let websiteOrigin = null;
+        try {
+          origin = new URL(url, location.href).origin;
+        } catch (e) {
+          // no URL
+        }
+        try {
+          websiteOrigin = new URL(website).origin;
+        } catch (e) {
+          // none
+        }
+        const ownOrigin = origin === location.origin && origin !== websiteOrigin;
+        if (ownOrigin && (!overlay || overlay.dataset.asked !== url)) {
+          console.warn('web overlay: ' + url + ' is an address of the app itself; not shown');
+        }
+        const asked = url;
+        if (ownOrigin) url = 'about:blank';
         if (!overlay) {
           overlay = document.createElement('iframe');
+          overlay.setAttribute(
+              'sandbox', 'allow-scripts allow-forms allow-popups allow-popups-to-escape-sandbox allow-same-origin');
           overlay.title = 'Web page';  // what a screen reader calls the frame
           overlay.style.cssText = 'position:fixed;border:0;background:#fff;z-index:10';
           overlay.addEventListener('load', () => {
@@ -94,11 +120,14 @@ mergeInto(LibraryManager.library, {
             if (sameOrigin && !readable) openInstead(shown, 'refused to be framed');
           });
         }
+        overlay.dataset.asked = asked;
         if (overlay.dataset.url !== url) {
           overlay.dataset.url = url;
           overlay.src = url;
           clearTimeout(overlayTimer);
-          overlayTimer = setTimeout(() => openInstead(url, 'did not load in the frame within 10 s'), 10000);
+          if (url !== 'about:blank') {
+            overlayTimer = setTimeout(() => openInstead(url, 'did not load in the frame within 10 s'), 10000);
+          }
         }
         // Put in the page once its address is set: an empty frame would load about:blank first.
         if (!overlay.isConnected) document.body.appendChild(overlay);
@@ -149,7 +178,8 @@ mergeInto(LibraryManager.library, {
     vlDialogs.showAlert(UTF8ToString(title), UTF8ToString(message), JSON.parse(UTF8ToString(buttonsJson)));
   },
   vl_js_show_overlay__deps: ['$vlDialogs'],
-  vl_js_show_overlay: function(url, x, y, w, h) { vlDialogs.showOverlay(UTF8ToString(url), x, y, w, h); },
+  vl_js_show_overlay: function(
+      url, x, y, w, h, website) { vlDialogs.showOverlay(UTF8ToString(url), x, y, w, h, UTF8ToString(website)); },
   vl_js_hide_overlay__deps: ['$vlDialogs'],
   vl_js_hide_overlay: function() { vlDialogs.hideOverlay(); },
   vl_js_open_url__deps: ['$vlDialogs'],

@@ -64,16 +64,16 @@ mergeInto(LibraryManager.library, {
       shownHash = hash;
       if (location.hash !== hash) history.replaceState(history.state, '', withHash(hash));
     }
-    history.pushState({ vertaline: true }, '');
+    history.pushState({ appEntry: true }, '');
     let entries = history.length;
     window.addEventListener('popstate', (e) => {
       // Following a link to a new fragment adds an entry (and fires popstate too): no back step.
       if (history.length > entries) {
         entries = history.length;
-        history.replaceState({ vertaline: true }, '');
+        history.replaceState({ appEntry: true }, '');
         return;
       }
-      if (back(e)) history.pushState({ vertaline: true }, '', withHash(shownHash || location.hash));
+      if (back(e)) history.pushState({ appEntry: true }, '', withHash(shownHash || location.hash));
       else history.back();
       entries = history.length;
     });

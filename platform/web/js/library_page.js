@@ -112,17 +112,24 @@ mergeInto(LibraryManager.library, {
   vl_js_page_origin__deps: ['$stringToNewUTF8'],
   vl_js_page_origin: function() { return stringToNewUTF8(location.origin); },
 
-  // A setting of the page: the option of that name given to createVertaline by the page that
-  // loads the app; else, only on a page served from loopback (the demo server, tests), the
-  // parameter `name` of the page's address. On a published copy a link cannot set it: a crafted
-  // link could otherwise frame any site inside the app as if it were the maker's. None: 0.
+  // A setting of the page: on a page served from loopback (the demo server, tests) the
+  // parameter `name` of the page's address where it has one; else the option of that name given
+  // to createVertaline by the page that loads the app. Loopback is the page's host read as an
+  // address: 127.0.0.0/8, [::1], or exactly "localhost" (the browser's URL parser has already
+  // made "127.1" or "0x7f.1" into 127.0.0.1; "127.0.0.1.nip.io" is a name, not an address). On a
+  // published copy a link cannot set it: a crafted link could otherwise frame any site inside
+  // the app as if it were the maker's. None: 0.
   vl_js_page_setting__deps: ['$stringToNewUTF8'],
   vl_js_page_setting: function(name) {
     const key = UTF8ToString(name);
     let text = typeof Module[key] == 'string' ? Module[key] : null;
     const host = location.hostname;
-    const loopback = host == 'localhost' || host == '[::1]' || host.startsWith('127.');
-    if (text == null && loopback) text = new URLSearchParams(location.search).get(key);
+    const parts = host.split('.');
+    const quad = parts.length == 4 &&
+        parts.every((n) => n.length > 0 && n.length <= 3 && String(Number(n)) == n && Number(n) <= 255);
+    const loopback = host == 'localhost' || host == '[::1]' || (quad && parts[0] == '127');
+    const asked = loopback ? new URLSearchParams(location.search).get(key) : null;
+    if (asked != null) text = asked;
     if (text == null) return 0;
     return stringToNewUTF8(text);
   },

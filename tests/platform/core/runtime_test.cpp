@@ -161,5 +161,68 @@ TEST_F(RuntimeTest, RealClockDropsFramesLeftBehindButNoTimer) {
     EXPECT_GE(rt.frameCount(), 59);
 }
 
+// While a download holds the app, only a back step gets through: the back key's release or a
+// tap on the back control, each once; every other touch, tap and key is dropped, and a touch
+// begun during the hold is not the app's when it ends after it.
+TEST_F(RuntimeTest, WhileHeldOnlyABackStepGetsThrough) {
+    bool holding = true;
+    rt.held = [&] { return holding; };
+    //  stage
+    //  ├── back   (0,0 40x20)  tap listener: the back control
+    //  └── other  (100,0 40x20) tap and touch listeners
+    auto back = rt.newRect(nullptr, 0, 0, 40, 20);
+    auto other = rt.newRect(nullptr, 100, 0, 40, 20);
+    int backTaps = 0, otherEvents = 0, backSteps = 0, keysSeen = 0;
+    back->addTapListener([&](const TapEvent&) {
+        ++backTaps;
+        return true;
+    });
+    other->addTapListener([&](const TapEvent&) {
+        ++otherEvents;
+        return true;
+    });
+    other->addTouchListener([&](const TouchEvent&) {
+        ++otherEvents;
+        return true;
+    });
+    rt.addKeyListener([&](const KeyEvent&) {
+        ++keysSeen;
+        return true;
+    });
+    rt.heldBackControl = back;
+    rt.onHeldBack = [&] { ++backSteps; };
+
+    const auto tapAt = [&](int id, double x, double y) {
+        rt.touch(id, TouchPhase::Began, x, y);
+        rt.touch(id, TouchPhase::Ended, x, y);
+    };
+    tapAt(1, 120, 10);  // elsewhere: dropped
+    rt.key("tab", "up");
+    rt.key("back", "down");
+    EXPECT_EQ(backSteps, 0);
+    rt.key("back", "up");
+    EXPECT_EQ(backSteps, 1);
+    tapAt(2, 10, 10);
+    EXPECT_EQ(backSteps, 2);
+    // A drag across the back control is no tap.
+    rt.touch(3, TouchPhase::Began, 10, 10);
+    rt.touch(3, TouchPhase::Ended, 35, 10);
+    EXPECT_EQ(backSteps, 2);
+    EXPECT_EQ(backTaps, 0);
+    EXPECT_EQ(otherEvents, 0);
+    EXPECT_EQ(keysSeen, 0);
+
+    // A touch begun during the hold and ended after it reaches nothing; the next one does.
+    rt.touch(4, TouchPhase::Began, 120, 10);
+    holding = false;
+    rt.touch(4, TouchPhase::Ended, 120, 10);
+    EXPECT_EQ(otherEvents, 0);
+    tapAt(5, 120, 10);
+    EXPECT_EQ(otherEvents, 3);  // its two touch phases and its tap
+    rt.key("back", "up");
+    EXPECT_EQ(keysSeen, 1);
+    EXPECT_EQ(backSteps, 2);
+}
+
 }  // namespace
 }  // namespace vl

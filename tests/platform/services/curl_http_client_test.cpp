@@ -89,6 +89,7 @@ struct FaultCase {
     bool completed;
     long status;
     std::optional<std::size_t> items;  // what the feed reader makes of the file; none: no list
+    std::string_view error;            // the policy's own words (http_client.h)
 };
 
 vl::FeedServerOptions withFault(FeedFault f, int hops = 3) {
@@ -100,23 +101,29 @@ vl::FeedServerOptions withFault(FeedFault f, int hops = 3) {
     return o;
 }
 
+// What the client reports of each fault, the file it leaves and the reason it gives. The same
+// faults through the whole app, natively, in the Node runner and in the page, are the table in
+// tests/transfer/faults.json.
 TEST_F(HttpClientAgainstFeedServer, EveryFaultEndsInAListOrNoneWithinItsLimits) {
+    namespace why = vl::httpFailure;
+    const std::string status500 = why::status(500), status404 = why::status(404), status503 = why::status(503);
     const FaultCase cases[] = {
-        {"empty body", withFault(FeedFault::EmptyBody), true, 200, std::nullopt},
-        {"HTML error page", withFault(FeedFault::ServerError), true, 500, std::nullopt},
-        {"XHTML 404 page", withFault(FeedFault::NotFound), true, 404, 0},
-        {"wrong content type", withFault(FeedFault::WrongType), true, 200, 5},
-        {"random bytes", withFault(FeedFault::RandomBytes), true, 200, std::nullopt},
-        {"cut short", withFault(FeedFault::CutShort), false, 200, std::nullopt},
-        {"three redirects", withFault(FeedFault::Redirect, 3), true, 200, 5},
-        {"five redirects", withFault(FeedFault::Redirect, 5), true, 200, 5},
-        {"six redirects", withFault(FeedFault::Redirect, 6), false, 302, std::nullopt},
-        {"redirect loop", withFault(FeedFault::RedirectLoop), false, 302, std::nullopt},
-        {"redirect to file:", withFault(FeedFault::RedirectForeign), false, 302, std::nullopt},
-        {"declared length over the cap", withFault(FeedFault::Huge), false, 200, std::nullopt},
-        {"endless body", withFault(FeedFault::Endless), false, 200, std::nullopt},
-        {"slow drip", withFault(FeedFault::Slow), false, 200, std::nullopt},
-        {"stall", withFault(FeedFault::Stall), false, 200, std::nullopt},
+        {"empty body", withFault(FeedFault::EmptyBody), true, 200, std::nullopt, ""},
+        {"HTML error page", withFault(FeedFault::ServerError), true, 500, std::nullopt, status500},
+        {"XHTML 404 page", withFault(FeedFault::NotFound), true, 404, 0, status404},
+        {"503 with the whole feed", withFault(FeedFault::Unavailable), true, 503, 5, status503},
+        {"wrong content type", withFault(FeedFault::WrongType), true, 200, 5, ""},
+        {"random bytes", withFault(FeedFault::RandomBytes), true, 200, std::nullopt, ""},
+        {"cut short", withFault(FeedFault::CutShort), false, 200, std::nullopt, why::kCutShort},
+        {"three redirects", withFault(FeedFault::Redirect, 3), true, 200, 5, ""},
+        {"five redirects", withFault(FeedFault::Redirect, 5), true, 200, 5, ""},
+        {"six redirects", withFault(FeedFault::Redirect, 6), false, 302, std::nullopt, why::kRedirectRefused},
+        {"redirect loop", withFault(FeedFault::RedirectLoop), false, 302, std::nullopt, why::kRedirectRefused},
+        {"redirect to file:", withFault(FeedFault::RedirectForeign), false, 302, std::nullopt, why::kRedirectRefused},
+        {"declared length over the cap", withFault(FeedFault::Huge), false, 200, std::nullopt, why::kTooLarge},
+        {"endless body", withFault(FeedFault::Endless), false, 200, std::nullopt, why::kTooLarge},
+        {"slow drip", withFault(FeedFault::Slow), false, 200, std::nullopt, why::kStalled},
+        {"stall", withFault(FeedFault::Stall), false, 200, std::nullopt, why::kStalled},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,7 +132,7 @@ TEST_F(HttpClientAgainstFeedServer, EveryFaultEndsInAListOrNoneWithinItsLimits) 
         EXPECT_EQ(o.result.completed, c.completed) << o.result.error;
         EXPECT_EQ(o.result.status, c.status);
         EXPECT_EQ(o.result.ok(), c.completed && c.status == 200);
-        EXPECT_EQ(o.result.error.empty(), o.result.ok());
+        EXPECT_EQ(o.result.error, c.error);
         EXPECT_EQ(o.result.bytes, o.fileSize);  // the file holds exactly what was reported
         if (c.items) {
             ASSERT_TRUE(o.records);
@@ -144,7 +151,7 @@ TEST_F(HttpClientAgainstFeedServer, BodiesOverTheCapAreTakenBackOut) {
     m_server.setOptions(withFault(FeedFault::Endless));
     const Outcome endless = fetchFeed();
     EXPECT_FALSE(endless.result.completed);
-    EXPECT_NE(endless.result.error.find("larger than"), std::string::npos) << endless.result.error;
+    EXPECT_EQ(endless.result.error, vl::httpFailure::kTooLarge);
     EXPECT_EQ(endless.fileSize, 0u);
 
     // A body exactly at the cap is whole.
@@ -166,6 +173,7 @@ TEST_F(HttpClientAgainstFeedServer, SlowAndStalledServersAreAbandonedOnTime) {
     lowSpeed.totalTimeout = 20s;
     const Outcome stalled = fetchFeed(lowSpeed);
     EXPECT_FALSE(stalled.result.completed);
+    EXPECT_EQ(stalled.result.error, vl::httpFailure::kStalled);
     EXPECT_GE(stalled.elapsed, 900ms);
     EXPECT_LT(stalled.elapsed, 4000ms);
 
@@ -175,6 +183,7 @@ TEST_F(HttpClientAgainstFeedServer, SlowAndStalledServersAreAbandonedOnTime) {
     total.totalTimeout = 1500ms;
     const Outcome timedOut = fetchFeed(total);
     EXPECT_FALSE(timedOut.result.completed);
+    EXPECT_EQ(timedOut.result.error, vl::httpFailure::kTimedOut);
     EXPECT_GE(timedOut.elapsed, 1400ms);
     EXPECT_LT(timedOut.elapsed, 3500ms);
 }
@@ -241,6 +250,7 @@ TEST_F(HttpClientAgainstFeedServer, CompletionsRunFromPollAndCancelledOnesNever)
 TEST_F(HttpClientAgainstFeedServer, OnlyHttpAndHttpsAreFetched) {
     const Outcome file = fetch("file:///etc/passwd");
     EXPECT_FALSE(file.result.completed);
+    EXPECT_EQ(file.result.error, vl::httpFailure::kNotHttp);
     EXPECT_EQ(file.fileSize, 0u);
     EXPECT_FALSE(fetch("ftp://127.0.0.1:" + std::to_string(m_server.port()) + "/x").result.completed);
     EXPECT_FALSE(fetch("not a url").result.completed);
@@ -273,7 +283,7 @@ TEST(HttpClient, NothingListeningFailsAtOnceAndLeavesTheFileEmpty) {
     EXPECT_FALSE(result.completed);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.bytes, 0u);
-    EXPECT_FALSE(result.error.empty());
+    EXPECT_EQ(result.error, vl::httpFailure::kNoResponse);
     EXPECT_EQ(fs::file_size(dir / kFileName), 0u);
     EXPECT_FALSE(vl::rss::feed(kFileName, dir.path()));
 

@@ -55,8 +55,8 @@ async function nativeRun(script, base) {
 
 // The files the build's worker keeps (its list, as paths).
 function precacheFiles() {
-  const list = fs.readFileSync(path.join(realSite, "sw.js"), "utf8").match(/const PRECACHE = (\[.*?\]);/s)[1];
-  return JSON.parse(list).map((f) => new URL(f, "http://x/").pathname);
+  const list = fs.readFileSync(path.join(realSite, "sw.js"), "utf8").match(/const FILES = (\[.*?\]);/s)[1];
+  return JSON.parse(list).map((f) => new URL(f.url, "http://x/").pathname);
 }
 // In the page: the paths in the worker's caches.
 async function cachedFiles() {
@@ -331,9 +331,7 @@ describe(`the app walked through in ${engine}`, { skip }, () => {
     }
   });
 
-  // Call comes last of the walk's taps: Chromium under automation leaves the browser's own
-  // question (whether to open the system's handler of tel:) unanswered, and takes no input after.
-  test("Map and Call hand their addresses on and the app's page stays where it is", async () => {
+  test("Map hands its address on to a browsing context of its own, and the app's page stays", async () => {
     const url = await pageUrl();
     const windows = await driver.windows();
     await tapNamed("Map");
@@ -342,7 +340,48 @@ describe(`the app walked through in ${engine}`, { skip }, () => {
     for (const end = Date.now() + 5000; (await driver.windows()) === windows && Date.now() < end;) await sleep(100);
     assert.equal(await driver.windows(), windows + 1, "the map opens in a browsing context of its own");
     assert.equal(await pageUrl(), url, "Map left the page");
+  });
+
+  // A window of another origin opened from the app (the map) must leave the next start without
+  // a network working.
+  test("after the map's window the app still starts offline",
+    { todo: engine === "webkit" && "WebKit empties the worker's cache when the map's window of another origin opens, and the next start is offline" },
+    async () => {
+      const port = Number(new URL(site.url).port);
+      await site.close();
+      try {
+        await driver.goto(site.url);  // the app's own address, not the place in it that shows now
+        await waitFor(() => document.getElementById("splash")?.hidden === true && typeof window.vertalineState === "function",
+          null, "an offline start after the map", 30000);
+        await waitForScene("Spine");
+      } finally {
+        site = await startSite(realSite, "node", port);
+      }
+    });
+
+  // Call comes last of the walk's taps: Chromium under automation leaves the browser's own
+  // question (whether to open the system's handler of tel:) unanswered, and takes no input after.
+  test("Call hands its address on and the app's page stays where it is", async () => {
+    // Online again, back to a clinic's detail.
+    await driver.goto(site.url);
+    await waitFor(() => document.getElementById("splash")?.hidden === true && typeof window.vertalineState === "function",
+      null, "the app started", 30000);
+    await waitForScene("Spine");
     await settle();
+    await driver.evaluate(() => {
+      window.vlErrors = [];
+      window.addEventListener("error", (e) => window.vlErrors.push(String(e.message)));
+    });
+    await tapNamed("Clinic Finder");
+    await waitFor(() => window.vertalineState().scene.endsWith("_PickLocation"), null, "the state picker");
+    await settle();
+    await tapNamed("Kentucky");
+    await waitFor(() => document.querySelectorAll("#vl-semantics [data-role=listitem]").length > 0, null, "the clinic rows");
+    await settle();
+    await tapNamed(await driver.evaluate(() => document.querySelector("#vl-semantics [data-role=listitem]").dataset.name));
+    await waitForName("Call the clinic");
+    await settle();
+    const url = await pageUrl();
     await tapNamed("Call the clinic");
     await waitFor(() => window.vertalineState().opened.some((a) => a.startsWith("tel:")), null, "the call handed on");
     await sleep(1000);  // long enough for a navigation away to have begun
@@ -356,15 +395,6 @@ describe(`the app walked through in ${engine}`, { skip }, () => {
     assert.equal((await driver.evaluate(state)).scene, "RuduZUzodo-KY");
     assert.deepEqual(await driver.evaluate(() => window.vlErrors), []);
   });
-
-  // A window of another origin opened from the app (the map) must leave the worker's cache
-  // whole, so the next start without a network still works.
-  test("after the map's window the worker still keeps every file of the build",
-    { todo: engine === "webkit" && "WebKit empties the worker's cache here; the worker's refill of an empty cache is not in yet" },
-    async () => {
-      const cached = await driver.evaluate(cachedFiles);
-      assert.deepEqual(precacheFiles().filter((f) => !cached.includes(f)), [], `${engine}: ${cached.length} files cached`);
-    });
 
   test("each scene's picture is Chromium's within the engines' tolerance", { skip: engine === "chromium" && "the reference" }, async () => {
     const reference = path.join(shotsRoot, "chromium");

@@ -60,7 +60,7 @@ export function packageFixture(out, variant) {
   fs.mkdirSync(path.join(raw, "fonts"));
   fs.copyFileSync("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf",
                   path.join(raw, "fonts/LiberationSans-Regular.ttf"));
-  execFileSync(path.join(repo, "scripts/package-web"), ["--app", raw, "--out", out], { stdio: "pipe" });
+  execFileSync(path.join(repo, "scripts/package-web"), ["--app", raw, "--out", out, "--website", "http://localhost:8642"], { stdio: "pipe" });
   fs.rmSync(raw, { recursive: true, force: true });
   return out;
 }
