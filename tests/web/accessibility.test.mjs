@@ -35,12 +35,18 @@ async function openApp(browser, site, { route } = {}) {
     window.vlOpened = [];
     // A new tab: the window the page asked for, standing in (it is cut from the page after).
     window.open = (url) => (window.vlOpened.push(url), {});
-    // The dialler: a tel: link followed.
-    const click = HTMLAnchorElement.prototype.click;
-    HTMLAnchorElement.prototype.click = function () {
-      if (this.protocol === "tel:") window.vlOpened.push(this.href);
-      else click.call(this);
-    };
+    // The dialler: a tel: address given to the page's hidden dialler frame (kept from following
+    // it: Chromium under automation leaves its question whether to open the system's handler
+    // unanswered, and takes no input after).
+    const src = Object.getOwnPropertyDescriptor(window.HTMLIFrameElement.prototype, "src");
+    Object.defineProperty(window.HTMLIFrameElement.prototype, "src", {
+      configurable: true,
+      get() { return src.get.call(this); },
+      set(url) {
+        if (String(url).startsWith("tel:")) window.vlOpened.push(String(url));
+        else src.set.call(this, url);
+      },
+    });
   });
   return openPage(browser, site, { context, route });
 }

@@ -56,14 +56,21 @@ describe("the app in the browser", { skip }, () => {
 
   test("a clinic's call and map addresses go to the browser; its booking page shows in the overlay and closes", async () => {
     const context = await browser.newContext(phones.dpr3);
-    // What the page hands to the phone: tel: links followed, pages and maps opened.
+    // What the page hands to the phone: the call's address given to the page's hidden dialler
+    // frame (kept from following it here: Chromium under automation leaves its question whether
+    // to open the system's handler of tel: unanswered, and takes no input after), pages and maps
+    // opened.
     await context.addInitScript(() => {
       window.handedOn = [];
-      const click = HTMLAnchorElement.prototype.click;
-      HTMLAnchorElement.prototype.click = function () {
-        window.handedOn.push(this.href);
-        if (!this.href.startsWith("tel:")) click.call(this);
-      };
+      const src = Object.getOwnPropertyDescriptor(window.HTMLIFrameElement.prototype, "src");
+      Object.defineProperty(window.HTMLIFrameElement.prototype, "src", {
+        configurable: true,
+        get() { return src.get.call(this); },
+        set(url) {
+          if (String(url).startsWith("tel:")) window.handedOn.push(String(url));
+          else src.set.call(this, url);
+        },
+      });
       window.open = (url) => { window.handedOn.push(url); return null; };
     });
     const { page, lines } = await openApp(browser, site, { context });
@@ -92,7 +99,7 @@ describe("the app in the browser", { skip }, () => {
     await tapContent(page, 416, 137);  // book online: the overlay
     await page.waitForFunction(() => window.vertalineState().web !== null, null, { timeout: 5000 });
     const web = (await page.evaluate(() => window.vertalineState())).web;
-    const frame = await page.waitForSelector("iframe", { timeout: 5000 });
+    const frame = await page.waitForSelector("iframe[title='Web page']", { timeout: 5000 });
     assert.equal(await frame.getAttribute("src"), web);
     // The frame lies inside the canvas, under the app's close button (top right of the screen).
     const box = await frame.boundingBox();
@@ -101,7 +108,7 @@ describe("the app in the browser", { skip }, () => {
     await tapContent(page, 561, 11);  // the app's close button
     await page.waitForFunction(() => window.vertalineState().web === null, null, { timeout: 5000 });
     // The frame goes with the next animation frame.
-    await page.waitForFunction(() => document.querySelector("iframe") === null, null, { timeout: 2000 });
+    await page.waitForFunction(() => document.querySelector("iframe[title='Web page']") === null, null, { timeout: 2000 });
     await context.close();
   });
 

@@ -245,11 +245,24 @@ mergeInto(LibraryManager.library, {
     }
     // A phone's browser may drop a canvas's pixels (a lost context, as when the page sat in the
     // background) and gives it back blank: the bitmaps may be gone with it, so they are made
-    // afresh and the app draws its picture again.
-    canvas.addEventListener('contextrestored', () => {
+    // afresh and the app draws its picture again. An engine without the context events (WebKit
+    // has no contextrestored) says nothing of it, so there the page's return into view (shown
+    // again, or back from the back-forward cache) counts as a lost context; elsewhere the return
+    // draws the picture again from the bitmaps, and a lost context says so itself.
+    function drawAfresh() {
       for (const bitmap of rasters.values()) forget(bitmap);
       rasters.clear();
       wake();
+    }
+    const toldOfLoss = 'oncontextrestored' in canvas;
+    canvas.addEventListener('contextrestored', drawAfresh);
+    function returned() {
+      if (toldOfLoss) wake();
+      else drawAfresh();
+    }
+    window.addEventListener('pageshow', returned);
+    document.addEventListener('visibilitychange', () => {
+      if (!document.hidden) returned();
     });
     const pageSplash = document.getElementById('splash');
     if (pageSplash && pageSplash.dataset.asset && pageSplash.complete && pageSplash.naturalWidth > 0) {
@@ -382,12 +395,17 @@ mergeInto(LibraryManager.library, {
             'text', text, fontFamily(font) + ' ' + size + 'px "Liberation Sans"', m, alpha, baseline, css(r, g, b, a)
           ]);
         }
-        target.setTransform(m[0], m[1], m[2], m[3], m[4], m[5]);
+        // Drawn at the size it has on the screen, with the scale taken out of the transform: an
+        // engine that lays glyphs out at the font's nominal size and then scales the result
+        // (WebKit) rounds each advance to a whole pixel of the small content size, and the text
+        // comes out wider and unevenly spaced. The app's own measures are of the final size too.
+        const scale = Math.hypot(m[0], m[1]) || 1;
+        target.setTransform(m[0] / scale, m[1] / scale, m[2] / scale, m[3] / scale, m[4], m[5]);
         target.globalAlpha = alpha;
         target.fillStyle = css(r, g, b, a);
-        target.font = fontFamily(font) + ' ' + size + 'px "Liberation Sans"';
+        target.font = fontFamily(font) + ' ' + size * scale + 'px "Liberation Sans"';
         target.textBaseline = 'alphabetic';
-        target.fillText(text, 0, baseline);
+        target.fillText(text, 0, baseline * scale);
       },
       // A masked group is drawn into a layer of its own, cut by the mask's coverage, and laid
       // over what lies beneath.

@@ -37,7 +37,7 @@ mergeInto(LibraryManager.library, {
         alertBox = document.createElement('div');
         alertBox.setAttribute('role', 'alertdialog');
         alertBox.style.cssText = 'position:fixed;inset:0;display:flex;align-items:center;justify-content:center;' +
-            'background:rgba(0,0,0,.4);z-index:20;font:16px sans-serif';
+            'background:rgba(0,0,0,.4);z-index:20;font:16px "Liberation Sans",sans-serif';
         const panel = document.createElement('div');
         panel.style.cssText =
             'background:#fff;color:#000;border-radius:12px;padding:16px;max-width:80%;text-align:center';
@@ -50,7 +50,9 @@ mergeInto(LibraryManager.library, {
         buttons.forEach((label, i) => {
           const b = document.createElement('button');
           b.textContent = label;
-          b.style.cssText = 'margin:4px;padding:8px 16px;font-size:16px';
+          // In the app's own face and colours, not each engine's default button.
+          b.style.cssText = 'margin:4px;padding:8px 16px;font:inherit;color:#fff;background:#1c6d8c;border:0;' +
+              'border-radius:8px;-webkit-appearance:none;appearance:none';
           b.addEventListener('click', () => {
             alertBox.remove();
             alertBox = null;
@@ -141,14 +143,24 @@ mergeInto(LibraryManager.library, {
           overlay = null;
         }
       },
-      // A telephone address goes to the phone's dialler from this page (a link followed: the
-      // browser does not say whether anything took it, so it counts as handed on); a page or a map
-      // to a new tab, refused when the browser gives no window (a pop-up blocker).
+      // A telephone address goes to the phone's dialler through a hidden frame of the page's
+      // own, never through the app's page itself: an engine with nothing to hand the address to
+      // takes the page that follows it away (WebKit went to about:blank, and the app was gone).
+      // The browser does not say whether anything took it, so it counts as handed on. A page or
+      // a map goes to a new tab, refused when the browser gives no window (a pop-up blocker).
       openUrl(url) {
         if (url.startsWith('tel:')) {
-          const a = document.createElement('a');
-          a.href = url;
-          a.click();
+          let dial = document.getElementById('vl-dial');
+          if (!dial) {
+            dial = document.createElement('iframe');
+            dial.id = 'vl-dial';
+            dial.title = 'Dialler';
+            dial.setAttribute('aria-hidden', 'true');
+            dial.tabIndex = -1;
+            dial.style.display = 'none';
+            document.body.appendChild(dial);
+          }
+          dial.src = url;  // set afresh on every call, so the same number can be called again
           return 1;
         }
         return openTab(url) ? 1 : 0;
