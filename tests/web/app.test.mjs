@@ -258,7 +258,7 @@ describe("the app in the browser", { skip }, () => {
         window.sessionStorage.setItem("seeded", "1");
       }
     }, damaged);
-    const { page, lines } = await openApp(browser, site, null, context);
+    const { page, lines } = await openApp(browser, site, { context });
     await waitForLine(lines, "Directions Step 0", 10000);
     const stored = await page.evaluate(() => [localStorage.getItem("vertaline:data.txt"),
                                               localStorage.getItem("vertaline:data.txt.unreadable")]);
