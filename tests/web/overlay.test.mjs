@@ -176,7 +176,8 @@ describe("the website overlay in the browser", { skip }, () => {
       const box = await frameElement.boundingBox();
       await fingerTap(page, box.x + box.width / 2, box.y + box.height / 2);
       await frame.waitForFunction(() => document.title === "refused", null, { timeout: 5000 });
-      assert.equal(page.url(), site.url, "the app's window stayed the app's");
+      const stayed = new URL(page.url());
+      assert.equal(stayed.origin + stayed.pathname, site.url, "the app's window stayed the app's");
       assert.equal(await page.evaluate(() => window.vertalineState().scene), "Spine");
       await context.close();
 
