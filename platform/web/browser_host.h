@@ -29,7 +29,7 @@ enum class PageEvent { Hidden, Shown };
 
 class BrowserHost {
 public:
-    // `visibleScreen` gives the part of the screen a screen reader may reach, in content units.
+    // `visibleScreen` gives the area of the screen a screen reader may reach, in content units.
     BrowserHost(Runtime& runtime, BrowserDevice& device, HttpClient& http, ShapedTextMeasurer& measurer,
                 const ContentMetrics& metrics, KeyboardFocus& keyboard, std::function<Box()> visibleScreen);
     ~BrowserHost();

@@ -66,7 +66,7 @@ protected:
         return toOwn && o.localGeometry().contains(toOwn->apply(p));
     }
 
-    // Over the part where two controls' boxes meet, looks for a point that both hit where the
+    // Over the area where two controls' boxes meet, looks for a point that both hit where the
     // upper of the two is not drawn: there a finger aimed at the lower one would be taken by
     // an invisible area or a hit area grown past its drawing. (Where the upper one is drawn,
     // as the extended panel over the symptom picture, the finger sees what it touches.) The

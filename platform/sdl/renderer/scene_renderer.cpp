@@ -383,9 +383,9 @@ void SceneRenderer::drawUprightImage(SDL_Texture* texture, Point topLeft, Point 
 
 // Frames drawn one after another (the window's) draw a scaled image that moves at one size (the
 // zoomed spine being dragged) from a copy of all of it at that size, kept while it is drawn so:
-// moving it then costs no scaling and no new copy a frame, where a copy of the part that shows
-// would be made again whenever that part changes. A picture that stands still, one whose size
-// changes (a zoom's motion) and one in a frame drawn once (a screenshot) have only the part that
+// moving it then costs no scaling and no new copy a frame, where a copy of the visible piece
+// would be made again whenever that piece changes. A picture that stands still, one whose size
+// changes (a zoom's motion) and one in a frame drawn once (a screenshot) have only the piece that
 // shows copied (a still one draws that copy faster: 7.1 against 9.6 ms for the chart with its
 // panel out at 2048x1536); so has an image whose whole copy would be larger than
 // kWholeCopyScreens screens. Returns the copy with `dst` set to where all of it lies, or null.
