@@ -39,7 +39,7 @@ const node = Object.fromEntries(
 const emscripten = Object.fromEntries(
   ["mergeInto", "LibraryManager", "Module", "UTF8ToString", "stringToNewUTF8", "HEAPU8", "FS", "ENV",
    "addRunDependency", "removeRunDependency", "_malloc", "_free", "vlPage", "vlCanvas", "vlInput", "vlDialogs",
-   "vlStorage", "vlNetwork", "vlSemantics", "vlTestHooks", "vlMakeCanvas", "vlMakeInput", "vlMakeDialogs",
+   "vlStorage", "vlNetwork", "vlSemantics", "vlHttpResult", "vlTestHooks", "vlMakeCanvas", "vlMakeInput", "vlMakeDialogs",
    "vlMakeNetwork", "vlMakeSemantics", "_vl_wake", "_vl_input_at", "_vl_pointer", "_vl_key", "_vl_lifecycle",
    "_vl_alert_closed", "_vl_http_chunk", "_vl_http_end", "_vl_semantics_activate", "_vl_run_script", "_vl_state",
    "_vl_bench_draw", "_vl_content_to_canvas", "_vl_open_link"].map((name) => [name, "readonly"]));
@@ -49,9 +49,14 @@ export default [
   { files: ["**/*.js", "**/*.mjs"], rules: recommended, languageOptions: { ecmaVersion: 2022 } },
   {
     files: ["platform/web/js/*.js", "app/web/*.js"],
+    ignores: ["platform/web/js/library_node_http.js"],
     languageOptions: { sourceType: "script", globals: { ...browser, ...emscripten } },
   },
-  { files: ["platform/web/node_pre.js"], languageOptions: { sourceType: "script", globals: { ...node, ...emscripten } } },
+  // The Node runner's own: its set-up and its downloads.
+  {
+    files: ["platform/web/node_pre.js", "platform/web/js/library_node_http.js"],
+    languageOptions: { sourceType: "script", globals: { ...node, ...emscripten } },
+  },
   { files: ["platform/web/node_fetch_child.js"], languageOptions: { sourceType: "commonjs", globals: node } },
   { files: ["web/sw.js", "tests/web/fixture/*.js"], languageOptions: { sourceType: "script", globals: browser } },
   { files: ["tests/web/**/*.mjs", "bench/web/*.mjs"], languageOptions: { sourceType: "module", globals: { ...node, ...browser } } },

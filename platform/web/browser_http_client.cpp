@@ -112,34 +112,8 @@ private:
 };
 
 // The scripted runs' client: a synchronous request (the page's script run is headless, its
-// clock stands still, and each step must see the transfer ended). Bytes come through as
-// x-user-defined text, the one way a synchronous request on the page's thread gives them. The
-// result is left for takeHttpResult (http_result_block.h).
-EM_JS(void, vl_js_fetch_now, (const char* url, int maxBytes), {
-    let status = 0;
-    let body = new Uint8Array(0);
-    let error = String();
-    let completed = false;
-    try {
-        const xhr = new XMLHttpRequest();
-        xhr.open('GET', UTF8ToString(url), false);
-        xhr.overrideMimeType('text/plain; charset=x-user-defined');
-        xhr.send(null);
-        status = xhr.status;
-        const text = xhr.responseText;
-        if (text.length > maxBytes) {
-            error = 'body over the size limit';
-        } else {
-            body = new Uint8Array(text.length);
-            for (let i = 0; i < text.length; ++i) body[i] = text.charCodeAt(i) & 255;
-            completed = true;
-        }
-    } catch (e) {
-        error = 'no response';
-    }
-    Module.vlHttpResult = {status : status, completed : completed, error : error, body : body};
-});
-
+// clock stands still, and each step must see the transfer ended; vl_js_fetch_now in
+// js/library_network.js), its result taken with takeHttpResult (http_result_block.h).
 class ScriptedHttpClient final : public vl::HttpClient {
 public:
     void get(std::string_view url, int fd, Completion done) override {

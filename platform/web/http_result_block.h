@@ -12,34 +12,16 @@
 //   16 + E              B      the body
 //
 // The JavaScript that carries out the GET leaves {status, completed, error, body} (a number, a
-// boolean, a string, a Uint8Array) in Module.vlHttpResult and returns; takeHttpResult() then
-// has it packed (vl_js_take_http_result) and unpacks it. Include this header from one source
-// file of an executable only: EM_JS defines its function where it is written.
+// boolean, a string, a Uint8Array) with vlHttpResult (js/library_http_result.js) and returns;
+// takeHttpResult() then has it packed (vl_js_take_http_result) and unpacks it.
 
-#include <emscripten.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
-// Packs Module.vlHttpResult into a block from malloc and forgets it.
-EM_JS(unsigned char*, vl_js_take_http_result, (), {
-    const result = Module.vlHttpResult;
-    Module.vlHttpResult = null;
-    const error = new TextEncoder().encode(result.error);
-    const body = result.body;
-    const size = 16 + error.length + body.length;
-    const block = _malloc(size);
-    const view = new DataView(HEAPU8.buffer, block, size);
-    view.setInt32(0, result.status, true);
-    view.setInt32(4, result.completed ? 1 : 0, true);
-    view.setInt32(8, error.length, true);
-    HEAPU8.set(error, block + 12);
-    view.setInt32(12 + error.length, body.length, true);
-    HEAPU8.set(body, block + 16 + error.length);
-    return block;
-});
+#include "platform/web/web_js.h"
 
 namespace vl::web {
 

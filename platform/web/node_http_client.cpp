@@ -1,9 +1,9 @@
 // The HTTP client of the headless runner under Node. The app's client interface is
 // synchronous and wasm cannot wait for a promise without Asyncify, so each GET runs in a child
 // Node process (its fetch, with the limits applied while the body streams) and the parent
-// waits for it with execFileSync (node_fetch_child.js, copied beside the runner).
+// waits for it with execFileSync (vl_js_node_get in js/library_node_http.js; the child is
+// node_fetch_child.js, copied beside the runner).
 
-#include <emscripten.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -12,33 +12,9 @@
 
 #include "platform/services/http_client.h"
 #include "platform/web/http_result_block.h"
+#include "platform/web/web_js.h"
 
 namespace {
-
-// Runs the GET under the app's transfer policy (http_client.h; the child applies it) and leaves
-// its result for takeHttpResult (http_result_block.h).
-EM_JS(void, vl_node_get,
-      (const char* url, int totalMs, int maxBytes, int maxRedirects, int stallBytesPerSecond, int stallMs), {
-          const child = require('child_process');
-          const script = require('path').join(__dirname, 'node_fetch_child.js');
-          let output;
-          try {
-              output = child.execFileSync(process.execPath,
-                                          [script, UTF8ToString(url), String(totalMs), String(maxBytes),
-                                           String(maxRedirects), String(stallBytesPerSecond), String(stallMs)],
-                                          {
-                                              maxBuffer:
-                                                  maxBytes + (1 << 20), stdio : [ 'ignore', 'pipe', 'ignore' ]
-                                          });
-          } catch (e) {
-              output = Buffer.from(JSON.stringify({status : 0, completed : false, error : 'fetch process failed'}) +
-                                   String.fromCharCode(10));
-          }
-          const nl = output.indexOf(10);
-          const head = JSON.parse(output.subarray(0, nl).toString());
-          Module.vlHttpResult =
-              {status : head.status, completed : head.completed, error : head.error, body : output.subarray(nl + 1)};
-      });
 
 // Each GET is carried out when it is asked for (the runner is headless: its clock stands still
 // meanwhile) and its completion runs from the next poll().
@@ -71,10 +47,11 @@ private:
             result.error = vl::httpFailure::kNotHttp;
             return result;
         }
-        vl_node_get(address.c_str(), static_cast<int>(m_limits.totalTimeout.count()),
-                    static_cast<int>(m_limits.maxBodyBytes), m_limits.maxRedirects,
-                    static_cast<int>(m_limits.lowSpeedBytesPerSecond),
-                    static_cast<int>(std::chrono::milliseconds(m_limits.lowSpeedTime).count()));
+        // Under the app's transfer policy (http_client.h; the child applies it).
+        vl_js_node_get(address.c_str(), static_cast<int>(m_limits.totalTimeout.count()),
+                       static_cast<int>(m_limits.maxBodyBytes), m_limits.maxRedirects,
+                       static_cast<int>(m_limits.lowSpeedBytesPerSecond),
+                       static_cast<int>(std::chrono::milliseconds(m_limits.lowSpeedTime).count()));
         vl::web::TakenHttpResult taken = vl::web::takeHttpResult(fd);
         result.status = taken.status;
         const bool completed = taken.completed;

@@ -79,14 +79,32 @@ foreach(lib vl_web_app vl_web_app_page)
   target_compile_definitions(${lib} PUBLIC VL_DEFAULT_FONT_DIR="${VL_FONT_DIR}" VL_DEFAULT_ASSET_DIR="${VL_WEB_ASSET_DIR}")
 endforeach()
 
-# The headless runner under Node.
+# The JavaScript library files of platform/web/js/ named, as --js-library options in <out>_LINK
+# and as files (for LINK_DEPENDS, so that an edit relinks) in <out>_FILES.
+function(vl_web_js_libraries out)
+  set(link)
+  set(files)
+  foreach(name IN LISTS ARGN)
+    set(file ${CMAKE_SOURCE_DIR}/platform/web/js/library_${name}.js)
+    list(APPEND link "SHELL:--js-library ${file}")
+    list(APPEND files ${file})
+  endforeach()
+  set(${out}_LINK ${link} PARENT_SCOPE)
+  set(${out}_FILES ${files} PARENT_SCOPE)
+endfunction()
+
+# The headless runner under Node, with its JavaScript: its downloads and the hand-over of their
+# results (platform/web/web_js.h declares what the C++ calls of it).
 add_executable(vertaline-node app/web/node_runner.cpp platform/web/node_http_client.cpp)
 target_link_libraries(vertaline-node PRIVATE vl_web_app)
+vl_web_js_libraries(VL_NODE_JS http_result node_http)
 # --profiling-funcs keeps the function names for node --cpu-prof (the runner's own file; the
 # page's module carries none).
 target_link_options(vertaline-node PRIVATE -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1
-  -sENVIRONMENT=node -sTOTAL_STACK=1048576 --profiling-funcs --pre-js ${CMAKE_SOURCE_DIR}/platform/web/node_pre.js)
-set_property(TARGET vertaline-node APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/platform/web/node_pre.js)
+  -sENVIRONMENT=node -sTOTAL_STACK=1048576 --profiling-funcs --pre-js ${CMAKE_SOURCE_DIR}/platform/web/node_pre.js
+  ${VL_NODE_JS_LINK})
+set_property(TARGET vertaline-node APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/platform/web/node_pre.js
+             ${VL_NODE_JS_FILES})
 add_custom_command(TARGET vertaline-node POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/platform/web/node_fetch_child.js
           $<TARGET_FILE_DIR:vertaline-node>/node_fetch_child.js)
@@ -99,14 +117,7 @@ target_link_libraries(vl_web_page PUBLIC vl_web_app_page)
 target_compile_options(vl_web_page PRIVATE -Oz)
 # The page's JavaScript, by concern, linked with --js-library (platform/web/web_js.h declares
 # what the C++ calls of it).
-set(VL_WEB_JS_LIBRARIES page canvas input dialogs storage network semantics)
-set(VL_WEB_JS_LINK)
-set(VL_WEB_JS_FILES)
-foreach(name IN LISTS VL_WEB_JS_LIBRARIES)
-  set(file ${CMAKE_SOURCE_DIR}/platform/web/js/library_${name}.js)
-  list(APPEND VL_WEB_JS_LINK "SHELL:--js-library ${file}")
-  list(APPEND VL_WEB_JS_FILES ${file})
-endforeach()
+vl_web_js_libraries(VL_WEB_JS page canvas input dialogs storage network semantics http_result)
 
 # The module the page loads: createVertaline({canvas}); and the test build's, with its hooks,
 # under the same file names in a folder of its own (the module names its wasm file).

@@ -1,13 +1,16 @@
 #pragma once
-// Every JavaScript function the browser build's C++ calls, in one place. Each is defined in one
-// of the library files of platform/web/js/ (linked with --js-library), named after its concern:
-//   library_page.js       the page's origin and settings
-//   library_canvas.js     the canvas, the artwork's bitmaps, the indicator's canvas, the splash
-//   library_dialogs.js    the alert, the web overlay, addresses handed on, vibration
-//   library_storage.js    a file of the app's in localStorage
-//   library_network.js    the page's downloads (fetch)
-//   library_semantics.js  the elements for screen readers over the canvas
-//   library_input.js      (nothing the C++ calls: it passes the page's input in)
+// Every JavaScript function the browser build's C++ calls (the page's and the Node runner's),
+// in one place. Each is defined in one of the library files of platform/web/js/ (linked with
+// --js-library), named after its concern:
+//   library_page.js         the page's origin and settings
+//   library_canvas.js       the canvas, the artwork's bitmaps, the indicator's canvas, the splash
+//   library_dialogs.js      the alert, the web overlay, addresses handed on, vibration
+//   library_storage.js      a file of the app's in localStorage
+//   library_network.js      the page's downloads (fetch; the scripted runs' synchronous GET)
+//   library_semantics.js    the elements for screen readers over the canvas
+//   library_input.js        (nothing the C++ calls: it passes the page's input in)
+//   library_http_result.js  a GET's result handed to the C++ (the page and the Node runner)
+//   library_node_http.js    the Node runner's downloads (linked into the runner only)
 // The other way, JavaScript calls the module's exports, the functions named vl_* marked
 // EMSCRIPTEN_KEEPALIVE (browser_host.cpp, semantics.cpp, browser_http_client.cpp), as
 // _vl_name(...); a string it passes lives in the module's memory for the call's length
@@ -76,10 +79,23 @@ int vl_js_keep_unreadable(const char* key, const char* text);
 // ---- Downloads ----
 void vl_js_fetch_start(int id, const char* url, int totalMs, int maxBytes, int stallBytesPerSecond, int stallMs);
 void vl_js_fetch_cancel(int id);
+// The scripted runs' GET, carried out before it returns (a synchronous request, the body given
+// up past maxBytes); its result is left for vl_js_take_http_result.
+void vl_js_fetch_now(const char* url, int maxBytes);
+
+// ---- A GET's result handed over (the page and the Node runner) ----
+// The result the last GET carried out while the C++ waited left, packed into a block from
+// malloc in the layout of http_result_block.h (which unpacks it and frees it).
+unsigned char* vl_js_take_http_result();
 
 // ---- The elements for screen readers ----
 void vl_js_semantics_update(const char* json);
 void vl_js_semantics_announce(const char* text);
 void vl_js_semantics_alert(const char* text);
+
+// ---- The Node runner only (library_node_http.js; not linked into the page) ----
+// One GET in a child Node process under the app's transfer policy, carried out before it
+// returns; its result is left for vl_js_take_http_result.
+void vl_js_node_get(const char* url, int totalMs, int maxBytes, int maxRedirects, int stallBytesPerSecond, int stallMs);
 
 }  // extern "C"
