@@ -98,33 +98,6 @@ mergeInto(LibraryManager.library, {
         transfers.delete(id);
         if (controller) controller.abort();
       },
-      // The scripted runs' GET: a synchronous request (the page's script run is headless, its
-      // clock stands still, and each step must see the transfer ended). Bytes come through as
-      // x-user-defined text, the one way a synchronous request on the page's thread gives them.
-      fetchNow(url, maxBytes) {
-        let status = 0;
-        let body = new Uint8Array(0);
-        let error = '';
-        let completed = false;
-        try {
-          const xhr = new XMLHttpRequest();
-          xhr.open('GET', url, false);
-          xhr.overrideMimeType('text/plain; charset=x-user-defined');
-          xhr.send(null);
-          status = xhr.status;
-          const text = xhr.responseText;
-          if (text.length > maxBytes) {
-            error = 'body over the size limit';
-          } else {
-            body = new Uint8Array(text.length);
-            for (let i = 0; i < text.length; ++i) body[i] = text.charCodeAt(i) & 255;
-            completed = true;
-          }
-        } catch (e) {
-          error = 'no response';
-        }
-        return { status, completed, error, body };
-      },
     };
   },
 
@@ -134,7 +107,35 @@ mergeInto(LibraryManager.library, {
       stallMs) { vlNetwork.fetchStart(id, UTF8ToString(url), totalMs, maxBytes, stallRate, stallMs); },
   vl_js_fetch_cancel__deps: ['$vlNetwork'],
   vl_js_fetch_cancel: function(id) { vlNetwork.fetchCancel(id); },
-  // Leaves the result for vl_js_take_http_result (library_http_result.js).
-  vl_js_fetch_now__deps: ['$vlNetwork', '$vlHttpResult'],
-  vl_js_fetch_now: function(url, maxBytes) { vlHttpResult.leave(vlNetwork.fetchNow(UTF8ToString(url), maxBytes)); },
+
+  // The scripted runs' GET (only the test build's module links it): a synchronous request (the
+  // page's script run is headless, its clock stands still, and each step must see the transfer
+  // ended). Bytes come through as x-user-defined text, the one way a synchronous request on the
+  // page's thread gives them. The result is left for vl_js_take_http_result
+  // (library_http_result.js).
+  vl_js_fetch_now__deps: ['$vlHttpResult'],
+  vl_js_fetch_now: function(url, maxBytes) {
+    let status = 0;
+    let body = new Uint8Array(0);
+    let error = '';
+    let completed = false;
+    try {
+      const xhr = new XMLHttpRequest();
+      xhr.open('GET', UTF8ToString(url), false);
+      xhr.overrideMimeType('text/plain; charset=x-user-defined');
+      xhr.send(null);
+      status = xhr.status;
+      const text = xhr.responseText;
+      if (text.length > maxBytes) {
+        error = 'body over the size limit';
+      } else {
+        body = new Uint8Array(text.length);
+        for (let i = 0; i < text.length; ++i) body[i] = text.charCodeAt(i) & 255;
+        completed = true;
+      }
+    } catch (e) {
+      error = 'no response';
+    }
+    vlHttpResult.leave({ status, completed, error, body });
+  },
 });
