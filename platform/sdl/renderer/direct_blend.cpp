@@ -87,7 +87,7 @@ namespace {
 // vector code of both (a reversed one loads a vector and turns its lanes about).
 template <bool Reversed>
 [[gnu::always_inline]] inline void blendRows(const PixelRect& dst, const Uint8* src, int srcPitch, SDL_Color mod,
-                                             bool blend) {
+                                             bool blend, BlendArithmetic arithmetic) {
     const int w = dst.w;
     const bool white = mod.r == 255 && mod.g == 255 && mod.b == 255;
     auto at = [](const Uint32* __restrict s, int x) { return Reversed ? s[-x] : s[x]; };
@@ -117,7 +117,7 @@ template <bool Reversed>
         const Uint32* __restrict s = srcRow(y);
         if (!blend) {
             for (int x = 0; x < w; ++x) d[x] = modulate(at(s, x));
-        } else if (white && ma == 255) {
+        } else if (white && ma == 255 && arithmetic == BlendArithmetic::blitter) {
             for (int x = 0; x < w; ++x) d[x] = overByPixelAlpha(at(s, x), d[x]);
         } else if (white) {
             for (int x = 0; x < w; ++x) d[x] = overOrCopy(at(s, x), div255((at(s, x) >> 24) * ma), d[x]);
@@ -131,7 +131,7 @@ template <bool Reversed>
 
 VL_BLEND_CLONES
 void blendImage(const PixelRect& dst, const Uint32* src, int srcPitch, SDL_Color mod, bool blend, bool flipX,
-                bool flipY) {
+                bool flipY, BlendArithmetic arithmetic) {
     if (dst.w <= 0 || dst.h <= 0) return;
     const Uint8* first = reinterpret_cast<const Uint8*>(src);
     if (flipY) {
@@ -140,9 +140,9 @@ void blendImage(const PixelRect& dst, const Uint32* src, int srcPitch, SDL_Color
         srcPitch = -srcPitch;
     }
     if (flipX)
-        blendRows<true>(dst, first, srcPitch, mod, blend);
+        blendRows<true>(dst, first, srcPitch, mod, blend, arithmetic);
     else
-        blendRows<false>(dst, first, srcPitch, mod, blend);
+        blendRows<false>(dst, first, srcPitch, mod, blend, arithmetic);
 }
 
 bool isSoftwareRenderer(SDL_Renderer* renderer) {

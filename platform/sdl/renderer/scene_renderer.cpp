@@ -278,20 +278,26 @@ void SceneRenderer::drawQuad(SDL_Texture* texture, const Affine& m, const Box& l
     // Off the output: nothing to draw.
     if (right < 0 || bottom < 0 || left > static_cast<float>(m_width) || top > static_cast<float>(m_height)) return;
     if (texture && std::abs(m.a) < 1e-12 && std::abs(m.d) < 1e-12) {
-        // A quarter turn: square to the axes on screen, with the image's axes swapped. SDL's
-        // software renderer copies any two triangles that make an upright rectangle as a
-        // plain (at most flipped) copy, which would lose the turn; four triangles about the
-        // centre are drawn as triangles.
-        SDL_Vertex fan[5] = {v[0], v[1], v[2], v[3], {}};
-        fan[4].position = {(v[0].position.x + v[2].position.x) / 2, (v[0].position.y + v[2].position.y) / 2};
-        fan[4].color = color;
-        fan[4].tex_coord = {0.5f, 0.5f};
-        static const int fanIndices[12] = {4, 0, 1, 4, 1, 2, 4, 2, 3, 4, 3, 0};
+        // A quarter turn: square to the axes on screen, with the image's axes swapped.
+        const QuarterTurnFan fan = quarterTurnFan(v);
         SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
         SDL_GetTextureBlendMode(texture, &blend);
+        // Blended straight onto the output, it is drawn from a copy of what SDL would draw
+        // (see scaled_copies.h), blended with the arithmetic of SDL's triangles. An opaque image
+        // (blend mode none) is left to SDL: its copy would not tell its transparent texels,
+        // which SDL copies, from the pixels the fan leaves alone.
+        if (blendsDirectly() && blend == SDL_BLENDMODE_BLEND) {
+            const SDL_Rect shown = intersect(SDL_Rect{0, 0, m_width, m_height}, m_clip);
+            SDL_Rect placed{};
+            SDL_Texture* turned = m_copies->retainTurned(texture, fan, shown, &placed);
+            setTarget(m_target);                         // making a copy may draw into it
+            if (placed.w <= 0 || placed.h <= 0) return;  // off the output
+            if (turned && blendImageDirectly(turned, nullptr, placed, color, false, false, BlendArithmetic::triangles))
+                return;
+        }
         const bool blendNow = blend == SDL_BLENDMODE_NONE && color.a < 255;  // an opaque image, translucent
         if (blendNow) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-        SDL_RenderGeometry(m_renderer, texture, fan, 5, fanIndices, 12);
+        SDL_RenderGeometry(m_renderer, texture, fan.vertices, 5, QuarterTurnFan::indices, 12);
         if (blendNow) SDL_SetTextureBlendMode(texture, blend);
         return;
     }
@@ -418,7 +424,7 @@ PixelRect SceneRenderer::outputPixels(const SDL_Rect& r) const {
 // unless drawn translucent; `flipX`/`flipY` mirror it within `dst`. False, with nothing
 // drawn, when SDL has to draw it: a texture that cannot be read, another blend mode.
 bool SceneRenderer::blendImageDirectly(SDL_Texture* texture, const SDL_Rect* from, const SDL_Rect& dst, SDL_Color color,
-                                       bool flipX, bool flipY) {
+                                       bool flipX, bool flipY, BlendArithmetic arithmetic) {
     int tw = 0, th = 0;
     SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
     if (!isReadableTexture(texture) || SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th) != 0) return false;
@@ -439,7 +445,7 @@ bool SceneRenderer::blendImageDirectly(SDL_Texture* texture, const SDL_Rect* fro
     if (SDL_LockTexture(texture, &read, &pixels, &pitch) != 0) return false;
     SDL_RenderFlush(m_renderer);  // what SDL has queued lies beneath
     blendImage(outputPixels(shown), static_cast<const Uint32*>(pixels), pitch, color,
-               mode == SDL_BLENDMODE_BLEND || color.a < 255, flipX, flipY);
+               mode == SDL_BLENDMODE_BLEND || color.a < 255, flipX, flipY, arithmetic);
     SDL_UnlockTexture(texture);
     return true;
 }

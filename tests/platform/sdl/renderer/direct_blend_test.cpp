@@ -2,7 +2,7 @@
 // arithmetic over every source opacity and a spread of colours, then whole frames drawn both
 // ways (translucent fills over images, images with partial alpha, faded images, tinted text,
 // a masked group, turned and off-pixel shapes left to SDL) at one and two pixels a unit. Both
-// must agree to within one step a channel.
+// must agree to within one step a channel; images and texts turned a quarter, exactly.
 
 #include <SDL_image.h>
 #include <gtest/gtest.h>
@@ -272,8 +272,9 @@ protected:
         SDL_DestroyRenderer(renderer);
         return surface;
     }
-    // `copies`: how many kept copies the frame drawn directly at w x h makes, where given.
-    void expectSameBothWays(const std::map<int, std::size_t>& copies = {}) {
+    // `copies`: how many kept copies the frame drawn directly at w x h makes, where given;
+    // `most`: the largest difference of a channel allowed.
+    void expectSameBothWays(const std::map<int, std::size_t>& copies = {}, int most = 1) {
         for (auto [w, h] : {std::pair{480, 320}, std::pair{960, 640}}) {
             SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
             SurfacePtr ours = frame(w, h, true);
@@ -282,7 +283,7 @@ protected:
             }
             SurfacePtr sdl = frame(w, h, false);
             const Difference d = compare(ours.get(), sdl.get());
-            EXPECT_LE(d.most, 1) << describe(d);
+            EXPECT_LE(d.most, most) << describe(d);
         }
     }
 };
@@ -384,6 +385,55 @@ TEST_F(DirectBlendFrames, TintedTextAndAMaskedGroup) {
     auto insideText = rt.newText(group.get(), "masked", 250, 190, "Helvetica", 20);
     insideText->color = Color{0, 255, 0, 255};
     expectSameBothWays();
+}
+
+// Images and texts turned a quarter either way are drawn from copies of what SDL's triangles
+// would draw, blended as those triangles blend: the same pixels exactly, whatever their
+// placement between pixels, tint, fading and mirroring, also reaching past the output's edges
+// (where SDL cuts corners towards zero) and over the top of one another. Each is copied once;
+// the first and the last image, turned alike on whole pixels of their own, share a copy.
+TEST_F(DirectBlendFrames, QuarterTurnsAsSdlDrawsThemExactly) {
+    writeImage("back.png", 480, 320, backgroundColour);
+    writeImage("partial.png", 96, 40, sourceColour);
+    auto back = rt.newImage(nullptr, "back.png", 480, 320);
+    back->x = 240;
+    back->y = 160;
+    const struct {
+        double x, y, rotation, xScale, alpha;
+    } images[] = {
+        {60.3, 80.6, 90, 1, 1.0},     {150.5, 90.25, -90, 1, 0.6},
+        {230.7, 60.1, 90, -1, 1.0},   {-6.4, 200.2, -90, 1, 1.0},  // past the left edge
+        {300.2, -10.7, 90, 1, 0.8},                                // past the top
+        {470.6, 300.3, -90, -1, 1.0},                              // past the right and the bottom
+        {160.4, 100.9, 90, 1, 0.9},                                // over another
+    };
+    for (const auto& p : images) {
+        auto image = rt.newImage(nullptr, "partial.png", 96, 40);
+        image->x = p.x;
+        image->y = p.y;
+        image->rotation = p.rotation;
+        image->xScale = p.xScale;
+        image->alpha = p.alpha;
+    }
+    const struct {
+        const char* text;
+        double x, y, rotation, size;
+        Color color;
+        double alpha;
+    } texts[] = {
+        {"CERVICAL SPINE", 330.4, 300.7, -90, 20, Color{74, 9, 115, 255}, 1.0},
+        {"C1", 360.2, 200.5, -90, 24, Color{255, 255, 255, 255}, 1.0},
+        {"Thoracic", 400.6, 40.3, 90, 18, Color{250, 250, 250, 255}, 0.5},
+        {"Lumbar", -3.3, 250.8, -90, 16, Color{20, 200, 90, 255}, 1.0},  // past the left edge
+    };
+    for (const auto& t : texts) {
+        auto label = rt.newText(nullptr, t.text, t.x, t.y, "Helvetica-Bold", t.size);
+        label->setAnchor(0, 0);
+        label->rotation = t.rotation;
+        label->color = t.color;
+        label->alpha = t.alpha;
+    }
+    expectSameBothWays({{480, std::size(images) - 1 + std::size(texts)}}, 0);
 }
 
 }  // namespace
