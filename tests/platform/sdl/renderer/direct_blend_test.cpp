@@ -63,6 +63,21 @@ std::string describe(const Difference& d) {
 Uint32 sourceColour(int x, int y) {
     return Uint32(x) << 24 | Uint32(y * 37 % 256) << 16 | Uint32(y * 91 % 256) << 8 | Uint32(255 - y * 13 % 256);
 }
+// Stretches of clear pixels (in colour), opaque ones, clear ones with one translucent pixel
+// inside, opaque ones with one nearly opaque, and every opacity, each 23 pixels long and
+// shifted from row to row, so that they start and end everywhere in the blending's runs of
+// pixels.
+Uint32 stretchesColour(int x, int y) {
+    const int along = x + y * 7;
+    const Uint32 colour = sourceColour(x, y) & 0xFFFFFFu;
+    switch (along / 23 % 5) {
+        case 0: return colour;
+        case 1: return 0xFF000000u | colour;
+        case 2: return along % 23 == 11 ? 0x80000000u | colour : colour;
+        case 3: return along % 23 == 11 ? 0xFE000000u | colour : 0xFF000000u | colour;
+        default: return sourceColour(x, y);
+    }
+}
 Uint32 backgroundColour(int x, int y) {
     return 0xFF000000u | Uint32((x * 7 + y) % 256) << 16 | Uint32((x * 3 + y * 5) % 256) << 8 | Uint32(y * 11 % 256);
 }
@@ -80,58 +95,67 @@ TEST(DirectBlend, ImagesBlendAsSdlBlitsThem) {
         {{255, 255, 255, 255}, SDL_BLENDMODE_NONE},  // opaque image: copied
         {{10, 20, 250, 255}, SDL_BLENDMODE_NONE},
     };
-    const int w = 256, h = 64;
-    SurfacePtr source = makeSurface(w, h, sourceColour);
-    for (const auto& c : cases) {
-        SCOPED_TRACE("mod " + std::to_string(c.mod.r) + "," + std::to_string(c.mod.g) + "," + std::to_string(c.mod.b) +
-                     "," + std::to_string(c.mod.a) + " blend " + std::to_string(c.mode));
-        SurfacePtr sdl = makeSurface(w, h, backgroundColour);
-        SurfacePtr ours = makeSurface(w, h, backgroundColour);
-        SDL_SetSurfaceBlendMode(source.get(), c.mode);
-        SDL_SetSurfaceColorMod(source.get(), c.mod.r, c.mod.g, c.mod.b);
-        SDL_SetSurfaceAlphaMod(source.get(), c.mod.a);
-        ASSERT_EQ(SDL_BlitSurface(source.get(), nullptr, sdl.get(), nullptr), 0);
-        blendImage(PixelRect{rowOf(ours.get(), 0), ours->pitch, w, h}, rowOf(source.get(), 0), source->pitch, c.mod,
-                   c.mode == SDL_BLENDMODE_BLEND);
-        const Difference d = compare(ours.get(), sdl.get());
-        EXPECT_LE(d.most, 1) << describe(d);
-    }
+    const struct {
+        Uint32 (*colour)(int, int);
+        int w;
+    } sources[] = {{sourceColour, 256}, {stretchesColour, 253}};
+    const int h = 64;
+    for (const auto& [colour, w] : sources)
+        for (const auto& c : cases) {
+            SurfacePtr source = makeSurface(w, h, colour);
+            SCOPED_TRACE("width " + std::to_string(w) + " mod " + std::to_string(c.mod.r) + "," +
+                         std::to_string(c.mod.g) + "," + std::to_string(c.mod.b) + "," + std::to_string(c.mod.a) +
+                         " blend " + std::to_string(c.mode));
+            SurfacePtr sdl = makeSurface(w, h, backgroundColour);
+            SurfacePtr ours = makeSurface(w, h, backgroundColour);
+            SDL_SetSurfaceBlendMode(source.get(), c.mode);
+            SDL_SetSurfaceColorMod(source.get(), c.mod.r, c.mod.g, c.mod.b);
+            SDL_SetSurfaceAlphaMod(source.get(), c.mod.a);
+            ASSERT_EQ(SDL_BlitSurface(source.get(), nullptr, sdl.get(), nullptr), 0);
+            blendImage(PixelRect{rowOf(ours.get(), 0), ours->pitch, w, h}, rowOf(source.get(), 0), source->pitch, c.mod,
+                       c.mode == SDL_BLENDMODE_BLEND);
+            const Difference d = compare(ours.get(), sdl.get());
+            EXPECT_LE(d.most, 1) << describe(d);
+        }
 }
 
 // Mirrored at its own size an image is blended straight from its pixels, read backwards;
 // SDL draws it through its flipping copy.
 TEST(DirectBlend, MirroredImagesBlendAsSdlCopiesThemFlipped) {
-    const int w = 256, h = 48;
-    SurfacePtr source = makeSurface(w, h, sourceColour);
-    for (SDL_RendererFlip flip : {SDL_FLIP_HORIZONTAL, SDL_FLIP_VERTICAL,
-                                  static_cast<SDL_RendererFlip>(SDL_FLIP_HORIZONTAL | SDL_FLIP_VERTICAL)}) {
-        for (SDL_Color mod :
-             {SDL_Color{255, 255, 255, 255}, SDL_Color{255, 255, 255, 140}, SDL_Color{40, 200, 90, 200}}) {
-            for (SDL_BlendMode mode : {SDL_BLENDMODE_BLEND, SDL_BLENDMODE_NONE}) {
-                // An opaque image drawn translucent is switched to blending first (as SDL does).
-                if (mode == SDL_BLENDMODE_NONE && mod.a < 255) continue;
-                SCOPED_TRACE("flip " + std::to_string(flip) + " alpha " + std::to_string(mod.a) + " red " +
-                             std::to_string(mod.r) + " blend " + std::to_string(mode));
-                SurfacePtr sdl = makeSurface(w, h, backgroundColour);
-                SurfacePtr ours = makeSurface(w, h, backgroundColour);
-                SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(sdl.get());
-                ASSERT_TRUE(renderer);
-                SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, source.get());
-                ASSERT_TRUE(texture);
-                SDL_SetTextureBlendMode(texture, mode);
-                SDL_SetTextureColorMod(texture, mod.r, mod.g, mod.b);
-                SDL_SetTextureAlphaMod(texture, mod.a);
-                ASSERT_EQ(SDL_RenderCopyEx(renderer, texture, nullptr, nullptr, 0, nullptr, flip), 0);
-                SDL_RenderPresent(renderer);
-                SDL_DestroyTexture(texture);
-                SDL_DestroyRenderer(renderer);
-                blendImage(PixelRect{rowOf(ours.get(), 0), ours->pitch, w, h}, rowOf(source.get(), 0), source->pitch,
-                           mod, mode == SDL_BLENDMODE_BLEND, flip & SDL_FLIP_HORIZONTAL, flip & SDL_FLIP_VERTICAL);
-                const Difference d = compare(ours.get(), sdl.get());
-                EXPECT_LE(d.most, 1) << describe(d);
+    const int h = 48;
+    for (const int w : {256, 253})
+        for (SDL_RendererFlip flip : {SDL_FLIP_HORIZONTAL, SDL_FLIP_VERTICAL,
+                                      static_cast<SDL_RendererFlip>(SDL_FLIP_HORIZONTAL | SDL_FLIP_VERTICAL)}) {
+            SurfacePtr source = makeSurface(w, h, w == 256 ? sourceColour : stretchesColour);
+            for (SDL_Color mod :
+                 {SDL_Color{255, 255, 255, 255}, SDL_Color{255, 255, 255, 140}, SDL_Color{40, 200, 90, 200}}) {
+                for (SDL_BlendMode mode : {SDL_BLENDMODE_BLEND, SDL_BLENDMODE_NONE}) {
+                    // An opaque image drawn translucent is switched to blending first (as SDL does).
+                    if (mode == SDL_BLENDMODE_NONE && mod.a < 255) continue;
+                    SCOPED_TRACE("width " + std::to_string(w) + " flip " + std::to_string(flip) + " alpha " +
+                                 std::to_string(mod.a) + " red " + std::to_string(mod.r) + " blend " +
+                                 std::to_string(mode));
+                    SurfacePtr sdl = makeSurface(w, h, backgroundColour);
+                    SurfacePtr ours = makeSurface(w, h, backgroundColour);
+                    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(sdl.get());
+                    ASSERT_TRUE(renderer);
+                    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, source.get());
+                    ASSERT_TRUE(texture);
+                    SDL_SetTextureBlendMode(texture, mode);
+                    SDL_SetTextureColorMod(texture, mod.r, mod.g, mod.b);
+                    SDL_SetTextureAlphaMod(texture, mod.a);
+                    ASSERT_EQ(SDL_RenderCopyEx(renderer, texture, nullptr, nullptr, 0, nullptr, flip), 0);
+                    SDL_RenderPresent(renderer);
+                    SDL_DestroyTexture(texture);
+                    SDL_DestroyRenderer(renderer);
+                    blendImage(PixelRect{rowOf(ours.get(), 0), ours->pitch, w, h}, rowOf(source.get(), 0),
+                               source->pitch, mod, mode == SDL_BLENDMODE_BLEND, flip & SDL_FLIP_HORIZONTAL,
+                               flip & SDL_FLIP_VERTICAL);
+                    const Difference d = compare(ours.get(), sdl.get());
+                    EXPECT_LE(d.most, 1) << describe(d);
+                }
             }
         }
-    }
 }
 
 // A kept copy, scaled and mirrored from the source's own pixels, against the copy SDL's
