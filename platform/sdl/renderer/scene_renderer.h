@@ -100,6 +100,7 @@ private:
         SDL_Texture* coverage = nullptr;  // the mask's coverage as a grey level
     };
     bool prepare();
+    void clearNow();
     void keepImages(const DisplayObject& o, const Affine& parentToPixels, double parentAlpha);
     bool onOutput(const Box& pixels) const;
     void drawObject(const DisplayObject& o, const Affine& parentToPixels, double parentAlpha);
@@ -139,6 +140,7 @@ private:
     std::optional<SDL_Rect> m_clip;          // in force on m_target
     SDL_Surface* m_output = nullptr;         // the software renderer's own surface, drawn straight onto
     bool m_onWindow = false;                 // see blendOntoWindow
+    bool m_clearPending = false;             // the frame's clear is still to come (see draw)
     // Scaled images drawn whole from a copy at most this many screens large (wholeCopy).
     static constexpr double kWholeCopyScreens = 4;
     // Images drawn scaled, by the size and mirroring they were drawn at, with where they were

@@ -284,6 +284,7 @@ protected:
     SurfacePtr frame(int w, int h, bool direct) {
         const ContentMetrics metrics = computeContentMetrics(w, h);
         SurfacePtr surface{SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888)};
+        SDL_FillRect(surface.get(), nullptr, 0x8033AA66u);  // what a frame not cleared would show
         SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface.get());
         {
             SceneRenderer scene(renderer, metrics, measurer, nullptr, assets.path());
@@ -458,6 +459,38 @@ TEST_F(DirectBlendFrames, QuarterTurnsAsSdlDrawsThemExactly) {
         label->alpha = t.alpha;
     }
     expectSameBothWays({{480, std::size(images) - 1 + std::size(texts)}}, 0);
+}
+
+// Drawn straight onto the output, a frame is cleared only when its first drawing does not copy
+// an opaque picture over every pixel: the picture that does (also mirrored) shows alone, and
+// one that leaves a strip, is faded or translucent, or no drawing at all, shows the clear.
+TEST_F(DirectBlendFrames, APictureCopiedOverTheWholeScreenTakesThePlaceOfTheClear) {
+    writeImage("back.png", 240, 160, backgroundColour);
+    writeImage("partial.png", 240, 160, sourceColour);
+    const struct {
+        const char* what;
+        const char* image;
+        double height, xScale, alpha;
+    } cases[] = {
+        {"the whole screen", "back.png", 320, 1, 1.0}, {"mirrored", "back.png", 320, -1, 1.0},
+        {"but a strip", "back.png", 316, 1, 1.0},      {"faded", "back.png", 320, 1, 0.9},
+        {"translucent", "partial.png", 320, 1, 1.0},   {"nothing", nullptr, 0, 1, 1.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto group = rt.newGroup(nullptr);
+        if (c.image) {
+            auto picture = rt.newImage(group.get(), c.image, 480, c.height);
+            picture->x = 240;
+            picture->y = c.height / 2;
+            picture->xScale = c.xScale;
+            picture->alpha = c.alpha;
+            auto label = rt.newText(group.get(), "Lumbar L4", 20, 20, "Helvetica-Bold", 24);
+            label->color = Color{30, 60, 200, 255};
+        }
+        expectSameBothWays();
+        group->removeSelf();
+    }
 }
 
 }  // namespace
