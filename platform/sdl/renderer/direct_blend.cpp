@@ -82,12 +82,55 @@ void blendFill(const PixelRect& dst, SDL_Color color) {
 
 namespace {
 
+// Pixels a run: one vector of AVX-512, two of AVX2.
+constexpr int kRun = 16;
+typedef Uint32 Run __attribute__((vector_size(kRun * sizeof(Uint32))));
+typedef Uint32 Half8 __attribute__((vector_size(8 * sizeof(Uint32))));
+typedef Uint32 Half4 __attribute__((vector_size(4 * sizeof(Uint32))));
+typedef Uint32 Half2 __attribute__((vector_size(2 * sizeof(Uint32))));
+
+// One row of blendImage, `blended(s, d)` giving each pixel from the source's and the
+// destination's, taken a run of pixels at a time: a run whose source pixels are all clear
+// (alpha 0, which every blend leaves the destination alone under) is skipped, nothing read or
+// written, and with `CopyOpaque` a run whose source pixels are all opaque is copied (the blend
+// gives the source pixel there) without the destination being read. Most of what the app draws
+// is one or the other: a panel opaque but for its rounded corners and shadow, a spine or a
+// line of text clear around it.
+template <bool Reversed, bool CopyOpaque, class Blended>
+[[gnu::always_inline]] inline void blendRow(Uint32* __restrict d, const Uint32* __restrict s, int w, Blended blended) {
+    auto at = [s](int x) { return Reversed ? s[-x] : s[x]; };
+    int x = 0;
+    for (; x + kRun <= w; x += kRun) {
+        // The run's pixels ANDed and ORed together, as whole vectors halved down to one lane
+        // (a loop over the lanes is not made vector code); a reversed run is the same pixels.
+        Run run;
+        std::memcpy(&run, Reversed ? s - x - (kRun - 1) : s + x, sizeof run);
+        const Half8 lo8 = __builtin_shufflevector(run, run, 0, 1, 2, 3, 4, 5, 6, 7);
+        const Half8 hi8 = __builtin_shufflevector(run, run, 8, 9, 10, 11, 12, 13, 14, 15);
+        const Half8 all8 = lo8 & hi8, any8 = lo8 | hi8;
+        const Half4 all4 =
+            __builtin_shufflevector(all8, all8, 0, 1, 2, 3) & __builtin_shufflevector(all8, all8, 4, 5, 6, 7);
+        const Half4 any4 =
+            __builtin_shufflevector(any8, any8, 0, 1, 2, 3) | __builtin_shufflevector(any8, any8, 4, 5, 6, 7);
+        const Half2 all2 = __builtin_shufflevector(all4, all4, 0, 1) & __builtin_shufflevector(all4, all4, 2, 3);
+        const Half2 any2 = __builtin_shufflevector(any4, any4, 0, 1) | __builtin_shufflevector(any4, any4, 2, 3);
+        const Uint32 all = all2[0] & all2[1], any = any2[0] | any2[1];
+        if ((any >> 24) == 0) continue;
+        if (CopyOpaque && (all >> 24) == 255) {
+            for (int k = 0; k < kRun; ++k) d[x + k] = at(x + k);
+            continue;
+        }
+        for (int k = 0; k < kRun; ++k) d[x + k] = blended(at(x + k), d[x + k]);
+    }
+    for (; x < w; ++x) d[x] = blended(at(x), d[x]);
+}
+
 // The rows of blendImage. A source row is read from `s` forwards, or with `Reversed` from
 // `s` backwards (s[0], s[-1], ...): the same loops either way, so that the compiler makes
 // vector code of both (a reversed one loads a vector and turns its lanes about).
 template <bool Reversed>
 [[gnu::always_inline]] inline void blendRows(const PixelRect& dst, const Uint8* src, int srcPitch, SDL_Color mod,
-                                             bool blend) {
+                                             bool blend, BlendArithmetic arithmetic) {
     const int w = dst.w;
     const bool white = mod.r == 255 && mod.g == 255 && mod.b == 255;
     auto at = [](const Uint32* __restrict s, int x) { return Reversed ? s[-x] : s[x]; };
@@ -117,12 +160,16 @@ template <bool Reversed>
         const Uint32* __restrict s = srcRow(y);
         if (!blend) {
             for (int x = 0; x < w; ++x) d[x] = modulate(at(s, x));
+        } else if (white && ma == 255 && arithmetic == BlendArithmetic::blitter) {
+            blendRow<Reversed, true>(d, s, w, [](Uint32 p, Uint32 q) { return overByPixelAlpha(p, q); });
         } else if (white && ma == 255) {
-            for (int x = 0; x < w; ++x) d[x] = overByPixelAlpha(at(s, x), d[x]);
+            blendRow<Reversed, true>(d, s, w, [](Uint32 p, Uint32 q) { return overOrCopy(p, p >> 24, q); });
         } else if (white) {
-            for (int x = 0; x < w; ++x) d[x] = overOrCopy(at(s, x), div255((at(s, x) >> 24) * ma), d[x]);
+            blendRow<Reversed, false>(d, s, w,
+                                      [=](Uint32 p, Uint32 q) { return overOrCopy(p, div255((p >> 24) * ma), q); });
         } else {
-            for (int x = 0; x < w; ++x) d[x] = overOrCopy(modulate(at(s, x)), div255((at(s, x) >> 24) * ma), d[x]);
+            blendRow<Reversed, false>(
+                d, s, w, [=](Uint32 p, Uint32 q) { return overOrCopy(modulate(p), div255((p >> 24) * ma), q); });
         }
     }
 }
@@ -131,7 +178,7 @@ template <bool Reversed>
 
 VL_BLEND_CLONES
 void blendImage(const PixelRect& dst, const Uint32* src, int srcPitch, SDL_Color mod, bool blend, bool flipX,
-                bool flipY) {
+                bool flipY, BlendArithmetic arithmetic) {
     if (dst.w <= 0 || dst.h <= 0) return;
     const Uint8* first = reinterpret_cast<const Uint8*>(src);
     if (flipY) {
@@ -140,9 +187,9 @@ void blendImage(const PixelRect& dst, const Uint32* src, int srcPitch, SDL_Color
         srcPitch = -srcPitch;
     }
     if (flipX)
-        blendRows<true>(dst, first, srcPitch, mod, blend);
+        blendRows<true>(dst, first, srcPitch, mod, blend, arithmetic);
     else
-        blendRows<false>(dst, first, srcPitch, mod, blend);
+        blendRows<false>(dst, first, srcPitch, mod, blend, arithmetic);
 }
 
 bool isSoftwareRenderer(SDL_Renderer* renderer) {

@@ -29,13 +29,18 @@ struct PixelRect {
 // `color` (straight alpha) blended over the w x h pixels of `dst`; with a == 255 it replaces them.
 void blendFill(const PixelRect& dst, SDL_Color color);
 
+// Whose arithmetic an image is blended with. SDL's blitter, which copies a rectangle, takes
+// a quicker formula for an image's own alpha without modulation (see direct_blend.cpp); its
+// triangle filler, which draws turned images, blends every pixel by the formula above.
+enum class BlendArithmetic { blitter, triangles };
+
 // The first w x h pixels of `src` onto those of `dst`, the source's channels multiplied by
 // `mod` (SDL's colour and alpha modulation). `blend` false copies (the alpha modulation
 // then has no effect, as in SDL's blend mode none); true blends over what is there.
 // `flipX` and `flipY` draw the source mirrored: pixel (x, y) of `dst` then takes the source's
 // (w - 1 - x, y), (x, h - 1 - y) or both, read from the same w x h pixels at `src`.
 void blendImage(const PixelRect& dst, const Uint32* src, int srcPitch, SDL_Color mod, bool blend, bool flipX = false,
-                bool flipY = false);
+                bool flipY = false, BlendArithmetic arithmetic = BlendArithmetic::blitter);
 
 // A texture with the surface's pixels. On the software renderer it is made streaming in
 // ARGB8888, so that the drawing above can read it; elsewhere it is made as SDL makes it.

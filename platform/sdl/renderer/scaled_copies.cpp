@@ -10,12 +10,16 @@
 
 namespace vl {
 
+SDL_Texture* ScaledCopies::find(const Key& key) {
+    const auto it = m_copies.find(key);
+    if (it == m_copies.end()) return nullptr;
+    it->second.retained = true;
+    return it->second.texture;
+}
+
 SDL_Texture* ScaledCopies::retain(SDL_Texture* source, const SDL_Rect& src, int w, int h, SDL_RendererFlip flip) {
-    const Key key{source, src.x, src.y, src.w, src.h, w, h, static_cast<int>(flip)};
-    if (auto it = m_copies.find(key); it != m_copies.end()) {
-        it->second.retained = true;
-        return it->second.texture;
-    }
+    const Key key{source, {0, src.x, src.y, src.w, src.h, w, h, static_cast<int>(flip)}};
+    if (SDL_Texture* kept = find(key)) return kept;
     SDL_Texture* copy = stretched(source, src, w, h, flip);
     if (!copy) copy = drawn(source, src, w, h, flip);
     if (!copy) return nullptr;
@@ -122,7 +126,15 @@ SDL_Texture* ScaledCopies::drawn(SDL_Texture* source, const SDL_Rect& src, int w
         SDL_DestroyTexture(copy);
         return nullptr;
     }
-    // Kept as a streaming texture, whose pixels the renderer can blend itself (direct_blend.h).
+    copy = readBack(copy, w, h);
+    SDL_SetTextureBlendMode(copy, blend);
+    SDL_SetTextureScaleMode(copy, scale);
+    return copy;
+}
+
+// The target `target` (the renderer's current one, w x h) as a streaming texture, whose pixels
+// the renderer can blend itself (direct_blend.h); the target itself where they cannot be read.
+SDL_Texture* ScaledCopies::readBack(SDL_Texture* target, int w, int h) {
     SDL_Texture* readable = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
     void* pixels = nullptr;
     int pitch = 0;
@@ -130,22 +142,92 @@ SDL_Texture* ScaledCopies::drawn(SDL_Texture* source, const SDL_Rect& src, int w
         const int read = SDL_RenderReadPixels(m_renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels, pitch);
         SDL_UnlockTexture(readable);
         if (read == 0) {
-            SDL_DestroyTexture(copy);
-            copy = readable;
-            readable = nullptr;
+            SDL_DestroyTexture(target);
+            return readable;
         }
     }
     if (readable) SDL_DestroyTexture(readable);
-    SDL_SetTextureBlendMode(copy, blend);
-    SDL_SetTextureScaleMode(copy, scale);
+    return target;
+}
+
+QuarterTurnFan quarterTurnFan(const SDL_Vertex corners[4]) {
+    QuarterTurnFan fan{{corners[0], corners[1], corners[2], corners[3], {}}};
+    fan.vertices[4].position = {(corners[0].position.x + corners[2].position.x) / 2,
+                                (corners[0].position.y + corners[2].position.y) / 2};
+    fan.vertices[4].color = corners[0].color;
+    fan.vertices[4].tex_coord = {0.5f, 0.5f};
+    return fan;
+}
+
+// SDL's software renderer puts a triangle's corners on whole pixels, cut towards zero, and
+// decides each pixel's texel from those alone; moved by whole pixels, the same corners give
+// the same texels on the same pixels, moved. The copy holds the piece of the fan's pixels that
+// lies on `shown`, drawn with its corners moved by that piece's top-left corner.
+SDL_Texture* ScaledCopies::retainTurned(SDL_Texture* source, const QuarterTurnFan& fan, const SDL_Rect& shown,
+                                        SDL_Rect* placed) {
+    *placed = SDL_Rect{0, 0, 0, 0};
+    int x[5], y[5];
+    for (int i = 0; i < 5; ++i) {
+        x[i] = static_cast<int>(fan.vertices[i].position.x);
+        y[i] = static_cast<int>(fan.vertices[i].position.y);
+    }
+    // Each triangle covers pixels of its corners' box: [least, greatest) across and down.
+    const SDL_Rect box{*std::min_element(x, x + 5), *std::min_element(y, y + 5),
+                       *std::max_element(x, x + 5) - *std::min_element(x, x + 5),
+                       *std::max_element(y, y + 5) - *std::min_element(y, y + 5)};
+    SDL_Rect piece{};
+    if (!SDL_IntersectRect(&box, &shown, &piece)) return nullptr;
+    *placed = piece;
+    Key key{source, {1, piece.w, piece.h}};
+    for (int i = 0; i < 5; ++i) {
+        key.second[3 + 2 * i] = x[i] - piece.x;
+        key.second[4 + 2 * i] = y[i] - piece.y;
+    }
+    SDL_Texture* copy = find(key);
+    if (!copy) {
+        QuarterTurnFan moved = fan;
+        for (int i = 0; i < 5; ++i) {
+            moved.vertices[i].position = {float(x[i] - piece.x), float(y[i] - piece.y)};
+            moved.vertices[i].color = SDL_Color{255, 255, 255, 255};
+        }
+        copy = drawnTurned(source, moved, piece.w, piece.h);
+        if (!copy) return nullptr;
+        m_copies.emplace(key, Entry{copy, true});
+        ++m_made;
+    }
+    return copy;
+}
+
+// The fan's texels as they are (no blending, no tint) onto a transparent w x h target.
+SDL_Texture* ScaledCopies::drawnTurned(SDL_Texture* source, const QuarterTurnFan& fan, int w, int h) {
+    SDL_Texture* copy = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!copy) return nullptr;
+    SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+    SDL_GetTextureBlendMode(source, &blend);
+    SDL_SetTextureBlendMode(source, SDL_BLENDMODE_NONE);
+    SDL_SetRenderTarget(m_renderer, copy);
+    SDL_RenderSetClipRect(m_renderer, nullptr);
+    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 0);
+    SDL_RenderClear(m_renderer);
+    const int drawn = SDL_RenderGeometry(m_renderer, source, fan.vertices, 5, QuarterTurnFan::indices, 12);
+    SDL_RenderFlush(m_renderer);  // drawn while the source is unblended
+    SDL_SetTextureBlendMode(source, blend);
+    if (drawn != 0) {
+        SDL_DestroyTexture(copy);
+        return nullptr;
+    }
+    copy = readBack(copy, w, h);
+    SDL_SetTextureBlendMode(copy, SDL_BLENDMODE_BLEND);
     return copy;
 }
 
 void ScaledCopies::endFrame() { releaseUnretainedTextures(m_copies); }
 
 void ScaledCopies::releaseMadeFrom(SDL_Texture* source) {
-    const Key first{source, INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MIN};
-    for (auto it = m_copies.lower_bound(first); it != m_copies.end() && std::get<0>(it->first) == source;) {
+    Key first{source, {}};
+    first.second.fill(INT_MIN);
+    for (auto it = m_copies.lower_bound(first); it != m_copies.end() && it->first.first == source;) {
         SDL_DestroyTexture(it->second.texture);
         it = m_copies.erase(it);
     }

@@ -20,14 +20,32 @@
 // needs no copy: it is read mirrored.)
 // endFrame() releases the copies no draw asked for since the last one; it runs with the
 // image cache's, so a copy never outlives the texture it was made from.
+//
+// An image turned a quarter (the chart panel's turned labels) is drawn by SDL as triangles,
+// whose filler blends pixel by pixel with two divisions each to find the texel: about 7 ns a
+// pixel, 2.5 ms of a 6 ms frame for the panel's two labels at 2048x1536. Its copy holds the
+// texels that filler would put on each pixel of the piece on show, drawn once by SDL itself
+// onto a transparent surface from the same whole-pixel corners (the filler works on whole
+// pixels), so that blending the copy 1:1 gives the pixels SDL gives.
 
 #include <SDL.h>
 
+#include <array>
 #include <cstddef>
 #include <map>
-#include <tuple>
+#include <utility>
 
 namespace vl {
+
+// A textured quad turned a quarter (square to the axes, the image's axes swapped) as four
+// triangles about its centre, corners in the quad's order. SDL's software renderer copies any
+// two triangles that make an upright rectangle as a plain (at most flipped) copy, which would
+// lose the turn; four about the centre are drawn as triangles.
+struct QuarterTurnFan {
+    SDL_Vertex vertices[5];
+    static constexpr int indices[12] = {4, 0, 1, 4, 1, 2, 4, 2, 3, 4, 3, 0};
+};
+QuarterTurnFan quarterTurnFan(const SDL_Vertex corners[4]);
 
 class ScaledCopies {
 public:
@@ -40,6 +58,11 @@ public:
     // with the source's blend and scale mode; null when it cannot be made. Making it may change
     // the render target: the caller puts its own back.
     SDL_Texture* retain(SDL_Texture* source, const SDL_Rect& src, int w, int h, SDL_RendererFlip flip);
+    // What SDL's software renderer would draw of `source` as `fan` (untinted, unblended) inside
+    // `shown` of its output: a copy blended with BLEND, to be drawn 1:1 at `*placed`. Null, with
+    // `placed` empty, when nothing of it shows; null with `placed` set when it cannot be made.
+    // Making it may change the render target: the caller puts its own back.
+    SDL_Texture* retainTurned(SDL_Texture* source, const QuarterTurnFan& fan, const SDL_Rect& shown, SDL_Rect* placed);
     void endFrame();
     void clear();
     // Releases at once every copy made from `source` (which is about to go).
@@ -51,8 +74,13 @@ public:
 private:
     SDL_Texture* stretched(SDL_Texture* source, const SDL_Rect& src, int w, int h, SDL_RendererFlip flip);
     SDL_Texture* drawn(SDL_Texture* source, const SDL_Rect& src, int w, int h, SDL_RendererFlip flip);
+    SDL_Texture* drawnTurned(SDL_Texture* source, const QuarterTurnFan& fan, int w, int h);
+    SDL_Texture* readBack(SDL_Texture* target, int w, int h);
 
-    using Key = std::tuple<SDL_Texture*, int, int, int, int, int, int, int>;
+    // The source and what was made of it: a scaled copy (kind 0: the source rectangle, the
+    // size, the mirroring) or a turned one (kind 1: the size, the fan's corners and centre).
+    using Key = std::pair<SDL_Texture*, std::array<int, 13>>;
+    SDL_Texture* find(const Key& key);
     struct Entry {
         SDL_Texture* texture = nullptr;
         bool retained = false;

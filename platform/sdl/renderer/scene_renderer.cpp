@@ -161,8 +161,10 @@ void SceneRenderer::draw(const Group& stage, const DeviceLayerState& device) {
     m_clip.reset();
     setTarget(m_output ? nullptr : m_frame);
     SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
-    SDL_RenderClear(m_renderer);
+    // Drawn straight onto the output, the frame is cleared when something is first drawn,
+    // unless that is an opaque picture copied over all of the output (see blendImageDirectly).
+    m_clearPending = true;
+    if (!m_output) clearNow();
 
     // A window given another shape than the scene was built for shows the scene's visible
     // screen letterboxed: what lies beyond its edges stays hidden, as it was at that shape.
@@ -179,6 +181,7 @@ void SceneRenderer::draw(const Group& stage, const DeviceLayerState& device) {
     const Affine toPixels = m_mapping.contentToPixels();
     drawChildren(stage, toPixels * stage.localTransform(), 1.0);
     if (auto layer = buildDeviceLayer(device, m_measurer, m_metrics)) drawObject(*layer, toPixels, 1.0);
+    clearNow();  // nothing drawn
 
     m_clip.reset();
     setTarget(nullptr);
@@ -191,6 +194,14 @@ void SceneRenderer::draw(const Group& stage, const DeviceLayerState& device) {
     m_scaledThisFrame.clear();
     m_images->endFrame();
     m_texts.endFrame();
+}
+
+// The frame's clear, if it is still to come: before anything else touches the output.
+void SceneRenderer::clearNow() {
+    if (!m_clearPending) return;
+    m_clearPending = false;
+    SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
+    SDL_RenderClear(m_renderer);  // the whole output, whatever the clip
 }
 
 // Follows drawObject: an image it will draw is about to be drawn; any other is only kept.
@@ -239,6 +250,7 @@ void SceneRenderer::drawQuad(SDL_Texture* texture, const Affine& m, const Box& l
         drawUprightImage(texture, p[0], p[2], uv[0][0] == 1, uv[0][1] == 1, color);
         return;
     }
+    clearNow();
     if (!texture && blendsDirectly() && m.b == 0 && m.c == 0) {
         // A rectangle on whole pixels covers exactly those pixels, as SDL fills it; one with
         // an edge between pixels on the output is left to SDL's own rule of which pixels it
@@ -278,20 +290,26 @@ void SceneRenderer::drawQuad(SDL_Texture* texture, const Affine& m, const Box& l
     // Off the output: nothing to draw.
     if (right < 0 || bottom < 0 || left > static_cast<float>(m_width) || top > static_cast<float>(m_height)) return;
     if (texture && std::abs(m.a) < 1e-12 && std::abs(m.d) < 1e-12) {
-        // A quarter turn: square to the axes on screen, with the image's axes swapped. SDL's
-        // software renderer copies any two triangles that make an upright rectangle as a
-        // plain (at most flipped) copy, which would lose the turn; four triangles about the
-        // centre are drawn as triangles.
-        SDL_Vertex fan[5] = {v[0], v[1], v[2], v[3], {}};
-        fan[4].position = {(v[0].position.x + v[2].position.x) / 2, (v[0].position.y + v[2].position.y) / 2};
-        fan[4].color = color;
-        fan[4].tex_coord = {0.5f, 0.5f};
-        static const int fanIndices[12] = {4, 0, 1, 4, 1, 2, 4, 2, 3, 4, 3, 0};
+        // A quarter turn: square to the axes on screen, with the image's axes swapped.
+        const QuarterTurnFan fan = quarterTurnFan(v);
         SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
         SDL_GetTextureBlendMode(texture, &blend);
+        // Blended straight onto the output, it is drawn from a copy of what SDL would draw
+        // (see scaled_copies.h), blended with the arithmetic of SDL's triangles. An opaque image
+        // (blend mode none) is left to SDL: its copy would not tell its transparent texels,
+        // which SDL copies, from the pixels the fan leaves alone.
+        if (blendsDirectly() && blend == SDL_BLENDMODE_BLEND) {
+            const SDL_Rect shown = intersect(SDL_Rect{0, 0, m_width, m_height}, m_clip);
+            SDL_Rect placed{};
+            SDL_Texture* turned = m_copies->retainTurned(texture, fan, shown, &placed);
+            setTarget(m_target);                         // making a copy may draw into it
+            if (placed.w <= 0 || placed.h <= 0) return;  // off the output
+            if (turned && blendImageDirectly(turned, nullptr, placed, color, false, false, BlendArithmetic::triangles))
+                return;
+        }
         const bool blendNow = blend == SDL_BLENDMODE_NONE && color.a < 255;  // an opaque image, translucent
         if (blendNow) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-        SDL_RenderGeometry(m_renderer, texture, fan, 5, fanIndices, 12);
+        SDL_RenderGeometry(m_renderer, texture, fan.vertices, 5, QuarterTurnFan::indices, 12);
         if (blendNow) SDL_SetTextureBlendMode(texture, blend);
         return;
     }
@@ -367,6 +385,7 @@ void SceneRenderer::drawUprightImage(SDL_Texture* texture, Point topLeft, Point 
         blendImageDirectly(drawn, from, dst, color, drawnFlip & SDL_FLIP_HORIZONTAL, drawnFlip & SDL_FLIP_VERTICAL))
         return;
     // An opaque image is copied (see image_cache.cpp); drawn translucent it is blended.
+    clearNow();
     SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
     SDL_GetTextureBlendMode(drawn, &blend);
     if (blend == SDL_BLENDMODE_NONE && color.a < 255) SDL_SetTextureBlendMode(drawn, SDL_BLENDMODE_BLEND);
@@ -418,7 +437,7 @@ PixelRect SceneRenderer::outputPixels(const SDL_Rect& r) const {
 // unless drawn translucent; `flipX`/`flipY` mirror it within `dst`. False, with nothing
 // drawn, when SDL has to draw it: a texture that cannot be read, another blend mode.
 bool SceneRenderer::blendImageDirectly(SDL_Texture* texture, const SDL_Rect* from, const SDL_Rect& dst, SDL_Color color,
-                                       bool flipX, bool flipY) {
+                                       bool flipX, bool flipY, BlendArithmetic arithmetic) {
     int tw = 0, th = 0;
     SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
     if (!isReadableTexture(texture) || SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th) != 0) return false;
@@ -437,9 +456,14 @@ bool SceneRenderer::blendImageDirectly(SDL_Texture* texture, const SDL_Rect* fro
     const int skipY = flipY ? dst.y + dst.h - (shown.y + shown.h) : shown.y - dst.y;
     const SDL_Rect read{src.x + skipX, src.y + skipY, shown.w, shown.h};
     if (SDL_LockTexture(texture, &read, &pixels, &pitch) != 0) return false;
+    const bool blend = mode == SDL_BLENDMODE_BLEND || color.a < 255;
+    // Copied over every pixel of the output, a picture leaves nothing of the clear to show.
+    if (!blend && shown.x == 0 && shown.y == 0 && shown.w == m_width && shown.h == m_height)
+        m_clearPending = false;
+    else
+        clearNow();
     SDL_RenderFlush(m_renderer);  // what SDL has queued lies beneath
-    blendImage(outputPixels(shown), static_cast<const Uint32*>(pixels), pitch, color,
-               mode == SDL_BLENDMODE_BLEND || color.a < 255, flipX, flipY);
+    blendImage(outputPixels(shown), static_cast<const Uint32*>(pixels), pitch, color, blend, flipX, flipY, arithmetic);
     SDL_UnlockTexture(texture);
     return true;
 }
@@ -532,6 +556,7 @@ void SceneRenderer::drawMaskedGroup(const Group& g, const Affine& m, double alph
     if (area.w <= 0 || area.h <= 0) return;  // off the output: kept, not decoded
     SDL_Texture* coverageImage = m_images->retainMask(mask.asset);
     if (!coverageImage) return;
+    clearNow();  // what lies beneath is read
 
     if (m_maskDepth == m_maskTargets.size()) m_maskTargets.push_back({makeTarget(), makeTarget()});
     Targets targets = m_maskTargets[m_maskDepth];

@@ -18,7 +18,8 @@
 // draws on (blendOnto, or blendOntoWindow for a window's renderer: the screenshots and the
 // window draw alike), the frame is drawn straight onto that surface instead, and rectangles
 // square to the axes and images drawn 1:1 are blended there by direct_blend.h rather than by
-// SDL; everything else (turned or sheared shapes, masks) is still drawn by SDL.
+// SDL, as are images and texts turned a quarter, from copies of what SDL would draw of them
+// (scaled_copies.h); everything else (other turns, sheared shapes, masks) is still drawn by SDL.
 //
 // Images are decoded when a frame draws them: shown, opacity above 0 through the tree and on
 // the output (see image_cache.h); before drawing, a frame hands those it is about to draw to the
@@ -99,6 +100,7 @@ private:
         SDL_Texture* coverage = nullptr;  // the mask's coverage as a grey level
     };
     bool prepare();
+    void clearNow();
     void keepImages(const DisplayObject& o, const Affine& parentToPixels, double parentAlpha);
     bool onOutput(const Box& pixels) const;
     void drawObject(const DisplayObject& o, const Affine& parentToPixels, double parentAlpha);
@@ -113,7 +115,8 @@ private:
                            SDL_Rect* dst);
     PixelRect outputPixels(const SDL_Rect& r) const;
     bool blendImageDirectly(SDL_Texture* texture, const SDL_Rect* from, const SDL_Rect& dst, SDL_Color color,
-                            bool flipX = false, bool flipY = false);
+                            bool flipX = false, bool flipY = false,
+                            BlendArithmetic arithmetic = BlendArithmetic::blitter);
     void setTarget(SDL_Texture* target);
     SDL_Texture* makeTarget();
     void releaseTargets();
@@ -137,6 +140,7 @@ private:
     std::optional<SDL_Rect> m_clip;          // in force on m_target
     SDL_Surface* m_output = nullptr;         // the software renderer's own surface, drawn straight onto
     bool m_onWindow = false;                 // see blendOntoWindow
+    bool m_clearPending = false;             // the frame's clear is still to come (see draw)
     // Scaled images drawn whole from a copy at most this many screens large (wholeCopy).
     static constexpr double kWholeCopyScreens = 4;
     // Images drawn scaled, by the size and mirroring they were drawn at, with where they were

@@ -2,7 +2,7 @@
 // arithmetic over every source opacity and a spread of colours, then whole frames drawn both
 // ways (translucent fills over images, images with partial alpha, faded images, tinted text,
 // a masked group, turned and off-pixel shapes left to SDL) at one and two pixels a unit. Both
-// must agree to within one step a channel.
+// must agree to within one step a channel; images and texts turned a quarter, exactly.
 
 #include <SDL_image.h>
 #include <gtest/gtest.h>
@@ -63,6 +63,21 @@ std::string describe(const Difference& d) {
 Uint32 sourceColour(int x, int y) {
     return Uint32(x) << 24 | Uint32(y * 37 % 256) << 16 | Uint32(y * 91 % 256) << 8 | Uint32(255 - y * 13 % 256);
 }
+// Stretches of clear pixels (in colour), opaque ones, clear ones with one translucent pixel
+// inside, opaque ones with one nearly opaque, and every opacity, each 23 pixels long and
+// shifted from row to row, so that they start and end everywhere in the blending's runs of
+// pixels.
+Uint32 stretchesColour(int x, int y) {
+    const int along = x + y * 7;
+    const Uint32 colour = sourceColour(x, y) & 0xFFFFFFu;
+    switch (along / 23 % 5) {
+        case 0: return colour;
+        case 1: return 0xFF000000u | colour;
+        case 2: return along % 23 == 11 ? 0x80000000u | colour : colour;
+        case 3: return along % 23 == 11 ? 0xFE000000u | colour : 0xFF000000u | colour;
+        default: return sourceColour(x, y);
+    }
+}
 Uint32 backgroundColour(int x, int y) {
     return 0xFF000000u | Uint32((x * 7 + y) % 256) << 16 | Uint32((x * 3 + y * 5) % 256) << 8 | Uint32(y * 11 % 256);
 }
@@ -80,58 +95,67 @@ TEST(DirectBlend, ImagesBlendAsSdlBlitsThem) {
         {{255, 255, 255, 255}, SDL_BLENDMODE_NONE},  // opaque image: copied
         {{10, 20, 250, 255}, SDL_BLENDMODE_NONE},
     };
-    const int w = 256, h = 64;
-    SurfacePtr source = makeSurface(w, h, sourceColour);
-    for (const auto& c : cases) {
-        SCOPED_TRACE("mod " + std::to_string(c.mod.r) + "," + std::to_string(c.mod.g) + "," + std::to_string(c.mod.b) +
-                     "," + std::to_string(c.mod.a) + " blend " + std::to_string(c.mode));
-        SurfacePtr sdl = makeSurface(w, h, backgroundColour);
-        SurfacePtr ours = makeSurface(w, h, backgroundColour);
-        SDL_SetSurfaceBlendMode(source.get(), c.mode);
-        SDL_SetSurfaceColorMod(source.get(), c.mod.r, c.mod.g, c.mod.b);
-        SDL_SetSurfaceAlphaMod(source.get(), c.mod.a);
-        ASSERT_EQ(SDL_BlitSurface(source.get(), nullptr, sdl.get(), nullptr), 0);
-        blendImage(PixelRect{rowOf(ours.get(), 0), ours->pitch, w, h}, rowOf(source.get(), 0), source->pitch, c.mod,
-                   c.mode == SDL_BLENDMODE_BLEND);
-        const Difference d = compare(ours.get(), sdl.get());
-        EXPECT_LE(d.most, 1) << describe(d);
-    }
+    const struct {
+        Uint32 (*colour)(int, int);
+        int w;
+    } sources[] = {{sourceColour, 256}, {stretchesColour, 253}};
+    const int h = 64;
+    for (const auto& [colour, w] : sources)
+        for (const auto& c : cases) {
+            SurfacePtr source = makeSurface(w, h, colour);
+            SCOPED_TRACE("width " + std::to_string(w) + " mod " + std::to_string(c.mod.r) + "," +
+                         std::to_string(c.mod.g) + "," + std::to_string(c.mod.b) + "," + std::to_string(c.mod.a) +
+                         " blend " + std::to_string(c.mode));
+            SurfacePtr sdl = makeSurface(w, h, backgroundColour);
+            SurfacePtr ours = makeSurface(w, h, backgroundColour);
+            SDL_SetSurfaceBlendMode(source.get(), c.mode);
+            SDL_SetSurfaceColorMod(source.get(), c.mod.r, c.mod.g, c.mod.b);
+            SDL_SetSurfaceAlphaMod(source.get(), c.mod.a);
+            ASSERT_EQ(SDL_BlitSurface(source.get(), nullptr, sdl.get(), nullptr), 0);
+            blendImage(PixelRect{rowOf(ours.get(), 0), ours->pitch, w, h}, rowOf(source.get(), 0), source->pitch, c.mod,
+                       c.mode == SDL_BLENDMODE_BLEND);
+            const Difference d = compare(ours.get(), sdl.get());
+            EXPECT_LE(d.most, 1) << describe(d);
+        }
 }
 
 // Mirrored at its own size an image is blended straight from its pixels, read backwards;
 // SDL draws it through its flipping copy.
 TEST(DirectBlend, MirroredImagesBlendAsSdlCopiesThemFlipped) {
-    const int w = 256, h = 48;
-    SurfacePtr source = makeSurface(w, h, sourceColour);
-    for (SDL_RendererFlip flip : {SDL_FLIP_HORIZONTAL, SDL_FLIP_VERTICAL,
-                                  static_cast<SDL_RendererFlip>(SDL_FLIP_HORIZONTAL | SDL_FLIP_VERTICAL)}) {
-        for (SDL_Color mod :
-             {SDL_Color{255, 255, 255, 255}, SDL_Color{255, 255, 255, 140}, SDL_Color{40, 200, 90, 200}}) {
-            for (SDL_BlendMode mode : {SDL_BLENDMODE_BLEND, SDL_BLENDMODE_NONE}) {
-                // An opaque image drawn translucent is switched to blending first (as SDL does).
-                if (mode == SDL_BLENDMODE_NONE && mod.a < 255) continue;
-                SCOPED_TRACE("flip " + std::to_string(flip) + " alpha " + std::to_string(mod.a) + " red " +
-                             std::to_string(mod.r) + " blend " + std::to_string(mode));
-                SurfacePtr sdl = makeSurface(w, h, backgroundColour);
-                SurfacePtr ours = makeSurface(w, h, backgroundColour);
-                SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(sdl.get());
-                ASSERT_TRUE(renderer);
-                SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, source.get());
-                ASSERT_TRUE(texture);
-                SDL_SetTextureBlendMode(texture, mode);
-                SDL_SetTextureColorMod(texture, mod.r, mod.g, mod.b);
-                SDL_SetTextureAlphaMod(texture, mod.a);
-                ASSERT_EQ(SDL_RenderCopyEx(renderer, texture, nullptr, nullptr, 0, nullptr, flip), 0);
-                SDL_RenderPresent(renderer);
-                SDL_DestroyTexture(texture);
-                SDL_DestroyRenderer(renderer);
-                blendImage(PixelRect{rowOf(ours.get(), 0), ours->pitch, w, h}, rowOf(source.get(), 0), source->pitch,
-                           mod, mode == SDL_BLENDMODE_BLEND, flip & SDL_FLIP_HORIZONTAL, flip & SDL_FLIP_VERTICAL);
-                const Difference d = compare(ours.get(), sdl.get());
-                EXPECT_LE(d.most, 1) << describe(d);
+    const int h = 48;
+    for (const int w : {256, 253})
+        for (SDL_RendererFlip flip : {SDL_FLIP_HORIZONTAL, SDL_FLIP_VERTICAL,
+                                      static_cast<SDL_RendererFlip>(SDL_FLIP_HORIZONTAL | SDL_FLIP_VERTICAL)}) {
+            SurfacePtr source = makeSurface(w, h, w == 256 ? sourceColour : stretchesColour);
+            for (SDL_Color mod :
+                 {SDL_Color{255, 255, 255, 255}, SDL_Color{255, 255, 255, 140}, SDL_Color{40, 200, 90, 200}}) {
+                for (SDL_BlendMode mode : {SDL_BLENDMODE_BLEND, SDL_BLENDMODE_NONE}) {
+                    // An opaque image drawn translucent is switched to blending first (as SDL does).
+                    if (mode == SDL_BLENDMODE_NONE && mod.a < 255) continue;
+                    SCOPED_TRACE("width " + std::to_string(w) + " flip " + std::to_string(flip) + " alpha " +
+                                 std::to_string(mod.a) + " red " + std::to_string(mod.r) + " blend " +
+                                 std::to_string(mode));
+                    SurfacePtr sdl = makeSurface(w, h, backgroundColour);
+                    SurfacePtr ours = makeSurface(w, h, backgroundColour);
+                    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(sdl.get());
+                    ASSERT_TRUE(renderer);
+                    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, source.get());
+                    ASSERT_TRUE(texture);
+                    SDL_SetTextureBlendMode(texture, mode);
+                    SDL_SetTextureColorMod(texture, mod.r, mod.g, mod.b);
+                    SDL_SetTextureAlphaMod(texture, mod.a);
+                    ASSERT_EQ(SDL_RenderCopyEx(renderer, texture, nullptr, nullptr, 0, nullptr, flip), 0);
+                    SDL_RenderPresent(renderer);
+                    SDL_DestroyTexture(texture);
+                    SDL_DestroyRenderer(renderer);
+                    blendImage(PixelRect{rowOf(ours.get(), 0), ours->pitch, w, h}, rowOf(source.get(), 0),
+                               source->pitch, mod, mode == SDL_BLENDMODE_BLEND, flip & SDL_FLIP_HORIZONTAL,
+                               flip & SDL_FLIP_VERTICAL);
+                    const Difference d = compare(ours.get(), sdl.get());
+                    EXPECT_LE(d.most, 1) << describe(d);
+                }
             }
         }
-    }
 }
 
 // A kept copy, scaled and mirrored from the source's own pixels, against the copy SDL's
@@ -260,6 +284,7 @@ protected:
     SurfacePtr frame(int w, int h, bool direct) {
         const ContentMetrics metrics = computeContentMetrics(w, h);
         SurfacePtr surface{SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888)};
+        SDL_FillRect(surface.get(), nullptr, 0x8033AA66u);  // what a frame not cleared would show
         SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface.get());
         {
             SceneRenderer scene(renderer, metrics, measurer, nullptr, assets.path());
@@ -272,8 +297,9 @@ protected:
         SDL_DestroyRenderer(renderer);
         return surface;
     }
-    // `copies`: how many kept copies the frame drawn directly at w x h makes, where given.
-    void expectSameBothWays(const std::map<int, std::size_t>& copies = {}) {
+    // `copies`: how many kept copies the frame drawn directly at w x h makes, where given;
+    // `most`: the largest difference of a channel allowed.
+    void expectSameBothWays(const std::map<int, std::size_t>& copies = {}, int most = 1) {
         for (auto [w, h] : {std::pair{480, 320}, std::pair{960, 640}}) {
             SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
             SurfacePtr ours = frame(w, h, true);
@@ -282,7 +308,7 @@ protected:
             }
             SurfacePtr sdl = frame(w, h, false);
             const Difference d = compare(ours.get(), sdl.get());
-            EXPECT_LE(d.most, 1) << describe(d);
+            EXPECT_LE(d.most, most) << describe(d);
         }
     }
 };
@@ -384,6 +410,87 @@ TEST_F(DirectBlendFrames, TintedTextAndAMaskedGroup) {
     auto insideText = rt.newText(group.get(), "masked", 250, 190, "Helvetica", 20);
     insideText->color = Color{0, 255, 0, 255};
     expectSameBothWays();
+}
+
+// Images and texts turned a quarter either way are drawn from copies of what SDL's triangles
+// would draw, blended as those triangles blend: the same pixels exactly, whatever their
+// placement between pixels, tint, fading and mirroring, also reaching past the output's edges
+// (where SDL cuts corners towards zero) and over the top of one another. Each is copied once;
+// the first and the last image, turned alike on whole pixels of their own, share a copy.
+TEST_F(DirectBlendFrames, QuarterTurnsAsSdlDrawsThemExactly) {
+    writeImage("back.png", 480, 320, backgroundColour);
+    writeImage("partial.png", 96, 40, sourceColour);
+    auto back = rt.newImage(nullptr, "back.png", 480, 320);
+    back->x = 240;
+    back->y = 160;
+    const struct {
+        double x, y, rotation, xScale, alpha;
+    } images[] = {
+        {60.3, 80.6, 90, 1, 1.0},     {150.5, 90.25, -90, 1, 0.6},
+        {230.7, 60.1, 90, -1, 1.0},   {-6.4, 200.2, -90, 1, 1.0},  // past the left edge
+        {300.2, -10.7, 90, 1, 0.8},                                // past the top
+        {470.6, 300.3, -90, -1, 1.0},                              // past the right and the bottom
+        {160.4, 100.9, 90, 1, 0.9},                                // over another
+    };
+    for (const auto& p : images) {
+        auto image = rt.newImage(nullptr, "partial.png", 96, 40);
+        image->x = p.x;
+        image->y = p.y;
+        image->rotation = p.rotation;
+        image->xScale = p.xScale;
+        image->alpha = p.alpha;
+    }
+    const struct {
+        const char* text;
+        double x, y, rotation, size;
+        Color color;
+        double alpha;
+    } texts[] = {
+        {"CERVICAL SPINE", 330.4, 300.7, -90, 20, Color{74, 9, 115, 255}, 1.0},
+        {"C1", 360.2, 200.5, -90, 24, Color{255, 255, 255, 255}, 1.0},
+        {"Thoracic", 400.6, 40.3, 90, 18, Color{250, 250, 250, 255}, 0.5},
+        {"Lumbar", -3.3, 250.8, -90, 16, Color{20, 200, 90, 255}, 1.0},  // past the left edge
+    };
+    for (const auto& t : texts) {
+        auto label = rt.newText(nullptr, t.text, t.x, t.y, "Helvetica-Bold", t.size);
+        label->setAnchor(0, 0);
+        label->rotation = t.rotation;
+        label->color = t.color;
+        label->alpha = t.alpha;
+    }
+    expectSameBothWays({{480, std::size(images) - 1 + std::size(texts)}}, 0);
+}
+
+// Drawn straight onto the output, a frame is cleared only when its first drawing does not copy
+// an opaque picture over every pixel: the picture that does (also mirrored) shows alone, and
+// one that leaves a strip, is faded or translucent, or no drawing at all, shows the clear.
+TEST_F(DirectBlendFrames, APictureCopiedOverTheWholeScreenTakesThePlaceOfTheClear) {
+    writeImage("back.png", 240, 160, backgroundColour);
+    writeImage("partial.png", 240, 160, sourceColour);
+    const struct {
+        const char* what;
+        const char* image;
+        double height, xScale, alpha;
+    } cases[] = {
+        {"the whole screen", "back.png", 320, 1, 1.0}, {"mirrored", "back.png", 320, -1, 1.0},
+        {"but a strip", "back.png", 316, 1, 1.0},      {"faded", "back.png", 320, 1, 0.9},
+        {"translucent", "partial.png", 320, 1, 1.0},   {"nothing", nullptr, 0, 1, 1.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto group = rt.newGroup(nullptr);
+        if (c.image) {
+            auto picture = rt.newImage(group.get(), c.image, 480, c.height);
+            picture->x = 240;
+            picture->y = c.height / 2;
+            picture->xScale = c.xScale;
+            picture->alpha = c.alpha;
+            auto label = rt.newText(group.get(), "Lumbar L4", 20, 20, "Helvetica-Bold", 24);
+            label->color = Color{30, 60, 200, 255};
+        }
+        expectSameBothWays();
+        group->removeSelf();
+    }
 }
 
 }  // namespace
