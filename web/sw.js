@@ -17,8 +17,8 @@
 // deletes the older caches.
 //
 // Should the browser empty the cache while this worker is active (it may drop a site's storage
-// at any time; WebKit was seen to leave the cache there without its entries), the requests go to
-// the network meanwhile, and the worker puts back what is missing, each file checked as at
+// at any time; WebKit leaves the cache there without its entries after a window of another
+// origin), the requests go to the network meanwhile, and the worker puts back what is missing, each file checked as at
 // install: a file the page asks for and the network gives is put back at once, and the rest is
 // fetched then, when the worker is activated, when the page has started and whenever the page
 // comes back into view (while a network is likely there, before a start without one).
@@ -71,16 +71,19 @@ async function fetchChecked(entry) {
 }
 
 // Fetches and checks the listed files (`entries`) and stores them: at install (`whole`) only
-// once every one has arrived, so a build is kept whole or not at all; in a refill each file that
-// arrived with its own bytes (one the host answers wrongly stays out, and a start takes it from
-// the network until the next try). Throws the first failure.
+// once every one has arrived, so a build is kept whole or not at all (else it throws the first
+// failure); in a refill each file that arrived with its own bytes (one the host answers wrongly
+// stays out, and a start takes it from the network until the next try). Returns how many it
+// stored.
 async function fillCache(entries, whole) {
   const results = await Promise.allSettled(entries.map(fetchChecked));
   const failed = results.find((result) => result.status === "rejected");
   if (failed && whole) throw failed.reason;
+  if (failed) console.warn("service worker: not kept until the next try: " + failed.reason.message);
   const cache = await caches.open(CACHE);
-  await Promise.all(entries.map((entry, i) => results[i].status === "fulfilled" && cache.put(addressOf(entry), results[i].value)));
-  if (failed) throw failed.reason;
+  const arrived = entries.map((entry, i) => [entry, results[i]]).filter(([, result]) => result.status === "fulfilled");
+  await Promise.all(arrived.map(([entry, result]) => cache.put(addressOf(entry), result.value)));
+  return arrived.length;
 }
 
 // The listed files the cache lacks.
@@ -92,13 +95,21 @@ async function missingFiles() {
 const cacheIsWhole = async () => (await missingFiles()).length === 0;
 
 // Puts back what a browser took from the cache: the missing files, each checked. The cache
-// only ever holds this build's own bytes, so a start from it never mixes builds.
+// only ever holds this build's own bytes, so a start from it never mixes builds. A cache that
+// keeps nothing put into it (WebKit's, once it has emptied it under an open page: each put
+// resolves, and the cache stays empty) is replaced by a new one of the same name, filled
+// anew; it held none of the build's files, so nothing is lost.
 let refilling = null;
 function refillIfEmptied() {
   refilling ??= (async () => {
     try {
       const missing = await missingFiles();
-      if (missing.length) await fillCache(missing, false);
+      if (!missing.length) return;
+      const stored = await fillCache(missing, false);
+      if (stored > 0 && missing.length === FILES.length && (await missingFiles()).length === FILES.length) {
+        await caches.delete(CACHE);
+        await fillCache(FILES, false);
+      }
     } catch (error) {
       console.warn("service worker: the cache of build " + BUILD_ID + " could not be filled again: " + error.message);
     } finally {

@@ -397,14 +397,11 @@ describe(`the app walked through in ${engine}`, { skip }, () => {
   });
 
   // A window of another origin opened from the app (the map) must leave the next start without
-  // a network working; the page's return into view from the map, as on a phone, has the worker
-  // put back whatever a browser took from its cache meanwhile.
-  test("after the map's window and the page's return into view, the app still starts offline", {
-    todo: engine === "webkit" && "WebKitGTK 2.50 under automation (a session whose storage lasts as long as the session): " +
-      "once the map's window of another origin has opened, the page finds the worker's cache with none of its entries, " +
-      "the worker's refill on the page's return into view (which fills the same emptied cache before the map) leaves " +
-      "it empty for 30 s, and the start without a network fails",
-  }, async () => {
+  // a network working. WebKit empties the worker's cache as the map's window opens (the cache
+  // left there, with none of its entries; seen in its automation session, whose storage lasts as
+  // long as the session), and that cache keeps nothing put into it after: the worker replaces it
+  // with a new one when the page comes back into view from the map, as on a phone.
+  test("after the map's window and the page's return into view, the app still starts offline", async () => {
     const port = Number(new URL(site.url).port);
     const left = (await driver.evaluate(cachedFiles)).length;
     console.log(`${engine}: the map's window left ${left} of the build's ${precacheFiles().length} files in the worker's cache`);
