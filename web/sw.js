@@ -18,10 +18,11 @@
 //
 // Should the browser empty the cache while this worker is active (it may drop a site's storage
 // at any time; WebKit leaves the cache there without its entries after a window of another
-// origin), the requests go to the network meanwhile, and the worker puts back what is missing, each file checked as at
-// install: a file the page asks for and the network gives is put back at once, and the rest is
-// fetched then, when the worker is activated, when the page has started and whenever the page
-// comes back into view (while a network is likely there, before a start without one).
+// origin), the requests go to the network meanwhile, and the worker puts back what is missing,
+// each file checked as at install: a file the page asks for and the network gives is put back
+// at once, and the rest is fetched then, when the worker is activated, when the page has
+// started and whenever the page comes back into view (while a network is likely there, before
+// a start without one).
 
 const BUILD_ID = "%BUILD_ID%";
 const CACHE = "vertaline-" + BUILD_ID;
