@@ -2,7 +2,7 @@
 // PNGs of the same images (rsvg-convert at 1x, 2x and 4x of the content size), and the page's
 // splash, painted before the code loads, against the app's own splash at full size. The browser
 // runs with the fonts a phone has: none of Liberation Sans (fontconfig is told to reject it), so
-// labels are drawn as on a phone, from the glyphs the site's SVG files carry.
+// labels are drawn as on a phone, from the outlines the packaging sets the SVG files' texts in.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -27,7 +27,6 @@ async function launchLikeAPhone() {
 `);
   return launch({ env: { ...process.env, FONTCONFIG_FILE: path.join(dir, "fonts.conf") } });
 }
-const TEXT_LIMITS = { meanAbs: 8.0, farFraction: 0.08 };
 const pngRoot = path.join(nativeBuild, "assets");
 
 // Image name -> content size, from the artwork's own list.
@@ -62,11 +61,10 @@ describe("artwork drawn by the browser", { skip: !fs.existsSync(svgRoot) && `no 
     const failures = [];
     let worst = { meanAbs: 0, farFraction: 0 };
     for (const { stem, width, height } of imageList()) {
-      // Skia and cairo place and hint glyph edges a fraction of a pixel apart, which on the small
-      // labels of a few buttons and logos is a few percent of their pixels; shapes, gradients and
-      // filters keep to the window test's limits.
-      const hasText = fs.readFileSync(path.join(svgRoot, `${stem}.svg`), "utf8").includes("<text");
-      const limits = hasText ? TEXT_LIMITS : LIMITS;
+      // Labels too keep to the window test's limits: the site's SVG files carry them in outlines
+      // placed as the desktop's text layout places its glyphs (as texts, the browser's own layout
+      // put the labels of a few buttons and logos up to 6 % of their pixels off).
+      const limits = LIMITS;
       for (const [k, suffix] of [[1, ""], [2, "-@2"], [4, "-@4"]]) {
         const result = await page.evaluate(comparePicturesInPage, {
           a: `/assets_svg/${stem}.svg`, b: `/assets/${stem}${suffix}.png`, width: width * k, height: height * k,

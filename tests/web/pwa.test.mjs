@@ -225,7 +225,7 @@ describe(`stand-in app on the ${serverKind} server`, () => {
     }
   });
 
-  // A browser may empty the worker's cache (WebKit does after a window of another origin): the
+  // A browser may empty the worker's cache (it may drop a site's storage at any time): the
   // next start comes from the network, and the worker fills its cache again, checked, so the
   // start after that works offline.
   test("an emptied cache: the start comes from the network and the cache is filled again", async () => {
@@ -247,6 +247,49 @@ describe(`stand-in app on the ${serverKind} server`, () => {
       await pollPage(page, started.fixture, undefined, 15000);
       assert.equal(await page.evaluate(() => window.fixtureApp.answer), 42);
     } finally {
+      await context.close();
+    }
+  });
+  // The same with the cache left there and its entries gone, under the open page, while the host
+  // answers one file with other bytes (a half-copied publish): the page's return into view has
+  // the worker put back every file but that one, which it keeps out until the host has it right.
+  test("a cache emptied under an open page is filled again with the build's own bytes only", async () => {
+    const context = await browser.newContext(phones.dpr2);
+    const file = "assets/BG.svg";
+    const copies = [file, file + ".br", file + ".gz"].filter((f) => fs.existsSync(path.join(root, f)));
+    const kept = Object.fromEntries(copies.map((f) => [f, fs.readFileSync(path.join(root, f))]));
+    const inCache = (page) => page.evaluate(async () => {
+      const names = await caches.keys();
+      const have = names.length ? (await (await caches.open(names[0])).keys()).map((r) => new URL(r.url).pathname) : [];
+      return { names, have };
+    });
+    try {
+      const { page, worker: first } = await firstVisit(context, site.url, started.fixture);
+      await page.evaluate(async () => {
+        for (const name of await caches.keys()) {
+          const cache = await caches.open(name);
+          for (const request of await cache.keys()) await cache.delete(request);
+        }
+      });
+      assert.deepEqual(await inCache(page), { names: first.names, have: [] });
+      for (const f of copies) fs.rmSync(path.join(root, f));
+      fs.writeFileSync(path.join(root, file), Buffer.concat([kept[file], Buffer.from("<!-- half copied -->")]));
+      const others = first.cached.filter((p) => p !== "/" + file);
+      await page.evaluate(() => document.dispatchEvent(new Event("visibilitychange")));
+      await pollPage(page, async (want) => {
+        const names = await caches.keys();
+        const have = (await (await caches.open(names[0])).keys()).map((r) => new URL(r.url).pathname);
+        return want.every((p) => have.includes(p));
+      }, others, 15000);
+      assert.ok(!(await inCache(page)).have.includes("/" + file), `${file} was kept with the host's wrong bytes`);
+      for (const f of copies) fs.writeFileSync(path.join(root, f), kept[f]);
+      await page.evaluate(() => document.dispatchEvent(new Event("visibilitychange")));
+      await pollPage(page, async (want) => {
+        const have = (await (await caches.open((await caches.keys())[0])).keys()).map((r) => new URL(r.url).pathname);
+        return want.every((p) => have.includes(p));
+      }, first.cached, 15000);
+    } finally {
+      for (const f of copies) fs.writeFileSync(path.join(root, f), kept[f]);
       await context.close();
     }
   });

@@ -27,12 +27,14 @@ const skip = engineMissing(engine) || (!haveRealSite() && "no web build (make we
 
 // How far another engine's picture of a scene may lie from Chromium's. Both draw the same frames
 // through the same canvas calls; what differs is each engine's own rasterisation: the
-// anti-aliased edges of paths and glyphs, the artwork's SVG (the background's fine dotted arcs,
-// the texts inside the artwork such as "Back to Spine") by each engine's SVG renderer, and the
-// page's DOM texts (the alert). Measured over the walk's twelve scenes at 844 x 390 x 2, the
-// largest of them over four runs: Firefox ESR 153 a mean difference of 2.9 to 3.1 (of 255, per
-// channel) with 3.5 to 3.7 % of the pixels off by more than 48 (the panel out); WebKitGTK 2.50 a
-// mean of 5.1 with 4.6 % (the clinic list). The limits lie a little above those. They catch a scene wrong as a whole: a
+// anti-aliased edges of paths and glyphs, the canvas texts' glyph advances (WebKit's a little
+// wider), the artwork's SVG (the background's fine dotted arcs; its texts are outlines, the same
+// shapes in every engine) and the page's DOM texts (the alert). Measured over the walk's twelve
+// scenes at 844 x 390 x 2, the largest of them over several runs: Firefox ESR 153 a mean
+// difference of 2.9 to 3.1 (of 255, per channel) with 3.5 to 3.7 % of the pixels off by more
+// than 48 (the panel out); WebKitGTK 2.50 a mean of 4.7 (the clinic list) and 4.3 % (the panel
+// out), down from 5.1 and 4.6 % while each engine laid out the artwork's texts itself. The
+// limits lie a little above those. They catch a scene wrong as a whole: a
 // blank or undrawn canvas, another scene, the panel or a list missing or left open (measured
 // between Chromium's own pictures: the panel out against in, a mean of 55 and 42 %; the body
 // parts' list open against closed, 47 and 67 %). Finer faults (which vertebra is selected is a
@@ -40,7 +42,7 @@ const skip = engineMissing(engine) || (!haveRealSite() && "no web build (make we
 // names check those.
 export const ENGINE_LIMITS = {
   firefox: { meanAbs: 4.0, farFraction: 0.045 },
-  webkit: { meanAbs: 6.0, farFraction: 0.055 },
+  webkit: { meanAbs: 5.5, farFraction: 0.05 },
 };
 
 async function nativeRun(script, base) {
@@ -115,6 +117,41 @@ describe(`the app walked through in ${engine}`, { skip }, () => {
     await settle();
     fs.writeFileSync(path.join(shots, `${name}.png`), await driver.screenshot());
     pictures.push(name);
+  }
+
+  // The page back in view, as a phone shows it again after another app or tab (its
+  // visibilitychange; under automation the page never leaves view, so the event is sent as the
+  // phone's would be), and the worker's cache whole again after it.
+  async function backIntoView() {
+    await driver.evaluate(() => document.dispatchEvent(new Event("visibilitychange")));
+    await waitFor(async (want) => {
+      const have = [];
+      for (const name of await caches.keys()) {
+        for (const request of await (await caches.open(name)).keys()) have.push(new URL(request.url).pathname);
+      }
+      return want.every((f) => have.includes(f));
+    }, precacheFiles(), "every file of the build in the worker's cache", 30000);
+  }
+
+  // Waits for the app's start without a network; when it does not come, says what the worker's
+  // cache held and which of the build's files the page could not have.
+  async function offlineStart(what) {
+    try {
+      await waitFor(() => document.getElementById("splash")?.hidden === true && typeof window.vertalineState === "function",
+        null, what, 30000);
+    } catch (error) {
+      const found = await driver.evaluate(async (files) => {
+        const cached = [];
+        for (const name of await caches.keys()) {
+          for (const request of await (await caches.open(name)).keys()) cached.push(new URL(request.url).pathname);
+        }
+        const unfetched = [];
+        for (const file of files) await fetch(file).catch(() => unfetched.push(file));
+        return { caches: await caches.keys(), cached: cached.length, unfetched, controlled: Boolean(navigator.serviceWorker?.controller),
+                 splash: document.getElementById("splash")?.hidden ?? "none", app: typeof window.vertalineState };
+      }, precacheFiles()).catch((e) => e.message);
+      throw new Error(`${error.message}; the page: ${JSON.stringify(found)}`);
+    }
   }
 
   before(async () => {
@@ -267,10 +304,27 @@ describe(`the app walked through in ${engine}`, { skip }, () => {
     assert.deepEqual(precacheFiles().filter((f) => !cached.includes(f)), [], `${engine}: ${cached.length} files cached`);
   });
 
+  // A browser may take the entries out of the worker's cache and leave the cache there (WebKit
+  // was seen to, after the map's window): the page's return into view has the worker put back
+  // every file, checked, while the network is there. The offline start below then starts from it.
+  test("a cache emptied under the open page is filled again when the page comes back into view", async () => {
+    const emptied = await driver.evaluate(async () => {
+      let taken = 0;
+      for (const name of await caches.keys()) {
+        const cache = await caches.open(name);
+        for (const request of await cache.keys()) taken += (await cache.delete(request)) ? 1 : 0;
+      }
+      return { taken, caches: (await caches.keys()).length };
+    });
+    assert.deepEqual(emptied, { taken: precacheFiles().length, caches: 1 });
+    assert.deepEqual(await driver.evaluate(cachedFiles), []);
+    await backIntoView();
+  });
+
   test("offline: the app starts from the worker's cache, and the clinic finder says it cannot connect", async () => {
     await site.close();
     await driver.reload();
-    await waitFor(() => document.getElementById("splash")?.hidden === true && typeof window.vertalineState === "function", null, "an offline start", 30000);
+    await offlineStart("an offline start");
     await waitForScene("Spine");
     await driver.evaluate(() => {
       window.vlErrors = [];
@@ -343,21 +397,24 @@ describe(`the app walked through in ${engine}`, { skip }, () => {
   });
 
   // A window of another origin opened from the app (the map) must leave the next start without
-  // a network working.
-  test("after the map's window the app still starts offline",
-    { todo: engine === "webkit" && "WebKit empties the worker's cache when the map's window of another origin opens, and the next start is offline" },
-    async () => {
-      const port = Number(new URL(site.url).port);
-      await site.close();
-      try {
-        await driver.goto(site.url);  // the app's own address, not the place in it that shows now
-        await waitFor(() => document.getElementById("splash")?.hidden === true && typeof window.vertalineState === "function",
-          null, "an offline start after the map", 30000);
-        await waitForScene("Spine");
-      } finally {
-        site = await startSite(realSite, "node", port);
-      }
-    });
+  // a network working. WebKit empties the worker's cache as the map's window opens (the cache
+  // left there, with none of its entries; seen in its automation session, whose storage lasts as
+  // long as the session), and that cache keeps nothing put into it after: the worker replaces it
+  // with a new one when the page comes back into view from the map, as on a phone.
+  test("after the map's window and the page's return into view, the app still starts offline", async () => {
+    const port = Number(new URL(site.url).port);
+    const left = (await driver.evaluate(cachedFiles)).length;
+    console.log(`${engine}: the map's window left ${left} of the build's ${precacheFiles().length} files in the worker's cache`);
+    await backIntoView();
+    await site.close();
+    try {
+      await driver.goto(site.url);  // the app's own address, not the place in it that shows now
+      await offlineStart("an offline start after the map");
+      await waitForScene("Spine");
+    } finally {
+      site = await startSite(realSite, "node", port);
+    }
+  });
 
   // Call comes last of the walk's taps: Chromium under automation leaves the browser's own
   // question (whether to open the system's handler of tel:) unanswered, and takes no input after.
