@@ -31,9 +31,7 @@ const FILES = ["%PRECACHE%"];
 // Feeds and anything else that must come from the network every time.
 const NEVER_CACHED = [/\/RSS_App\//];
 
-function hex(buffer) {
-  return Array.from(new Uint8Array(buffer), (b) => b.toString(16).padStart(2, "0")).join("");
-}
+function hex(buffer) { return Array.from(new Uint8Array(buffer), (b) => b.toString(16).padStart(2, "0")).join(""); }
 
 const addressOf = (entry) => new URL(entry.url, self.registration.scope).href;
 // The listed files by their address (the page is listed as "./" and as "index.html").
@@ -46,7 +44,9 @@ async function checked(entry, response) {
   const body = await response.arrayBuffer();
   const digest = hex(await self.crypto.subtle.digest("SHA-256", body));
   if (body.byteLength !== entry.size || digest !== entry.sha256) {
-    return { why: `${entry.url}: ${body.byteLength} bytes with SHA-256 ${digest}, not this build's ${entry.size} bytes` };
+    return {
+      why: `${entry.url}: ${body.byteLength} bytes with SHA-256 ${digest}, not this build's ${entry.size} bytes`
+    };
   }
   const type = response.headers.get("Content-Type");
   return { response: new Response(body, { status: 200, headers: type ? { "Content-Type": type } : {} }) };
@@ -123,11 +123,11 @@ function refillIfEmptied() {
 self.addEventListener("install", (event) => {
   addStaticRoutes(event);
   event.waitUntil(
-    fillCache(FILES, true).catch(async (error) => {
-      await caches.delete(CACHE);
-      console.warn("service worker: build " + BUILD_ID + " not installed: " + error.message);
-      throw error;
-    }),
+      fillCache(FILES, true).catch(async (error) => {
+        await caches.delete(CACHE);
+        console.warn("service worker: build " + BUILD_ID + " not installed: " + error.message);
+        throw error;
+      }),
   );
 });
 
@@ -140,24 +140,29 @@ self.addEventListener("install", (event) => {
 function addStaticRoutes(event) {
   if (typeof event.addRoutes !== "function" || typeof URLPattern !== "function") return;
   const scope = new URL(self.registration.scope);
-  const inScope = (pathname) => new URLPattern({ protocol: scope.protocol.slice(0, -1), hostname: scope.hostname,
-                                                 port: scope.port, pathname, search: "" });
+  const inScope = (pathname) => new URLPattern(
+      { protocol: scope.protocol.slice(0, -1), hostname: scope.hostname, port: scope.port, pathname, search: "" });
   const escape = (text) => text.replace(/[\\:*?+(){}]/g, "\\$&");
-  event.addRoutes([
-    { condition: { urlPattern: inScope(escape(scope.pathname) + "*/RSS_App/*") }, source: "network" },
-    { condition: { urlPattern: inScope(escape(scope.pathname) + "RSS_App/*") }, source: "network" },
-    { condition: { urlPattern: inScope(escape(scope.pathname) + "*"), requestMethod: "GET" }, source: { cacheName: CACHE } },
-  ]).catch((error) => console.warn("service worker routes:", error));
+  event
+      .addRoutes([
+        { condition: { urlPattern: inScope(escape(scope.pathname) + "*/RSS_App/*") }, source: "network" },
+        { condition: { urlPattern: inScope(escape(scope.pathname) + "RSS_App/*") }, source: "network" },
+        {
+          condition: { urlPattern: inScope(escape(scope.pathname) + "*"), requestMethod: "GET" },
+          source: { cacheName: CACHE }
+        },
+      ])
+      .catch((error) => console.warn("service worker routes:", error));
 }
 
 self.addEventListener("activate", (event) => {
   event.waitUntil(
-    (async () => {
-      for (const name of await caches.keys()) {
-        if (name !== CACHE && name.startsWith("vertaline-")) await caches.delete(name);
-      }
-      await refillIfEmptied();
-    })(),
+      (async () => {
+        for (const name of await caches.keys()) {
+          if (name !== CACHE && name.startsWith("vertaline-")) await caches.delete(name);
+        }
+        await refillIfEmptied();
+      })(),
   );
 });
 
@@ -174,10 +179,10 @@ self.addEventListener("message", (event) => {
   }
   if (message.type !== "started") return;
   event.waitUntil(
-    (async () => {
-      await refillIfEmptied();
-      if (message.build === BUILD_ID && (await cacheIsWhole())) await self.clients.claim();
-    })(),
+      (async () => {
+        await refillIfEmptied();
+        if (message.build === BUILD_ID && (await cacheIsWhole())) await self.clients.claim();
+      })(),
   );
 });
 
@@ -188,25 +193,28 @@ self.addEventListener("fetch", (event) => {
   if (url.origin !== self.location.origin) return;
   if (NEVER_CACHED.some((pattern) => pattern.test(url.pathname))) return;
   event.respondWith(
-    (async () => {
-      const cache = await caches.open(CACHE);
-      // Pages are looked up without their query (the automation parameters of a test run).
-      const page = request.mode === "navigate";
-      const hit = await cache.match(request, { ignoreSearch: page });
-      if (hit) return hit;
-      const response = await fetch(request);
-      // A listed file missing from the cache: the network's answer is put back when its bytes
-      // are this build's, and whatever else is missing is fetched too.
-      const entry = LISTED.get(page ? url.origin + url.pathname : url.href);
-      if (entry && response.ok) {
-        const copy = response.clone();
-        event.waitUntil((async () => {
-          const { response: kept } = await checked(entry, copy);
-          if (kept) await cache.put(addressOf(entry), kept);
-          await refillIfEmptied();
-        })().catch((error) => console.warn("service worker: " + entry.url + " not kept again: " + error.message)));
-      }
-      return response;
-    })(),
+      (async () => {
+        const cache = await caches.open(CACHE);
+        // Pages are looked up without their query (the automation parameters of a test run).
+        const page = request.mode === "navigate";
+        const hit = await cache.match(request, { ignoreSearch: page });
+        if (hit) return hit;
+        const response = await fetch(request);
+        // A listed file missing from the cache: the network's answer is put back when its bytes
+        // are this build's, and whatever else is missing is fetched too.
+        const entry = LISTED.get(page ? url.origin + url.pathname : url.href);
+        if (entry && response.ok) {
+          const copy = response.clone();
+          event.waitUntil(
+              (async () => {
+                const { response: kept } = await checked(entry, copy);
+                if (kept) await cache.put(addressOf(entry), kept);
+                await refillIfEmptied();
+              })()
+                  .catch(
+                      (error) => console.warn("service worker: " + entry.url + " not kept again: " + error.message)));
+        }
+        return response;
+      })(),
   );
 });

@@ -11,8 +11,8 @@
 // Prints, per pose, the milliseconds a frame of each (median and range over the runs, app and
 // plain alternately) and the ratio of the medians with the range of the runs' own ratios; the
 // slowest pose of the app last.
-import { launch, phones } from "../../tests/web/lib/browser.mjs";
-import { realSite, startSite } from "../../tests/web/lib/site.mjs";
+import {launch, phones} from "../../tests/web/lib/browser.mjs";
+import {realSite, startSite} from "../../tests/web/lib/site.mjs";
 
 const args = process.argv.slice(2);
 const option = (name, fallback) => (args.includes(name) ? Number(args[args.indexOf(name) + 1]) : fallback);
@@ -128,41 +128,106 @@ async function untilLine(line, ms = 10000) {
 
 // Each step leads from the pose before to its own; the measured picture is the one at rest.
 const steps = [
-  ["tour welcome", async () => { await untilLine("Directions Step 0"); await wait(2500); }],
-  ["chart after the tour (C1)", async () => {
-    for (let i = 0; i < 7; ++i) { await page.touchscreen.tap(422, 195); await wait(350); }
-    await wait(1500);
-  }],
-  ["zoomed", async () => { await tapNamed("Zoom in"); await wait(1500); }],
-  ["panel out", async () => {
-    await tapNamed("Zoom out"); await wait(1500);
-    await tapNamed("Show the explanation"); await wait(1500);
-  }],
-  ["symptom picture enlarged", async () => {
-    await tapNamed("Hide the explanation"); await wait(1500);
-    await tapNamed("Symptom picture for", { prefix: true }); await wait(1500);
-  }],
-  ["menu open", async () => {
-    await tapNamed("Symptom picture for", { prefix: true }); await wait(1500);
-    await tapNamed("Menu"); await wait(800);
-  }],
-  ["body-part list", async () => { await tapNamed("Search by body part"); await wait(800); }],
-  ["symptom list", async () => { await tapNamed("Search by symptom"); await wait(800); }],
-  ["website overlay (canvas under the frame)", async () => {
-    await tapNamed("Symptoms", { row: true }); await wait(1500);
-    await tapNamed("Meridell Wellness web site"); await wait(1500);
-  }],
-  ["state picker", async () => {
-    await tapNamed("Close the web site"); await wait(800);
-    await tapNamed("Clinic Finder"); await wait(1500);
-  }],
-  ["clinic list", async () => {
-    await tapNamed("Illinois");
-    await page.waitForFunction(() => document.querySelector('#vl-semantics [data-name="Clinics"] [data-role=listitem]'),
-      null, { timeout: 15000 });
-    await wait(1500);
-  }],
-  ["clinic detail", async () => { await tapNamed("Clinics", { row: true }); await wait(1500); }],
+  [
+    "tour welcome",
+    async () => {
+      await untilLine("Directions Step 0");
+      await wait(2500);
+    }
+  ],
+  [
+    "chart after the tour (C1)",
+    async () => {
+      for (let i = 0; i < 7; ++i) {
+        await page.touchscreen.tap(422, 195);
+        await wait(350);
+      }
+      await wait(1500);
+    }
+  ],
+  [
+    "zoomed",
+    async () => {
+      await tapNamed("Zoom in");
+      await wait(1500);
+    }
+  ],
+  [
+    "panel out",
+    async () => {
+      await tapNamed("Zoom out");
+      await wait(1500);
+      await tapNamed("Show the explanation");
+      await wait(1500);
+    }
+  ],
+  [
+    "symptom picture enlarged",
+    async () => {
+      await tapNamed("Hide the explanation");
+      await wait(1500);
+      await tapNamed("Symptom picture for", { prefix: true });
+      await wait(1500);
+    }
+  ],
+  [
+    "menu open",
+    async () => {
+      await tapNamed("Symptom picture for", { prefix: true });
+      await wait(1500);
+      await tapNamed("Menu");
+      await wait(800);
+    }
+  ],
+  [
+    "body-part list",
+    async () => {
+      await tapNamed("Search by body part");
+      await wait(800);
+    }
+  ],
+  [
+    "symptom list",
+    async () => {
+      await tapNamed("Search by symptom");
+      await wait(800);
+    }
+  ],
+  [
+    "website overlay (canvas under the frame)",
+    async () => {
+      await tapNamed("Symptoms", { row: true });
+      await wait(1500);
+      await tapNamed("Meridell Wellness web site");
+      await wait(1500);
+    }
+  ],
+  [
+    "state picker",
+    async () => {
+      await tapNamed("Close the web site");
+      await wait(800);
+      await tapNamed("Clinic Finder");
+      await wait(1500);
+    }
+  ],
+  [
+    "clinic list",
+    async () => {
+      await tapNamed("Illinois");
+      await page.waitForFunction(
+          () => document.querySelector('#vl-semantics [data-name="Clinics"] [data-role=listitem]'), null,
+          { timeout: 15000 });
+      await wait(1500);
+    }
+  ],
+  [
+    "clinic detail",
+    async () => {
+      await tapNamed("Clinics", { row: true });
+      await wait(1500);
+    }
+  ],
 ];
 
 const median = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
@@ -182,8 +247,9 @@ for (const [pose, reach] of steps) {
   const result = { pose, calls, app, plain, ratio: median(app) / median(plain), ratios };
   results.push(result);
   console.log(`${pose} (${JSON.stringify(calls)}):`);
-  console.log(`  app ${median(app).toFixed(2)} ms (${range(app)}), plain ${median(plain).toFixed(2)} ms ` +
-              `(${range(plain)}), ratio ${result.ratio.toFixed(2)}x (runs ${range(ratios)})`);
+  console.log(
+      `  app ${median(app).toFixed(2)} ms (${range(app)}), plain ${median(plain).toFixed(2)} ms ` +
+      `(${range(plain)}), ratio ${result.ratio.toFixed(2)}x (runs ${range(ratios)})`);
 }
 await browser.close();
 await site.close();
@@ -191,6 +257,8 @@ await site.close();
 const slowest = results.reduce((a, b) => (median(b.app) > median(a.app) ? b : a));
 const worst = results.reduce((a, b) => (b.ratio > a.ratio ? b : a));
 console.log(`${frames} frames x ${runs} runs a pose, 844x390 at 3`);
-console.log(`slowest pose: ${slowest.pose}, app ${median(slowest.app).toFixed(2)} ms (${range(slowest.app)}), ` +
-            `plain ${median(slowest.plain).toFixed(2)} ms (${range(slowest.plain)}), ratio ${slowest.ratio.toFixed(2)}x (goal <= 1.5x)`);
+console.log(
+    `slowest pose: ${slowest.pose}, app ${median(slowest.app).toFixed(2)} ms (${range(slowest.app)}), ` +
+    `plain ${median(slowest.plain).toFixed(2)} ms (${range(slowest.plain)}), ratio ${
+        slowest.ratio.toFixed(2)}x (goal <= 1.5x)`);
 console.log(`highest ratio: ${worst.pose}, ${worst.ratio.toFixed(2)}x (runs ${range(worst.ratios)})`);

@@ -16,8 +16,8 @@
 // Prints one line per figure (median and range over the runs).
 import fs from "node:fs";
 import path from "node:path";
-import { launch, phones, waitForWorker } from "../../tests/web/lib/browser.mjs";
-import { publishedSite, startSite } from "../../tests/web/lib/site.mjs";
+import {launch, phones, waitForWorker} from "../../tests/web/lib/browser.mjs";
+import {publishedSite, startSite} from "../../tests/web/lib/site.mjs";
 
 const args = process.argv.slice(2);
 const what = args[0];
@@ -53,13 +53,17 @@ async function transfer(browser, site) {
       await waitForWorker(page);
       await page.waitForLoadState("networkidle");
       await context.close();
-      await new Promise((r) => setTimeout(r, 200)); // nginx writes its log line after the response
+      await new Promise((r) => setTimeout(r, 200));  // nginx writes its log line after the response
       byKind = {};
       let total = 0;
       for (const line of fs.readFileSync(site.accessLog, "utf8").split("\n").filter(Boolean)) {
         const [, bytes, , uri] = line.split(" ");
-        const kind = /\.wasm/.test(uri) ? "wasm" : /\.js/.test(uri) ? "js" : /^\/fonts\//.test(uri) ? "fonts"
-          : /^\/assets\//.test(uri) ? "artwork" : /^\/icons\//.test(uri) ? "icons" : "page, manifest, worker";
+        const kind = /\.wasm/.test(uri) ? "wasm" :
+            /\.js/.test(uri)            ? "js" :
+            /^\/fonts\//.test(uri)      ? "fonts" :
+            /^\/assets\//.test(uri)     ? "artwork" :
+            /^\/icons\//.test(uri)      ? "icons" :
+                                          "page, manifest, worker";
         byKind[kind] = (byKind[kind] || 0) + Number(bytes);
         total += Number(bytes);
       }
@@ -67,7 +71,8 @@ async function transfer(browser, site) {
     }
     const s = summary(totals);
     const parts = Object.entries(byKind).map(([k, v]) => `${k} ${(v / 1024).toFixed(1)} KiB`).join(", ");
-    console.log(`first-visit transfer ${label}: ${(s.median / 1e6).toFixed(3)} MB (${s.min}..${s.max} bytes over ${runs} runs; ${parts})`);
+    console.log(`first-visit transfer ${label}: ${(s.median / 1e6).toFixed(3)} MB (${s.min}..${s.max} bytes over ${
+        runs} runs; ${parts})`);
   }
 }
 
@@ -75,7 +80,10 @@ async function throttle(page) {
   const cdp = await page.context().newCDPSession(page);
   await cdp.send("Network.enable");
   await cdp.send("Network.emulateNetworkConditions", {
-    offline: false, latency: 150, downloadThroughput: (1.6e6 / 8), uploadThroughput: (750e3 / 8),
+    offline: false,
+    latency: 150,
+    downloadThroughput: (1.6e6 / 8),
+    uploadThroughput: (750e3 / 8),
   });
   await cdp.send("Emulation.setCPUThrottlingRate", { rate: 4 });
 }
@@ -85,19 +93,23 @@ async function timings(page) {
   await page.waitForFunction(appStarted, null, { timeout: 120000, polling: 10 });
   await page.waitForFunction(() => window.vertalineChartAt !== undefined, null, { timeout: 120000 });
   return page.evaluate(() => new Promise((resolve) => {
-    new PerformanceObserver((list, observer) => {
-      const entry = list.getEntries().find((e) => e.identifier === "splash");
-      if (entry) {
-        observer.disconnect();
-        resolve({ splash: entry.renderTime || entry.loadTime, app: window.vertalineStarted ?? performance.now(),
-                   chart: window.vertalineChartAt });
-      }
-    }).observe({ type: "element", buffered: true });
-  }));
+                         new PerformanceObserver((list, observer) => {
+                           const entry = list.getEntries().find((e) => e.identifier === "splash");
+                           if (entry) {
+                             observer.disconnect();
+                             resolve({
+                               splash: entry.renderTime || entry.loadTime,
+                               app: window.vertalineStarted ?? performance.now(),
+                               chart: window.vertalineChartAt
+                             });
+                           }
+                         }).observe({ type: "element", buffered: true });
+                       }));
 }
 
 async function paint(browser, site) {
-  const cold = { splash: [], app: [], chart: [], afterSplash: [] }, warm = { splash: [], app: [], chart: [], afterSplash: [] };
+  const cold = { splash: [], app: [], chart: [], afterSplash: [] },
+        warm = { splash: [], app: [], chart: [], afterSplash: [] };
   for (let run = 0; run < runs; run++) {
     const context = await browser.newContext(phones.dpr3);
     const page = await context.newPage();
@@ -117,10 +129,13 @@ async function paint(browser, site) {
         configurable: true,
         get: () => factory,
         set: (make) => {
-          factory = (options) => make({ ...options, appReady: () => {
-            window.vertalineChartAt = performance.now();
-            if (options.appReady) options.appReady();
-          } });
+          factory = (options) => make({
+            ...options,
+            appReady: () => {
+              window.vertalineChartAt = performance.now();
+              if (options.appReady) options.appReady();
+            }
+          });
         },
       });
     });

@@ -8,10 +8,11 @@
 // over the last STALL_MS (checked every second, as the native client does); the body counted
 // as it arrives; failures in the policy's own short words.
 'use strict';
-const [url, totalMs, maxBytes, maxRedirects, stallRate, stallMs] = process.argv.slice(2).map((a, i) => (i ? Number(a) : a));
+const [url, totalMs, maxBytes, maxRedirects, stallRate, stallMs] =
+    process.argv.slice(2).map((a, i) => (i ? Number(a) : a));
 
 function out(status, completed, error, chunks) {
-  process.stdout.write(JSON.stringify({status, completed, error}) + '\n');
+  process.stdout.write(JSON.stringify({ status, completed, error }) + '\n');
   for (const c of chunks) process.stdout.write(c);
 }
 
@@ -21,7 +22,7 @@ function stallWatch(rate, windowMs) {
   const need = rate * Math.floor(windowMs / 1000);
   const samples = [];
   return (now, bytes) => {
-    if (!samples.length || now - samples[samples.length - 1].ms >= 1000) samples.push({ms: now, bytes});
+    if (!samples.length || now - samples[samples.length - 1].ms >= 1000) samples.push({ ms: now, bytes });
     let old = 0;
     while (old + 1 < samples.length && now - samples[old + 1].ms >= windowMs) ++old;
     samples.splice(0, old);
@@ -42,7 +43,9 @@ function stallWatch(rate, windowMs) {
     controller.abort();
   };
   const timer = setTimeout(() => fail('timed out'), totalMs);
-  const ticker = setInterval(() => { if (stalled(Date.now() - began, total)) fail('stalled'); }, 1000);
+  const ticker = setInterval(() => {
+    if (stalled(Date.now() - began, total)) fail('stalled');
+  }, 1000);
   stalled(0, 0);
   let ended = false;
   const end = (completed, error) => {
@@ -56,8 +59,8 @@ function stallWatch(rate, windowMs) {
   try {
     let address = url;
     let res;
-    for (let hop = 0; ; ++hop) {
-      res = await fetch(address, {redirect: 'manual', signal: controller.signal});
+    for (let hop = 0;; ++hop) {
+      res = await fetch(address, { redirect: 'manual', signal: controller.signal });
       const location = res.headers.get('location');
       if (res.status >= 300 && res.status < 400 && location) {
         status = res.status;

@@ -2,30 +2,41 @@
 // the page's elements over the canvas found by role and name, a screen reader's click on one
 // doing what a finger's tap there does, axe-core on each screen, the live region, and a first
 // run and a clinic call by keyboard alone.
-import { test, describe, before, after } from "node:test";
+import {test, describe, before, after} from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
-import { createRequire } from "node:module";
-import { launch, phones, haveChrome } from "./lib/browser.mjs";
-import { startSite, realSite, haveRealSite, feeds } from "./lib/site.mjs";
-import { fingerTap } from "./lib/finger.mjs";
-import { openApp as openPage, settle, waitFor } from "./lib/app.mjs";
+import {createRequire} from "node:module";
+import {launch, phones, haveChrome} from "./lib/browser.mjs";
+import {startSite, realSite, haveRealSite, feeds} from "./lib/site.mjs";
+import {fingerTap} from "./lib/finger.mjs";
+import {openApp as openPage, settle, waitFor} from "./lib/app.mjs";
 
 const skip = (!haveChrome() && "no chromium") || (!haveRealSite() && "no web build (make web)");
 const axeSource = createRequire(import.meta.url).resolve("axe-core/axe.min.js");
 
-const vertebrae = [..."1234567"].map((n) => "C" + n)
-  .concat([..."123456789"].map((n) => "T" + n), ["T10", "T11", "T12"], [..."12345"].map((n) => "L" + n), ["Sacrum", "Coccyx"]);
+const vertebrae = [..."1234567"]
+                      .map((n) => "C" + n)
+                      .concat(
+                          [..."123456789"].map((n) => "T" + n), ["T10", "T11", "T12"], [..."12345"].map((n) => "L" + n),
+                          ["Sacrum", "Coccyx"]);
 
 // The clinics of a state's feed, as the list names its rows: name, address, telephone.
 function clinicsOf(state) {
   const xml = fs.readFileSync(path.join(feeds, `FindChiroList_${state}.xml`), "utf8");
-  const field = (item, tag) => ((item.match(new RegExp(`<${tag}>([^<]*)</${tag}>`)) || [])[1] || "").replace(/\s+/g, " ").trim()
-  .replace(/&lt;/g, "<").replace(/&gt;/g, ">").replace(/&quot;/g, '"').replace(/&apos;/g, "'").replace(/&amp;/g, "&");
+  const field = (item, tag) => ((item.match(new RegExp(`<${tag}>([^<]*)</${tag}>`)) || [])[1] || "")
+                                   .replace(/\s+/g, " ")
+                                   .trim()
+                                   .replace(/&lt;/g, "<")
+                                   .replace(/&gt;/g, ">")
+                                   .replace(/&quot;/g, '"')
+                                   .replace(/&apos;/g, "'")
+                                   .replace(/&amp;/g, "&");
   return [...xml.matchAll(/<item>([\s\S]*?)<\/item>/g)].map((m) => ({
-    title: field(m[1], "title"), address: field(m[1], "description"), telephone: field(m[1], "link"),
-  }));
+                                                              title: field(m[1], "title"),
+                                                              address: field(m[1], "description"),
+                                                              telephone: field(m[1], "link"),
+                                                            }));
 }
 
 // Opens the app; the page's dialler and new tabs are recorded (a test browser has neither).
@@ -60,18 +71,24 @@ async function activate(page, role, name) {
 async function axe(page, screen) {
   // Evaluated by the test's driver rather than added as a <script>: the page's policy allows no
   // inline script but its own, and stays in force for the check.
-  if (!(await page.evaluate(() => typeof window.axe === "object"))) await page.evaluate(fs.readFileSync(axeSource, "utf8"));
-  const result = await page.evaluate(() =>
-    // The page a frame shows is another site's: the frame itself is checked, not its content.
-    window.axe.run(document, { iframes: false, runOnly: { type: "tag", values: ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa"] } }));
-  const found = result.violations.map((v) => `${v.id}: ${v.help} (${v.nodes.map((n) => n.target.join(" ")).join("; ")})`);
+  if (!(await page.evaluate(() => typeof window.axe === "object")))
+    await page.evaluate(fs.readFileSync(axeSource, "utf8"));
+  const result = await page.evaluate(
+      () =>
+          // The page a frame shows is another site's: the frame itself is checked, not its content.
+      window.axe.run(
+          document,
+          { iframes: false, runOnly: { type: "tag", values: ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa"] } }));
+  const found =
+      result.violations.map((v) => `${v.id}: ${v.help} (${v.nodes.map((n) => n.target.join(" ")).join("; ")})`);
   assert.deepEqual(found, [], `${screen}: axe-core found WCAG 2.1 A/AA violations`);
   // The layer was there to be checked, not an empty page.
   assert.ok(result.passes.length > 5, `${screen}: axe-core checked almost nothing`);
 }
 
 const count = (page, role, name) => page.getByRole(role, name === undefined ? {} : { name, exact: true }).count();
-const lastAnnouncement = (page) => page.evaluate(() => document.getElementById("vl-announcements").lastElementChild?.textContent);
+const lastAnnouncement = (page) =>
+    page.evaluate(() => document.getElementById("vl-announcements").lastElementChild?.textContent);
 // The page's focus follows the app's on its next frame.
 const focusedName = (page) => page.evaluate(async () => {
   for (let i = 0; i < 2; ++i) await new Promise((r) => requestAnimationFrame(r));
@@ -111,92 +128,107 @@ describe("the app to a screen reader and the keyboard", { skip }, () => {
     await site?.close();
   });
 
-  test("a screen reader finds each control by role and name, its click does what a tap does, axe finds nothing", async () => {
-    const { context, page, lines } = await openApp(browser, site);
-    const tour = page.getByRole("dialog", { name: "Guided tour" });
-    await tour.waitFor({ timeout: 10000 });
-    assert.equal(await count(page, "heading", "Welcome to the Vertaline App."), 1);
-    assert.equal(await count(page, "button", "Menu"), 0, "the tour's layer hides the chart");
-    await axe(page, "the tour");
-    for (let step = 1; step <= 7; ++step) {
-      await page.getByRole("button").first().dispatchEvent("click");
-      await waitFor(`tour step ${step}`, () => lines.includes(`Directions Step ${step}`));
-    }
-    await takeRestOfTour(page, () => clickTourControl(page));
-    await waitFor("the chart", async () => (await count(page, "button", "Menu")) === 1);
+  test(
+      "a screen reader finds each control by role and name, its click does what a tap does, axe finds nothing",
+      async () => {
+        const { context, page, lines } = await openApp(browser, site);
+        const tour = page.getByRole("dialog", { name: "Guided tour" });
+        await tour.waitFor({ timeout: 10000 });
+        assert.equal(await count(page, "heading", "Welcome to the Vertaline App."), 1);
+        assert.equal(await count(page, "button", "Menu"), 0, "the tour's layer hides the chart");
+        await axe(page, "the tour");
+        for (let step = 1; step <= 7; ++step) {
+          await page.getByRole("button").first().dispatchEvent("click");
+          await waitFor(`tour step ${step}`, () => lines.includes(`Directions Step ${step}`));
+        }
+        await takeRestOfTour(page, () => clickTourControl(page));
+        await waitFor("the chart", async () => (await count(page, "button", "Menu")) === 1);
 
-    // The chart: the bar, every vertebra, the zoom button and the panel's tab.
-    for (const name of ["Menu", "Clinic Finder", "Meridell Wellness web site", "Help", "Zoom in", "Show the explanation"])
-      assert.equal(await count(page, "button", name), 1, name);
-    for (const id of vertebrae)
-      assert.equal(await page.getByRole("button", { name: new RegExp(`^${id},`) }).count(), 1, id);
-    await axe(page, "the chart");
+        // The chart: the bar, every vertebra, the zoom button and the panel's tab.
+        for (const name
+                 of ["Menu", "Clinic Finder", "Meridell Wellness web site", "Help", "Zoom in", "Show the explanation"])
+          assert.equal(await count(page, "button", name), 1, name);
+        for (const id of vertebrae)
+          assert.equal(await page.getByRole("button", { name: new RegExp(`^${id},`) }).count(), 1, id);
+        await axe(page, "the chart");
 
-    // Each element lies where its object is drawn: a finger at the centre of T6's element
-    // selects T6; a screen reader's click on C1 selects C1. Both are announced.
-    const t6 = await page.getByRole("button", { name: "T6, stomach" }).boundingBox();
-    await fingerTap(page, t6.x + t6.width / 2, t6.y + t6.height / 2);
-    await waitFor("T6 announced", async () => (await lastAnnouncement(page)) === "T6 selected: stomach");
-    await activate(page, "button", "C1, head, brain, ears");
-    await waitFor("C1 announced", async () => (await lastAnnouncement(page)) === "C1 selected: head, brain, ears");
-    assert.equal(await page.getByRole("status").count(), 1);
-    // Standing still, the layer is left alone: nothing is rebuilt frame after frame.
-    await settle(page);
-    const changes = await page.evaluate(() => new Promise((resolve) => {
-      let n = 0;
-      const watch = new MutationObserver((records) => { n += records.length; });
-      watch.observe(document.getElementById("vl-semantics"), { subtree: true, childList: true, attributes: true, characterData: true });
-      setTimeout(() => { watch.disconnect(); resolve(n); }, 1500);
-    }));
-    assert.equal(changes, 0, "the layer changed while the chart stood still");
+        // Each element lies where its object is drawn: a finger at the centre of T6's element
+        // selects T6; a screen reader's click on C1 selects C1. Both are announced.
+        const t6 = await page.getByRole("button", { name: "T6, stomach" }).boundingBox();
+        await fingerTap(page, t6.x + t6.width / 2, t6.y + t6.height / 2);
+        await waitFor("T6 announced", async () => (await lastAnnouncement(page)) === "T6 selected: stomach");
+        await activate(page, "button", "C1, head, brain, ears");
+        await waitFor("C1 announced", async () => (await lastAnnouncement(page)) === "C1 selected: head, brain, ears");
+        assert.equal(await page.getByRole("status").count(), 1);
+        // Standing still, the layer is left alone: nothing is rebuilt frame after frame.
+        await settle(page);
+        const changes =
+            await page.evaluate(() => new Promise((resolve) => {
+                                  let n = 0;
+                                  const watch = new MutationObserver((records) => {
+                                    n += records.length;
+                                  });
+                                  watch.observe(
+                                      document.getElementById("vl-semantics"),
+                                      { subtree: true, childList: true, attributes: true, characterData: true });
+                                  setTimeout(() => {
+                                    watch.disconnect();
+                                    resolve(n);
+                                  }, 1500);
+                                }));
+        assert.equal(changes, 0, "the layer changed while the chart stood still");
 
-    // The menu is modal: the chart beneath is gone while it is open.
-    await activate(page, "button", "Menu");
-    assert.equal(await count(page, "button", "Search by symptom"), 1);
-    assert.equal(await count(page, "button", "Clinic Finder"), 0);
-    assert.equal(await page.getByRole("button", { name: /^T6,/ }).count(), 0);
-    await activate(page, "button", "Search by body part");
-    const rows = page.getByRole("list", { name: "Body parts" }).getByRole("listitem");
-    assert.ok((await rows.count()) >= 5, "the body-part list shows its rows");
-    const first = await rows.allInnerTexts();
-    assert.deepEqual(first.slice(0, 3), ["Abdomen", "Adrenal Gland", "Ankles"]);
-    await axe(page, "the open menu with a list");
-    await activate(page, "listitem", "Abdomen");
-    await waitFor("the menu closed", async () => (await count(page, "button", "Menu")) === 1);
-    assert.equal(await count(page, "listitem", "Abdomen"), 0);
+        // The menu is modal: the chart beneath is gone while it is open.
+        await activate(page, "button", "Menu");
+        assert.equal(await count(page, "button", "Search by symptom"), 1);
+        assert.equal(await count(page, "button", "Clinic Finder"), 0);
+        assert.equal(await page.getByRole("button", { name: /^T6,/}).count(), 0);
+        await activate(page, "button", "Search by body part");
+        const rows = page.getByRole("list", { name: "Body parts" }).getByRole("listitem");
+        assert.ok((await rows.count()) >= 5, "the body-part list shows its rows");
+        const first = await rows.allInnerTexts();
+        assert.deepEqual(first.slice(0, 3), ["Abdomen", "Adrenal Gland", "Ankles"]);
+        await axe(page, "the open menu with a list");
+        await activate(page, "listitem", "Abdomen");
+        await waitFor("the menu closed", async () => (await count(page, "button", "Menu")) === 1);
+        assert.equal(await count(page, "listitem", "Abdomen"), 0);
 
-    // The web site over the chart: its close button, the chart beneath out of reach.
-    await activate(page, "button", "Meridell Wellness web site");
-    assert.equal(await count(page, "button", "Close the web site"), 1);
-    assert.equal(await count(page, "button", "Help"), 0);
-    await axe(page, "the web site over the chart");
-    await activate(page, "button", "Close the web site");
-    await waitFor("the chart", async () => (await count(page, "button", "Clinic Finder")) === 1);
+        // The web site over the chart: its close button, the chart beneath out of reach.
+        await activate(page, "button", "Meridell Wellness web site");
+        assert.equal(await count(page, "button", "Close the web site"), 1);
+        assert.equal(await count(page, "button", "Help"), 0);
+        await axe(page, "the web site over the chart");
+        await activate(page, "button", "Close the web site");
+        await waitFor("the chart", async () => (await count(page, "button", "Clinic Finder")) === 1);
 
-    // The clinic finder: the state picker, a state's clinics, one clinic's detail.
-    await activate(page, "button", "Clinic Finder");
-    await page.getByRole("heading", { name: "Pick your state to find a location near you." }).waitFor();
-    for (const state of ["Illinois", "Kentucky", "Texas", "Back to Spine"]) assert.equal(await count(page, "button", state), 1, state);
-    assert.equal(await count(page, "button", "Menu"), 0);
-    await axe(page, "the state picker");
-    await activate(page, "button", "Illinois");
-    const clinics = clinicsOf("IL");
-    const shown = page.getByRole("listitem");
-    await waitFor("the clinic list", async () => (await shown.count()) >= 2);
-    const names = await shown.evaluateAll((els) => els.map((e) => e.getAttribute("aria-label")));
-    names.forEach((name, i) => {
-      for (const part of [clinics[i].address, clinics[i].telephone]) assert.ok(name.includes(part), `${name} lacks ${part}`);
-    });
-    await activate(page, "listitem", names[0]);
-    for (const action of ["Call the clinic", "Book online", "Website", "Map"]) assert.equal(await count(page, "button", action), 1, action);
-    await axe(page, "a clinic list with the detail");
-    await activate(page, "button", "Call the clinic");
-    assert.deepEqual(await page.evaluate(() => window.vlOpened.filter((u) => u.startsWith("tel:"))).then((u) => u.length), 1);
-    await activate(page, "button", "Back to Spine");
-    await waitFor("the chart again", async () => (await count(page, "button", "Menu")) === 1);
-    assert.ok(!lines.some((l) => l.startsWith("pageerror")), lines.join("\n"));
-    await context.close();
-  });
+        // The clinic finder: the state picker, a state's clinics, one clinic's detail.
+        await activate(page, "button", "Clinic Finder");
+        await page.getByRole("heading", { name: "Pick your state to find a location near you." }).waitFor();
+        for (const state of ["Illinois", "Kentucky", "Texas", "Back to Spine"])
+          assert.equal(await count(page, "button", state), 1, state);
+        assert.equal(await count(page, "button", "Menu"), 0);
+        await axe(page, "the state picker");
+        await activate(page, "button", "Illinois");
+        const clinics = clinicsOf("IL");
+        const shown = page.getByRole("listitem");
+        await waitFor("the clinic list", async () => (await shown.count()) >= 2);
+        const names = await shown.evaluateAll((els) => els.map((e) => e.getAttribute("aria-label")));
+        names.forEach((name, i) => {
+          for (const part of [clinics[i].address, clinics[i].telephone])
+            assert.ok(name.includes(part), `${name} lacks ${part}`);
+        });
+        await activate(page, "listitem", names[0]);
+        for (const action of ["Call the clinic", "Book online", "Website", "Map"])
+          assert.equal(await count(page, "button", action), 1, action);
+        await axe(page, "a clinic list with the detail");
+        await activate(page, "button", "Call the clinic");
+        assert.deepEqual(
+            await page.evaluate(() => window.vlOpened.filter((u) => u.startsWith("tel:"))).then((u) => u.length), 1);
+        await activate(page, "button", "Back to Spine");
+        await waitFor("the chart again", async () => (await count(page, "button", "Menu")) === 1);
+        assert.ok(!lines.some((l) => l.startsWith("pageerror")), lines.join("\n"));
+        await context.close();
+      });
 
   test("an alert is announced, named, takes the focus and hides the app; axe finds nothing", async () => {
     const { context, page, lines } = await openApp(browser, site, {
@@ -220,7 +252,8 @@ describe("the app to a screen reader and the keyboard", { skip }, () => {
     await axe(page, "the alert");
     await page.keyboard.press("Enter");
     await waitFor("the alert closed", async () => (await alert.count()) === 0);
-    await waitFor("the app reachable again", async () => (await page.locator("#vl-semantics [data-vl-id]").count()) > 0);
+    await waitFor(
+        "the app reachable again", async () => (await page.locator("#vl-semantics [data-vl-id]").count()) > 0);
     assert.ok(!lines.some((l) => l.startsWith("pageerror")), lines.join("\n"));
     await context.close();
   });
@@ -248,7 +281,8 @@ describe("the app to a screen reader and the keyboard", { skip }, () => {
     // Tab goes through the controls in reading order; the page's focus follows the app's.
     const ringPixels = async (name) => {
       const b = await page.getByRole("button", { name, exact: true }).boundingBox();
-      const shot = await page.screenshot({ clip: { x: b.x - 4, y: b.y - 4, width: b.width + 8, height: b.height + 8 }, scale: "device" });
+      const shot = await page.screenshot(
+          { clip: { x: b.x - 4, y: b.y - 4, width: b.width + 8, height: b.height + 8 }, scale: "device" });
       // Counted in the app's page: another page in front would send the app to the background.
       return page.evaluate(async (data) => {
         const img = new Image();
@@ -279,7 +313,9 @@ describe("the app to a screen reader and the keyboard", { skip }, () => {
     assert.equal(await focusedName(page), "Clinic Finder");
     await settle(page);
     const ring = await ringPixels("Clinic Finder");
-    assert.ok(noRing < 20 && ring > 200, `the focus ring is drawn around the focused control (${noRing} -> ${ring} ring pixels)`);
+    assert.ok(
+        noRing < 20 && ring > 200,
+        `the focus ring is drawn around the focused control (${noRing} -> ${ring} ring pixels)`);
 
     await page.keyboard.press("Space");
     await page.getByRole("heading", { name: "Pick your state to find a location near you." }).waitFor();
@@ -300,15 +336,17 @@ describe("the app to a screen reader and the keyboard", { skip }, () => {
     const firstRow = await tabTo((name) => name.includes(clinics[0].address));
     const seen = new Set();
     for (let i = 0; i < 20 && seen.size < clinics.length; ++i) {
-      for (const n of await page.getByRole("listitem").evaluateAll((els) => els.map((e) => e.getAttribute("aria-label")))) {
+      for (const n of await page.getByRole("listitem")
+               .evaluateAll((els) => els.map((e) => e.getAttribute("aria-label")))) {
         const c = clinics.findIndex((k) => n.includes(k.address) && n.includes(k.telephone));
         if (c >= 0) seen.add(c);
       }
       await page.keyboard.press("ArrowDown");
       await settle(page);
     }
-    assert.equal(seen.size, clinics.length, `every clinic of the feed was reached; missing: ${
-      JSON.stringify(clinics.filter((c, i) => !seen.has(i)))}`);
+    assert.equal(
+        seen.size, clinics.length,
+        `every clinic of the feed was reached; missing: ${JSON.stringify(clinics.filter((c, i) => !seen.has(i)))}`);
     for (let i = 0; i < 20; ++i) await page.keyboard.press("ArrowUp");
     assert.deepEqual(await pageScroll(page), [0, 0, 1], "the arrows do not scroll the page");
     await tabTo(firstRow);

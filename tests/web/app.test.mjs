@@ -2,19 +2,24 @@
 // and the chart by taps, scripts in the page giving the native headless dumps, the canvas
 // against the native screenshot of the same moment, settings kept over a reload, Escape as
 // the app's back.
-import { test, describe, before, after } from "node:test";
+import {test, describe, before, after} from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
-import { launch, phones, haveChrome } from "./lib/browser.mjs";
-import { startSite, realSite, haveRealSite, repo } from "./lib/site.mjs";
-import { comparePicturesInPage, LIMITS } from "./lib/images.mjs";
-import { fingerTap } from "./lib/finger.mjs";
-import { nativeRun, openApp, settle, tapContent, vertaline, waitForLine, waitForScene } from "./lib/app.mjs";
+import {launch, phones, haveChrome} from "./lib/browser.mjs";
+import {startSite, realSite, haveRealSite, repo} from "./lib/site.mjs";
+import {comparePicturesInPage, LIMITS} from "./lib/images.mjs";
+import {fingerTap} from "./lib/finger.mjs";
+import {nativeRun, openApp, settle, tapContent, vertaline, waitForLine, waitForScene} from "./lib/app.mjs";
 const skip = (!haveChrome() && "no chromium") || (!haveRealSite() && "no web build (make web)") ||
-  (!fs.existsSync(vertaline) && `no native app at ${vertaline}`);
+    (!fs.existsSync(vertaline) && `no native app at ${vertaline}`);
 
-const phone915 = { viewport: { width: 915, height: 412 }, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true };
+const phone915 = {
+  viewport: { width: 915, height: 412 },
+  deviceScaleFactor: 2.625,
+  isMobile: true,
+  hasTouch: true
+};
 
 describe("the app in the browser", { skip }, () => {
   let browser, site;
@@ -54,63 +59,69 @@ describe("the app in the browser", { skip }, () => {
     await context.close();
   });
 
-  test("a clinic's call and map addresses go to the browser; its booking page shows in the overlay and closes", async () => {
-    const context = await browser.newContext(phones.dpr3);
-    // What the page hands to the phone: the call's address given to the page's hidden dialler
-    // frame (kept from following it here: Chromium under automation leaves its question whether
-    // to open the system's handler of tel: unanswered, and takes no input after), pages and maps
-    // opened.
-    await context.addInitScript(() => {
-      window.handedOn = [];
-      const src = Object.getOwnPropertyDescriptor(window.HTMLIFrameElement.prototype, "src");
-      Object.defineProperty(window.HTMLIFrameElement.prototype, "src", {
-        configurable: true,
-        get() { return src.get.call(this); },
-        set(url) {
-          if (String(url).startsWith("tel:")) window.handedOn.push(String(url));
-          else src.set.call(this, url);
-        },
-      });
-      window.open = (url) => { window.handedOn.push(url); return null; };
-    });
-    const { page, lines } = await openApp(browser, site, { context });
-    await openIllinoisList(page, lines);
-    await waitForScene(page, "RuduZUzodo");
-    await settle(page);
-    await tapContent(page, 140, 80);  // the first clinic of the list
-    await settle(page);
-    await tapContent(page, 314, 137);  // call
-    await page.waitForFunction(() => window.handedOn.length === 1, null, { timeout: 5000 });
-    await tapContent(page, 416, 183);  // map
-    await page.waitForFunction(() => window.handedOn.length === 2, null, { timeout: 5000 });
-    await waitForLine(lines, /^Map: the system could not open/);
-    await settle(page);
-    const handedOn = await page.evaluate(() => window.handedOn);
-    assert.equal(handedOn.length, 2, JSON.stringify(handedOn));
-    assert.match(handedOn[0], /^tel:/);
-    assert.match(handedOn[1], /^https?:\/\/.*map/i);
-    // The page stays, its address naming the list that shows.
-    assert.equal(page.url(), site.url + "#clinics/IL");
-    // The map's new tab was refused (window.open gave no window): the app hears so and says it.
-    // A followed tel: link cannot be refused as far as the page can tell.
-    assert.ok(lines.some((l) => l.startsWith("Map: the system could not open")), lines.join("\n"));
-    assert.ok(!lines.some((l) => l.startsWith("CallClinic: the system could not open")), lines.join("\n"));
+  test(
+      "a clinic's call and map addresses go to the browser; its booking page shows in the overlay and closes",
+      async () => {
+        const context = await browser.newContext(phones.dpr3);
+        // What the page hands to the phone: the call's address given to the page's hidden dialler
+        // frame (kept from following it here: Chromium under automation leaves its question whether
+        // to open the system's handler of tel: unanswered, and takes no input after), pages and maps
+        // opened.
+        await context.addInitScript(() => {
+          window.handedOn = [];
+          const src = Object.getOwnPropertyDescriptor(window.HTMLIFrameElement.prototype, "src");
+          Object.defineProperty(window.HTMLIFrameElement.prototype, "src", {
+            configurable: true,
+            get() { return src.get.call(this); },
+            set(url) {
+              if (String(url).startsWith("tel:")) window.handedOn.push(String(url));
+              else src.set.call(this, url);
+            },
+          });
+          window.open = (url) => {
+            window.handedOn.push(url);
+            return null;
+          };
+        });
+        const { page, lines } = await openApp(browser, site, { context });
+        await openIllinoisList(page, lines);
+        await waitForScene(page, "RuduZUzodo");
+        await settle(page);
+        await tapContent(page, 140, 80);  // the first clinic of the list
+        await settle(page);
+        await tapContent(page, 314, 137);  // call
+        await page.waitForFunction(() => window.handedOn.length === 1, null, { timeout: 5000 });
+        await tapContent(page, 416, 183);  // map
+        await page.waitForFunction(() => window.handedOn.length === 2, null, { timeout: 5000 });
+        await waitForLine(lines, /^Map: the system could not open/);
+        await settle(page);
+        const handedOn = await page.evaluate(() => window.handedOn);
+        assert.equal(handedOn.length, 2, JSON.stringify(handedOn));
+        assert.match(handedOn[0], /^tel:/);
+        assert.match(handedOn[1], /^https?:\/\/.*map/i);
+        // The page stays, its address naming the list that shows.
+        assert.equal(page.url(), site.url + "#clinics/IL");
+        // The map's new tab was refused (window.open gave no window): the app hears so and says it.
+        // A followed tel: link cannot be refused as far as the page can tell.
+        assert.ok(lines.some((l) => l.startsWith("Map: the system could not open")), lines.join("\n"));
+        assert.ok(!lines.some((l) => l.startsWith("CallClinic: the system could not open")), lines.join("\n"));
 
-    await tapContent(page, 416, 137);  // book online: the overlay
-    await page.waitForFunction(() => window.vertalineState().web !== null, null, { timeout: 5000 });
-    const web = (await page.evaluate(() => window.vertalineState())).web;
-    const frame = await page.waitForSelector("iframe[title='Web page']", { timeout: 5000 });
-    assert.equal(await frame.getAttribute("src"), web);
-    // The frame lies inside the canvas, under the app's close button (top right of the screen).
-    const box = await frame.boundingBox();
-    assert.ok(box.width > 100 && box.height > 100, JSON.stringify(box));
-    await settle(page);
-    await tapContent(page, 561, 11);  // the app's close button
-    await page.waitForFunction(() => window.vertalineState().web === null, null, { timeout: 5000 });
-    // The frame goes with the next animation frame.
-    await page.waitForFunction(() => document.querySelector("iframe[title='Web page']") === null, null, { timeout: 2000 });
-    await context.close();
-  });
+        await tapContent(page, 416, 137);  // book online: the overlay
+        await page.waitForFunction(() => window.vertalineState().web !== null, null, { timeout: 5000 });
+        const web = (await page.evaluate(() => window.vertalineState())).web;
+        const frame = await page.waitForSelector("iframe[title='Web page']", { timeout: 5000 });
+        assert.equal(await frame.getAttribute("src"), web);
+        // The frame lies inside the canvas, under the app's close button (top right of the screen).
+        const box = await frame.boundingBox();
+        assert.ok(box.width > 100 && box.height > 100, JSON.stringify(box));
+        await settle(page);
+        await tapContent(page, 561, 11);  // the app's close button
+        await page.waitForFunction(() => window.vertalineState().web === null, null, { timeout: 5000 });
+        // The frame goes with the next animation frame.
+        await page.waitForFunction(
+            () => document.querySelector("iframe[title='Web page']") === null, null, { timeout: 2000 });
+        await context.close();
+      });
 
   test("with the feeds unreachable the download ends in the app's alert, closed by its button", async () => {
     const { context, page, lines } = await openApp(browser, site, { phone: phone915 });
@@ -129,7 +140,9 @@ describe("the app in the browser", { skip }, () => {
   test("while a clinic feed downloads, the indicator turns over the picture, which is not drawn again", async () => {
     const { context, page, lines } = await openApp(browser, site);
     let release;
-    const held = new Promise((resolve) => { release = resolve; });
+    const held = new Promise((resolve) => {
+      release = resolve;
+    });
     await page.route(/\/RSS_App\//, async (route) => {
       await held;
       await route.continue();
@@ -143,15 +156,15 @@ describe("the app in the browser", { skip }, () => {
     // (The frame of the tap that asked for the list may still come: the canvas is drawn last
     // when a frame passes without a drawing.)
     const drawn = await page.evaluate(() => new Promise((resolve) => {
-      let last = window.vertalineState().framesDrawn;
-      const next = () => requestAnimationFrame(() => {
-        const now = window.vertalineState().framesDrawn;
-        if (now === last) return resolve(now);
-        last = now;
-        next();
-      });
-      next();
-    }));
+                                        let last = window.vertalineState().framesDrawn;
+                                        const next = () => requestAnimationFrame(() => {
+                                          const now = window.vertalineState().framesDrawn;
+                                          if (now === last) return resolve(now);
+                                          last = now;
+                                          next();
+                                        });
+                                        next();
+                                      }));
     // Six pictures of the indicator, each after its next spoke has come (12 a second).
     const pictures = [await page.evaluate(indicator)];
     while (pictures.length < 6) {
@@ -163,7 +176,8 @@ describe("the app in the browser", { skip }, () => {
       pictures.push(await turned.jsonValue());
     }
     assert.ok(!pictures.includes(null) && new Set(pictures).size > 1, "the indicator shows and turns");
-    assert.equal(await page.evaluate(() => window.vertalineState().framesDrawn), drawn, "the canvas is not drawn again");
+    assert.equal(
+        await page.evaluate(() => window.vertalineState().framesDrawn), drawn, "the canvas is not drawn again");
     // The feed arrives: the indicator goes and the list is drawn.
     release();
     await page.waitForFunction((drawn) => {
@@ -201,7 +215,7 @@ describe("the app in the browser", { skip }, () => {
   });
 
   test("held upright the app shows turned with a hint to turn the phone, and turned it shows as usual", async () => {
-    const context = await browser.newContext({ ...phones.dpr3, viewport: { width: 390, height: 844 } });
+    const context = await browser.newContext({...phones.dpr3, viewport: { width: 390, height: 844 } });
     const page = await context.newPage();
     await page.goto(site.url);
     const hint = page.getByText("Turn your phone to landscape.");
@@ -249,31 +263,37 @@ describe("the app in the browser", { skip }, () => {
     await context.close();
   });
 
-  test("stored settings too large to read are set aside in storage under a key of their own, as beside a file", async () => {
-    const context = await browser.newContext(phones.dpr3);
-    const damaged = "FirstPlay=1~".repeat(Math.ceil((1024 * 1024 + 1) / 12));
-    await context.addInitScript((text) => {
-      if (!window.sessionStorage.getItem("seeded")) {
-        localStorage.setItem("vertaline:data.txt", text);
-        window.sessionStorage.setItem("seeded", "1");
-      }
-    }, damaged);
-    const { page, lines } = await openApp(browser, site, { context });
-    await waitForLine(lines, "Directions Step 0", 10000);
-    const stored = await page.evaluate(() => [localStorage.getItem("vertaline:data.txt"),
-                                              localStorage.getItem("vertaline:data.txt.unreadable")]);
-    assert.ok(stored[0].length < 200, "a new, small settings text");
-    assert.equal(stored[1], damaged, "the unreadable text kept whole");
-    assert.ok(lines.some((l) => l.includes("kept in this browser's storage as vertaline:data.txt.unreadable")), lines.join("\n"));
-    await context.close();
-  });
+  test(
+      "stored settings too large to read are set aside in storage under a key of their own, as beside a file",
+      async () => {
+        const context = await browser.newContext(phones.dpr3);
+        const damaged = "FirstPlay=1~".repeat(Math.ceil((1024 * 1024 + 1) / 12));
+        await context.addInitScript((text) => {
+          if (!window.sessionStorage.getItem("seeded")) {
+            localStorage.setItem("vertaline:data.txt", text);
+            window.sessionStorage.setItem("seeded", "1");
+          }
+        }, damaged);
+        const { page, lines } = await openApp(browser, site, { context });
+        await waitForLine(lines, "Directions Step 0", 10000);
+        const stored = await page.evaluate(
+            () => [localStorage.getItem("vertaline:data.txt"), localStorage.getItem("vertaline:data.txt.unreadable")]);
+        assert.ok(stored[0].length < 200, "a new, small settings text");
+        assert.equal(stored[1], damaged, "the unreadable text kept whole");
+        assert.ok(
+            lines.some((l) => l.includes("kept in this browser's storage as vertaline:data.txt.unreadable")),
+            lines.join("\n"));
+        await context.close();
+      });
 
   // The walkthrough (every scene, the clinic list from the site's feeds) with a dump after each
   // step, run in the page on the virtual clock and by the native binary against the same server.
   test("a script run in the page gives the native headless dumps byte for byte", async () => {
     const text = fs.readFileSync(path.join(repo, "tests/scenarios/walkthrough.txt"), "utf8")
-      .split("\n").filter((l) => !/^\s*shot\s/.test(l))
-      .flatMap((l) => (/^\s*(wait|tap|down|move|up|cancel|key|app|alert)\s/.test(l) ? [l, "dump"] : [l])).join("\n");
+                     .split("\n")
+                     .filter((l) => !/^\s*shot\s/.test(l))
+                     .flatMap((l) => (/^\s*(wait|tap|down|move|up|cancel|key|app|alert)\s/.test(l) ? [l, "dump"] : [l]))
+                     .join("\n");
     const base = site.url.replace(/\/$/, "");
     const native = await nativeRun(text, { width: 844, height: 390, base });
     const { context, page } = await openApp(browser, site);
@@ -293,9 +313,9 @@ describe("the app in the browser", { skip }, () => {
     // What the canvas keeps showing is what drawing the same moment afresh gives (nothing of an
     // earlier frame left over, such as the indicator of the chart's build).
     await page.evaluate(() => new Promise((resolve) => {
-      window.dispatchEvent(new Event("resize"));
-      requestAnimationFrame(() => requestAnimationFrame(resolve));
-    }));
+                          window.dispatchEvent(new Event("resize"));
+                          requestAnimationFrame(() => requestAnimationFrame(resolve));
+                        }));
     fs.writeFileSync(path.join(work, "redrawn.png"), await page.screenshot({ scale: "device" }));
     await context.close();
     const pictures = await startSite(work, "node");

@@ -1,17 +1,17 @@
 // A drag of the zoomed spine by a real finger in Chromium (844x390 at scale 3, touch on): the
 // canvas afterwards shows what the native headless run of the same down/move/up script shows,
 // clearly not the picture before the drag, and the page itself neither scrolls nor zooms.
-import { test, describe, before, after } from "node:test";
+import {test, describe, before, after} from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
-import { launch, phones, haveChrome } from "./lib/browser.mjs";
-import { startSite, realSite, haveRealSite, tempDir } from "./lib/site.mjs";
-import { comparePicturesInPage, LIMITS } from "./lib/images.mjs";
-import { fingerTap } from "./lib/finger.mjs";
-import { contentPoint, nativeRun, settle, vertaline, waitForScene } from "./lib/app.mjs";
+import {launch, phones, haveChrome} from "./lib/browser.mjs";
+import {startSite, realSite, haveRealSite, tempDir} from "./lib/site.mjs";
+import {comparePicturesInPage, LIMITS} from "./lib/images.mjs";
+import {fingerTap} from "./lib/finger.mjs";
+import {contentPoint, nativeRun, settle, vertaline, waitForScene} from "./lib/app.mjs";
 const skip = (!haveChrome() && "no chromium") || (!haveRealSite() && "no web build (make web)") ||
-  (!fs.existsSync(vertaline) && `no native app at ${vertaline}`);
+    (!fs.existsSync(vertaline) && `no native app at ${vertaline}`);
 
 // Settings of a second run: the tour was taken, so the chart opens without it (C1 selected).
 const SECOND_RUN = "FirstPlay=1~";
@@ -37,11 +37,13 @@ describe("a drag of the zoomed spine", { skip }, () => {
   test("moves the spine as the same drag does headless, without scrolling or zooming the page", async () => {
     const width = 2532, height = 1170;
     const zoomed = `wait 6000\ntap ${ZOOM_BUTTON.join(" ")}\nwait 1500\n`;
-    const drag = [`down ${DOWN.join(" ")}`, ...STEPS.map((p) => `wait 30\nmove ${p.join(" ")}`), "wait 30",
-      `up ${STEPS.at(-1).join(" ")}`, "wait 1500", ""].join("\n");
+    const drag = [
+      `down ${DOWN.join(" ")}`, ...STEPS.map((p) => `wait 30\nmove ${p.join(" ")}`), "wait 30",
+      `up ${STEPS.at(-1).join(" ")}`, "wait 1500", ""
+    ].join("\n");
     const native = { width, height, base: site.url, settings: SECOND_RUN };
-    await nativeRun(`${zoomed}shot before.png\n`, { ...native, dir: path.join(work, "before") });
-    await nativeRun(`${zoomed}${drag}shot after.png\n`, { ...native, dir: path.join(work, "after") });
+    await nativeRun(`${zoomed}shot before.png\n`, {...native, dir: path.join(work, "before") });
+    await nativeRun(`${zoomed}${drag}shot after.png\n`, {...native, dir: path.join(work, "after") });
 
     const context = await browser.newContext(phones.dpr3);
     await context.addInitScript((data) => {
@@ -82,7 +84,8 @@ describe("a drag of the zoomed spine", { skip }, () => {
     await touch("touchEnd");
     await settle(page);
 
-    const view = await page.evaluate(() => [window.scrollX, window.scrollY, visualViewport.scale, visualViewport.offsetTop]);
+    const view =
+        await page.evaluate(() => [window.scrollX, window.scrollY, visualViewport.scale, visualViewport.offsetTop]);
     assert.deepEqual(view, [0, 0, 1, 0]);
     assert.deepEqual(await page.evaluate(() => window.pointerPhases.slice(-2)), ["pointerdown", "pointerup"]);
     assert.ok(!lines.some((l) => l.startsWith("pageerror")), lines.join("\n"));
@@ -99,11 +102,13 @@ describe("a drag of the zoomed spine", { skip }, () => {
     const undragged = await against("/before.png");
     await compare.close();
     await pictures.close();
-    console.log(`dragged canvas vs native drag: ${JSON.stringify(same)}; vs native without the drag: ${JSON.stringify(undragged)}`);
+    console.log(`dragged canvas vs native drag: ${JSON.stringify(same)}; vs native without the drag: ${
+        JSON.stringify(undragged)}`);
     assert.equal(same.error, undefined);
     assert.ok(same.meanAbs < LIMITS.meanAbs && same.farFraction < LIMITS.farFraction, JSON.stringify(same));
     // A drag that did nothing (or only part of the way) would leave the page near the undragged shot.
-    assert.ok(undragged.farFraction > 4 * same.farFraction && undragged.farFraction > LIMITS.farFraction,
-      JSON.stringify(undragged));
+    assert.ok(
+        undragged.farFraction > 4 * same.farFraction && undragged.farFraction > LIMITS.farFraction,
+        JSON.stringify(undragged));
   });
 });

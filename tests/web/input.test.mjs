@@ -1,10 +1,10 @@
 // Input at the time it happens, in Chromium: taps of a finger's length after the page's loop has
 // gone to sleep, and taps, Escape and back steps that come before the module runs.
-import { test, describe, before, after } from "node:test";
+import {test, describe, before, after} from "node:test";
 import assert from "node:assert/strict";
-import { launch, phones, haveChrome } from "./lib/browser.mjs";
-import { startSite, realSite, haveRealSite } from "./lib/site.mjs";
-import { fingerTap } from "./lib/finger.mjs";
+import {launch, phones, haveChrome} from "./lib/browser.mjs";
+import {startSite, realSite, haveRealSite} from "./lib/site.mjs";
+import {fingerTap} from "./lib/finger.mjs";
 
 const skip = (!haveChrome() && "no chromium") || (!haveRealSite() && "no web build (make web)");
 
@@ -27,9 +27,7 @@ async function newPage(browser) {
 
 const scene = (page) => page.evaluate(() => window.vertalineState().scene);
 
-async function waitForScene(page, test) {
-  await page.waitForFunction(test, null, { timeout: 10000 });
-}
+async function waitForScene(page, test) { await page.waitForFunction(test, null, { timeout: 10000 }); }
 
 // The CSS pixel point of a content point.
 async function pagePoint(page, x, y) {
@@ -103,9 +101,9 @@ describe("input at the time it happens", { skip }, () => {
     // The browser's back step over the app's own entry; it is put back.
     const entries = await page.evaluate(() => history.length);
     await page.evaluate(() => new Promise((resolve) => {
-      window.addEventListener("popstate", () => setTimeout(resolve, 0), { once: true });
-      history.back();
-    }));
+                          window.addEventListener("popstate", () => setTimeout(resolve, 0), { once: true });
+                          history.back();
+                        }));
     assert.equal(await page.evaluate(() => history.length), entries);
     release();
     await waitForScene(page, () => window.vertalineState && window.vertalineState().scene === "Spine");

@@ -2,21 +2,20 @@
 // opens where it says on a later and on a first visit (after the tour) and offline, an unknown
 // one opens the chart as usual, and the page's address follows what shows without adding
 // history entries.
-import { test, describe, before, after } from "node:test";
+import {test, describe, before, after} from "node:test";
 import assert from "node:assert/strict";
-import { launch, phones, haveChrome, waitForWorker } from "./lib/browser.mjs";
-import { startSite, realSite, haveRealSite } from "./lib/site.mjs";
-import { fingerTap } from "./lib/finger.mjs";
+import {launch, phones, haveChrome, waitForWorker} from "./lib/browser.mjs";
+import {startSite, realSite, haveRealSite} from "./lib/site.mjs";
+import {fingerTap} from "./lib/finger.mjs";
 
 const skip = (!haveChrome() && "no chromium") || (!haveRealSite() && "no web build (make web)");
 const LATER_VISIT = "FirstPlay=1~DirectionStep=Step8~";
 
 const lastAnnouncement = (page) =>
-  page.evaluate(() => document.getElementById("vl-announcements")?.lastElementChild?.textContent);
+    page.evaluate(() => document.getElementById("vl-announcements")?.lastElementChild?.textContent);
 const sceneIs = (page, name, timeout = 15000) =>
-  page.waitForFunction((n) => window.vertalineState && window.vertalineState().scene === n, name, { timeout });
-const hashIs = (page, hash, timeout = 5000) =>
-  page.waitForFunction((h) => location.hash === h, hash, { timeout });
+    page.waitForFunction((n) => window.vertalineState && window.vertalineState().scene === n, name, { timeout });
+const hashIs = (page, hash, timeout = 5000) => page.waitForFunction((h) => location.hash === h, hash, { timeout });
 
 async function openPage(browser, address, settings) {
   const context = await browser.newContext(phones.dpr3);
@@ -51,8 +50,9 @@ describe("links into the app", { skip }, () => {
   test("#T6 on a later visit selects T6; the address follows the chart and the clinic finder", async () => {
     const { context, page } = await openPage(browser, site.url + "#T6", LATER_VISIT);
     await sceneIs(page, "Spine");
-    await page.waitForFunction(() => document.getElementById("vl-announcements")?.textContent.includes("T6 selected"),
-      null, { timeout: 10000 });
+    await page.waitForFunction(
+        () => document.getElementById("vl-announcements")?.textContent.includes("T6 selected"), null,
+        { timeout: 10000 });
     assert.equal(new URL(page.url()).hash, "#T6");
     const entries = await page.evaluate(() => history.length);
     await tapControl(page, "L4, prostate, sciatic nerve, lower back");
@@ -74,8 +74,9 @@ describe("links into the app", { skip }, () => {
       await fingerTap(page, 422, 195);
       await page.waitForFunction((b) => localStorage.getItem("vertaline:data.txt") !== b, before, { timeout: 5000 });
     }
-    await page.waitForFunction(() => document.getElementById("vl-announcements")?.textContent.includes("T6 selected"),
-      null, { timeout: 5000 });
+    await page.waitForFunction(
+        () => document.getElementById("vl-announcements")?.textContent.includes("T6 selected"), null,
+        { timeout: 5000 });
     assert.equal(await lastAnnouncement(page), "T6 selected: stomach");
     assert.equal(new URL(page.url()).hash, "#T6");
     await context.close();
@@ -92,11 +93,16 @@ describe("links into the app", { skip }, () => {
 
     // A link followed while the app runs (a same-page change of the fragment): the chart opens
     // at it; an unknown one leaves it as it is.
-    await page.evaluate(() => { location.hash = "#T6"; });
-    await page.waitForFunction(() => document.getElementById("vl-announcements")?.textContent.includes("T6 selected"),
-      null, { timeout: 10000 });
+    await page.evaluate(() => {
+      location.hash = "#T6";
+    });
+    await page.waitForFunction(
+        () => document.getElementById("vl-announcements")?.textContent.includes("T6 selected"), null,
+        { timeout: 10000 });
     await hashIs(page, "#T6");
-    await page.evaluate(() => { location.hash = "#T99"; });
+    await page.evaluate(() => {
+      location.hash = "#T99";
+    });
     await sceneIs(page, "Spine");
     await hashIs(page, "#T6");  // the address names again what shows
     assert.equal(await lastAnnouncement(page), "T6 selected: stomach");
@@ -117,8 +123,9 @@ describe("links into the app", { skip }, () => {
     const linked = await context.newPage();
     await linked.goto(site.url + "#T6");
     await sceneIs(linked, "Spine");
-    await linked.waitForFunction(() => document.getElementById("vl-announcements")?.textContent.includes("T6 selected"),
-      null, { timeout: 10000 });
+    await linked.waitForFunction(
+        () => document.getElementById("vl-announcements")?.textContent.includes("T6 selected"), null,
+        { timeout: 10000 });
     const source = await linked.evaluate(() => performance.getEntriesByType("navigation")[0].workerMatchedSourceType);
     assert.equal(source, "cache");
     await context.close();

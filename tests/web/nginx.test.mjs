@@ -1,21 +1,21 @@
 // The repo's nginx site file on Debian's nginx: types, compression and cache headers of every
 // kind of file the site and its feeds are made of. tests/web/run runs this file in its nginx pass
 // (VL_WEB_SERVER=nginx), where the browser tests run against nginx too.
-import { after, before, describe, test } from "node:test";
+import {after, before, describe, test} from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import http from "node:http";
 import path from "node:path";
 import zlib from "node:zlib";
-import { feeds, haveRealSite, packageFixture, realSite, startSite, tempDir } from "./lib/site.mjs";
+import {feeds, haveRealSite, packageFixture, realSite, startSite, tempDir} from "./lib/site.mjs";
 
 function get(url, encoding) {
   return new Promise((resolve, reject) => {
     http.get(url, { headers: encoding ? { "Accept-Encoding": encoding } : {} }, (res) => {
-      const chunks = [];
-      res.on("data", (c) => chunks.push(c));
-      res.on("end", () => resolve({ status: res.statusCode, headers: res.headers, body: Buffer.concat(chunks) }));
-    }).on("error", reject);
+          const chunks = [];
+          res.on("data", (c) => chunks.push(c));
+          res.on("end", () => resolve({ status: res.statusCode, headers: res.headers, body: Buffer.concat(chunks) }));
+        }).on("error", reject);
   });
 }
 
@@ -67,17 +67,18 @@ function checkSite(label, rootOf) {
     after(() => site?.close());
 
     test("each kind of file: its type, compressed as sent, cached as long as its name allows", async () => {
-      const hashed = (ext) => fs.readdirSync(root).find((n) => new RegExp(`^vertaline\\.[0-9a-f]{10}\\.${ext}$`).test(n));
+      const hashed = (ext) =>
+          fs.readdirSync(root).find((n) => new RegExp(`^vertaline\\.[0-9a-f]{10}\\.${ext}$`).test(n));
       const svg = "assets/" + fs.readdirSync(path.join(root, "assets")).find((n) => n.endsWith(".svg"));
       const font = fs.readdirSync(path.join(root, "fonts"))[0];
       const cases = [
         { path: "", type: /^text\/html/, cache: /^no-cache$/, file: "index.html" },
         { path: hashed("js"), type: /^application\/javascript/, cache: YEAR },
         { path: hashed("wasm"), type: /^application\/wasm$/, cache: YEAR },
-        { path: "sw.js", type: /^application\/javascript/, cache: /no-store/ },
-        { path: "manifest.webmanifest", type: /^application\/manifest\+json/, cache: /^no-cache$/ },
-        { path: svg, type: /^image\/svg\+xml/, cache: /^no-cache$/ },
-        { path: "fonts/" + font, type: /^font\//, cache: /^no-cache$/ },
+        { path: "sw.js", type: /^application\/javascript/, cache: /no-store/},
+        { path: "manifest.webmanifest", type: /^application\/manifest\+json/, cache: /^no-cache$/},
+        { path: svg, type: /^image\/svg\+xml/, cache: /^no-cache$/},
+        { path: "fonts/" + font, type: /^font\//, cache: /^no-cache$/},
         { path: "icons/icon-192.png", type: /^image\/png$/, cache: /^no-cache$/, plain: true },
       ];
       for (const c of cases) {
@@ -94,7 +95,8 @@ function checkSite(label, rootOf) {
           assert.ok(decode(response).equals(original), `${url} (${encoding}) is not the file`);
         }
         const plain = await get(url);
-        assert.equal(plain.headers["content-encoding"], undefined, `${url} compressed for a client that asked for none`);
+        assert.equal(
+            plain.headers["content-encoding"], undefined, `${url} compressed for a client that asked for none`);
         assert.ok(plain.body.equals(original), url);
       }
     });
@@ -130,7 +132,8 @@ function checkSite(label, rootOf) {
         assert.ok(["br", "gzip"].includes(response.headers["content-encoding"]), name);
         assert.ok(decode(response).equals(fs.readFileSync(path.join(feeds, name))), name);
         assert.equal(response.headers["cache-control"], "no-store", name);
-        for (const header of ["expires", "etag"]) assert.equal(response.headers[header], undefined, `${name}: ${header}`);
+        for (const header of ["expires", "etag"])
+          assert.equal(response.headers[header], undefined, `${name}: ${header}`);
         assert.equal(response.headers["access-control-allow-origin"], "*");
         // A feed is data, never a page: opened as a document it is sandboxed and runs nothing.
         checkSafetyHeaders(response, name, FEED_POLICY);

@@ -2,16 +2,21 @@
 // touch): the page draws the landscape app turned a quarter clockwise, filling the screen, and
 // says so briefly; a finger's tap on a vertebra selects it, a drag scrolls a list the way the
 // turned picture shows it, and the web overlay's frame turns with the app.
-import { test, describe, before, after } from "node:test";
+import {test, describe, before, after} from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
-import { launch, haveChrome } from "./lib/browser.mjs";
-import { startSite, realSite, haveRealSite, tempDir } from "./lib/site.mjs";
-import { fingerTap } from "./lib/finger.mjs";
+import {launch, haveChrome} from "./lib/browser.mjs";
+import {startSite, realSite, haveRealSite, tempDir} from "./lib/site.mjs";
+import {fingerTap} from "./lib/finger.mjs";
 
 const skip = (!haveChrome() && "no chromium") || (!haveRealSite() && "no web build (make web)");
-const UPRIGHT = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+const UPRIGHT = {
+  viewport: { width: 390, height: 844 },
+  deviceScaleFactor: 3,
+  isMobile: true,
+  hasTouch: true
+};
 const SECOND_RUN = "FirstPlay=1~";
 
 // The middle of the element the semantics layer keeps for a control, in viewport CSS px: the
@@ -45,12 +50,12 @@ describe("a phone held upright", { skip }, () => {
     page.on("pageerror", (e) => errors.push(e.message));
     await page.goto(site.url);
     // The hint shows over the turned app, then goes by itself.
-    await page.waitForFunction(() => document.getElementById("turn-hint")?.style.display === "block", null,
-      { timeout: 10000 });
+    await page.waitForFunction(
+        () => document.getElementById("turn-hint")?.style.display === "block", null, { timeout: 10000 });
     await page.waitForFunction(() => document.getElementById("splash").hidden, null, { timeout: 20000 });
     await page.waitForFunction(() => window.vertalineState().scene === "Spine", null, { timeout: 10000 });
-    await page.waitForFunction(() => document.getElementById("turn-hint").style.display === "none", null,
-      { timeout: 10000 });
+    await page.waitForFunction(
+        () => document.getElementById("turn-hint").style.display === "none", null, { timeout: 10000 });
 
     // The canvas is the landscape app's, at the phone's pixels, turned to fill the screen.
     const canvas = await page.evaluate(() => {
@@ -75,8 +80,8 @@ describe("a phone held upright", { skip }, () => {
     // A finger on T6 selects it.
     const [tx, ty] = await centreOf(page, "T6, stomach");
     await fingerTap(page, tx, ty);
-    await page.waitForFunction(() => document.querySelector('[role="status"]')?.textContent.includes("T6 selected"),
-      null, { timeout: 5000 });
+    await page.waitForFunction(
+        () => document.querySelector('[role="status"]')?.textContent.includes("T6 selected"), null, { timeout: 5000 });
 
     // The body-part list, dragged up the turned picture (toward the screen's right edge): its
     // rows move that way by about what the finger moved.
@@ -93,7 +98,7 @@ describe("a phone held upright", { skip }, () => {
     const [, , before] = await centreOf(page, row);
     const cdp = await context.newCDPSession(page);
     const touch = (type, x, y) =>
-      cdp.send("Input.dispatchTouchEvent", { type, touchPoints: type === "touchEnd" ? [] : [{ x, y }] });
+        cdp.send("Input.dispatchTouchEvent", { type, touchPoints: type === "touchEnd" ? [] : [{ x, y }] });
     const startX = before.x + before.width / 2, rowY = before.y + before.height / 2;
     await touch("touchStart", startX, rowY);
     for (let i = 1; i <= 6; i++) {
@@ -111,6 +116,42 @@ describe("a phone held upright", { skip }, () => {
     await context.close();
   });
 
+  test("draws the splash turned at the landscape screen's size from the first paint; nothing moves as the app starts",
+       async () => {
+         const context = await browser.newContext(UPRIGHT);
+         await context.addInitScript(() => {
+           window.shifted = 0;
+           new PerformanceObserver((list) => {
+             for (const entry of list.getEntries()) window.shifted += entry.value;
+           }).observe({ type: "layout-shift", buffered: true });
+         });
+         const page = await context.newPage();
+         // The app's script is held back: what shows until then is the page's markup and style.
+         let release;
+         const held = new Promise((resolve) => (release = resolve));
+         await page.route(/vertaline[^/]*\.js$/, async (route) => {
+           await held;
+           await route.continue();
+         });
+         await page.goto(site.url);
+         const splashBox = () => page.evaluate(() => {
+           const r = document.getElementById("splash").getBoundingClientRect();
+           return [r.x, r.y, r.width, r.height].map((v) => Math.round(v * 10) / 10);
+         });
+         await page.waitForFunction(() => document.getElementById("splash").complete);
+         // The 844x390 landscape screen's splash (610x420 grown to cover it: 844x581.1), turned:
+         // 581.1 across the upright screen and 844 down it, centred.
+         const first = await splashBox();
+         assert.deepEqual(first, [-95.6, 0, 581.1, 844]);
+         release();
+         await page.waitForFunction(() => typeof createVertaline === "function", null, { timeout: 10000 });
+         await page.waitForFunction(() => document.body.style.transform !== "", null, { timeout: 10000 });
+         assert.deepEqual(await splashBox(), first);
+         await page.waitForFunction(() => document.getElementById("splash").hidden, null, { timeout: 20000 });
+         assert.equal(await page.evaluate(() => window.shifted), 0);
+         await context.close();
+       });
+
   test("turns the web overlay's frame with the app", async () => {
     const context = await browser.newContext(UPRIGHT);
     await context.addInitScript((data) => {
@@ -118,8 +159,8 @@ describe("a phone held upright", { skip }, () => {
     }, SECOND_RUN);
     const page = await context.newPage();
     await page.goto(site.url + "?website=" + new URL(site.url).host);
-    await page.waitForFunction(() => window.vertalineState && window.vertalineState().scene === "Spine", null,
-      { timeout: 20000 });
+    await page.waitForFunction(
+        () => window.vertalineState && window.vertalineState().scene === "Spine", null, { timeout: 20000 });
     await page.waitForFunction(() => window.vertalineState().framesDrawn > 0);
     const [lx, ly] = await centreOf(page, "Meridell Wellness web site");
     await fingerTap(page, lx, ly);

@@ -1,20 +1,21 @@
 // The installable, offline app: manifest and installability, the offline start after a first
 // visit, feeds never kept, and a new build taking over from an old cache. Runs on the stand-in
 // app packaged by the real packaging step, and on the real web build where it exists.
-import { after, before, describe, test } from "node:test";
+import {after, before, describe, test} from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
-import { execFileSync } from "node:child_process";
-import { launch, launchPersistent, phones, waitForWorker } from "./lib/browser.mjs";
-import { haveRealSite, nativeBuild, packageFixture, realSite, serverKind, startSite, tempDir } from "./lib/site.mjs";
-import { fingerTap } from "./lib/finger.mjs";
-import { pollPage, settle, waitForScene } from "./lib/app.mjs";
+import {execFileSync} from "node:child_process";
+import {launch, launchPersistent, phones, waitForWorker} from "./lib/browser.mjs";
+import {haveRealSite, nativeBuild, packageFixture, realSite, serverKind, startSite, tempDir} from "./lib/site.mjs";
+import {fingerTap} from "./lib/finger.mjs";
+import {pollPage, settle, waitForScene} from "./lib/app.mjs";
 
 const started = {
   fixture: () => window.fixtureApp !== undefined,
   // The real module hides the splash once it has drawn its first frame.
-  real: () => document.getElementById("splash").hidden || getComputedStyle(document.getElementById("splash")).display === "none",
+  real: () => document.getElementById("splash").hidden ||
+      getComputedStyle(document.getElementById("splash")).display === "none",
 };
 
 // A first visit in a new page of `context`: the page loaded, the app started (`startedCheck`) and
@@ -38,7 +39,8 @@ function siteFiles(root) {
   };
   walk(root);
   // Compressed copies are the server's business; launcher icons are fetched by the installer.
-  return files.filter((f) => !/\.(gz|br)$/.test(f) && f !== "/sw.js" && (!f.startsWith("/icons/") || f === "/icons/icon-32.png"));
+  return files.filter(
+      (f) => !/\.(gz|br)$/.test(f) && f !== "/sw.js" && (!f.startsWith("/icons/") || f === "/icons/icon-32.png"));
 }
 
 async function checkInstallable(url) {
@@ -98,10 +100,12 @@ async function checkOffline(browser, url, root, kind) {
     if (kind === "fixture") assert.equal(await page.evaluate(() => window.fixtureApp.answer), 42);
     // The page and every file of the app came from the build's cache by the browser's own
     // routing, which needs no start of the worker.
-    const routed = await page.evaluate(() => ({
-      page: performance.getEntriesByType("navigation")[0].workerMatchedSourceType,
-      files: performance.getEntriesByType("resource").map((e) => `${new URL(e.name).pathname} ${e.workerMatchedSourceType}`),
-    }));
+    const routed =
+        await page.evaluate(() => ({
+                              page: performance.getEntriesByType("navigation")[0].workerMatchedSourceType,
+                              files: performance.getEntriesByType("resource")
+                                         .map((e) => `${new URL(e.name).pathname} ${e.workerMatchedSourceType}`),
+                            }));
     assert.equal(routed.page, "cache");
     assert.ok(routed.files.length > 0);
     assert.deepEqual(routed.files.filter((f) => !f.endsWith(" cache")), []);
@@ -136,94 +140,109 @@ describe(`stand-in app on the ${serverKind} server`, () => {
 
   test("installable with no errors; the manifest parses with its icons", () => checkInstallable(site.url));
 
-  test("starts offline after a first visit; the feed is fetched online and never cached", () =>
-    checkOffline(browser, site.url, root, "fixture"));
+  test(
+      "starts offline after a first visit; the feed is fetched online and never cached",
+      () => checkOffline(browser, site.url, root, "fixture"));
 
   // Publishing build B over A, as a host would, and with the faults a host makes on the way.
   // The old build serves until the new one is whole; the new one takes over at the next start,
   // never under an open page.
-  test("a new build takes over at the next start, only once every file is its own; open pages are left alone", async () => {
-    const updateRoot = packageFixture(tempDir("update"), "A");
-    const updateSite = await startSite(updateRoot);
-    const next = packageFixture(tempDir("next"), "B");
-    const context = await browser.newContext(phones.dpr2);
-    const publish = (files) => {
-      for (const f of files) fs.cpSync(path.join(next, f), path.join(updateRoot, f), { recursive: true });
-      updateSite.refresh();
-    };
-    // A file with the compressed copies a host serves in its place.
-    const withCopies = (name) => [name, name + ".br", name + ".gz"].filter((f) => fs.existsSync(path.join(next, f)));
-    const publishAllBut = (left) => publish(fs.readdirSync(next).filter((f) => !left.some((l) => withCopies(l).includes(f))));
-    try {
-      const { page, worker: first } = await firstVisit(context, updateSite.url, started.fixture);
-      const oldBuild = await buildOf(page);
-      const second = await context.newPage();
-      await second.goto(updateSite.url);
-      await pollPage(second, started.fixture);
-      // A mark that a reload would lose.
-      for (const p of [page, second]) await p.evaluate(() => { window.untouched = true; });
-
-      // Faults on the way: B's worker with A's page (a half-copied publish); a host answering a
-      // missing file with the page and a 200; a file missing (404). Each install fails, leaves
-      // no cache of its own, and A keeps serving.
-      const asset = "assets/" + fs.readdirSync(path.join(next, "assets")).find((n) => n.endsWith(".svg"));
-      const faults = [
-        ["B's worker beside A's page", () => publishAllBut(["index.html"])],
-        ["the page in place of a file, with a 200", () => {
-          publish(withCopies("index.html"));
-          for (const f of withCopies(asset)) fs.copyFileSync(path.join(next, "index.html" + f.slice(asset.length)), path.join(updateRoot, f));
-        }],
-        ["a file missing", () => {
-          for (const f of withCopies(asset)) fs.rmSync(path.join(updateRoot, f));
+  test(
+      "a new build takes over at the next start, only once every file is its own; open pages are left alone",
+      async () => {
+        const updateRoot = packageFixture(tempDir("update"), "A");
+        const updateSite = await startSite(updateRoot);
+        const next = packageFixture(tempDir("next"), "B");
+        const context = await browser.newContext(phones.dpr2);
+        const publish = (files) => {
+          for (const f of files) fs.cpSync(path.join(next, f), path.join(updateRoot, f), { recursive: true });
           updateSite.refresh();
-        }],
-      ];
-      for (const [what, make] of faults) {
-        make();
-        assert.equal(await tryUpdate(page), "redundant", what);
-        const caches = await page.evaluate(() => caches.keys());
-        assert.deepEqual(caches, first.names, `${what}: only A's cache is left`);
-      }
-      // Offline meanwhile, a start gets A from its cache.
-      await context.setOffline(true);
-      const offline = await context.newPage();
-      await offline.goto(updateSite.url);
-      await pollPage(offline, started.fixture, undefined, 15000);
-      assert.equal(await offline.evaluate(() => window.fixtureApp.variant), "A");
-      await offline.close();
-      await context.setOffline(false);
-      for (const f of withCopies(asset)) fs.copyFileSync(path.join(next, f), path.join(updateRoot, f));
-      updateSite.refresh();
+        };
+        // A file with the compressed copies a host serves in its place.
+        const withCopies =
+            (name) => [name, name + ".br", name + ".gz"].filter((f) => fs.existsSync(path.join(next, f)));
+        const publishAllBut = (left) =>
+            publish(fs.readdirSync(next).filter((f) => !left.some((l) => withCopies(l).includes(f))));
+        try {
+          const { page, worker: first } = await firstVisit(context, updateSite.url, started.fixture);
+          const oldBuild = await buildOf(page);
+          const second = await context.newPage();
+          await second.goto(updateSite.url);
+          await pollPage(second, started.fixture);
+          // A mark that a reload would lose.
+          for (const p of [page, second])
+            await p.evaluate(() => {
+              window.untouched = true;
+            });
 
-      // B whole: it installs and waits; neither open page reloads, both still run A.
-      assert.equal(await tryUpdate(page), "installed");
-      for (const p of [page, second]) {
-        assert.deepEqual(await p.evaluate(() => [window.untouched, window.fixtureApp.variant]), [true, "A"]);
-        assert.equal(await buildOf(p), oldBuild);
-      }
-      // A reload while another page of A is open still gets A: the pages of one build never mix.
-      await second.reload();
-      await pollPage(second, started.fixture);
-      assert.equal(await second.evaluate(() => window.fixtureApp.variant), "A");
+          // Faults on the way: B's worker with A's page (a half-copied publish); a host answering a
+          // missing file with the page and a 200; a file missing (404). Each install fails, leaves
+          // no cache of its own, and A keeps serving.
+          const asset = "assets/" + fs.readdirSync(path.join(next, "assets")).find((n) => n.endsWith(".svg"));
+          const faults = [
+            ["B's worker beside A's page", () => publishAllBut(["index.html"])],
+            [
+              "the page in place of a file, with a 200",
+              () => {
+                publish(withCopies("index.html"));
+                for (const f of withCopies(asset))
+                  fs.copyFileSync(path.join(next, "index.html" + f.slice(asset.length)), path.join(updateRoot, f));
+              }
+            ],
+            [
+              "a file missing",
+              () => {
+                for (const f of withCopies(asset)) fs.rmSync(path.join(updateRoot, f));
+                updateSite.refresh();
+              }
+            ],
+          ];
+          for (const [what, make] of faults) {
+            make();
+            assert.equal(await tryUpdate(page), "redundant", what);
+            const caches = await page.evaluate(() => caches.keys());
+            assert.deepEqual(caches, first.names, `${what}: only A's cache is left`);
+          }
+          // Offline meanwhile, a start gets A from its cache.
+          await context.setOffline(true);
+          const offline = await context.newPage();
+          await offline.goto(updateSite.url);
+          await pollPage(offline, started.fixture, undefined, 15000);
+          assert.equal(await offline.evaluate(() => window.fixtureApp.variant), "A");
+          await offline.close();
+          await context.setOffline(false);
+          for (const f of withCopies(asset)) fs.copyFileSync(path.join(next, f), path.join(updateRoot, f));
+          updateSite.refresh();
 
-      // The next start (every page of A closed): B, from its own cache, also offline.
-      await page.close();
-      await second.close();
-      const third = await context.newPage();
-      await third.goto(updateSite.url);
-      await pollPage(third, () => window.fixtureApp && window.fixtureApp.variant === "B");
-      const newBuild = await buildOf(third);
-      assert.notEqual(newBuild, oldBuild);
-      const after = await waitForWorker(third);
-      assert.deepEqual(after.names, [`vertaline-${newBuild}`]);
-      await context.setOffline(true);
-      await third.reload();
-      await pollPage(third, () => window.fixtureApp && window.fixtureApp.variant === "B", undefined, 15000);
-    } finally {
-      await context.close();
-      await updateSite.close();
-    }
-  });
+          // B whole: it installs and waits; neither open page reloads, both still run A.
+          assert.equal(await tryUpdate(page), "installed");
+          for (const p of [page, second]) {
+            assert.deepEqual(await p.evaluate(() => [window.untouched, window.fixtureApp.variant]), [true, "A"]);
+            assert.equal(await buildOf(p), oldBuild);
+          }
+          // A reload while another page of A is open still gets A: the pages of one build never mix.
+          await second.reload();
+          await pollPage(second, started.fixture);
+          assert.equal(await second.evaluate(() => window.fixtureApp.variant), "A");
+
+          // The next start (every page of A closed): B, from its own cache, also offline.
+          await page.close();
+          await second.close();
+          const third = await context.newPage();
+          await third.goto(updateSite.url);
+          await pollPage(third, () => window.fixtureApp && window.fixtureApp.variant === "B");
+          const newBuild = await buildOf(third);
+          assert.notEqual(newBuild, oldBuild);
+          const after = await waitForWorker(third);
+          assert.deepEqual(after.names, [`vertaline-${newBuild}`]);
+          await context.setOffline(true);
+          await third.reload();
+          await pollPage(third, () => window.fixtureApp && window.fixtureApp.variant === "B", undefined, 15000);
+        } finally {
+          await context.close();
+          await updateSite.close();
+        }
+      });
 
   // A browser may empty the worker's cache (it may drop a site's storage at any time): the
   // next start comes from the network, and the worker fills its cache again, checked, so the
@@ -232,7 +251,9 @@ describe(`stand-in app on the ${serverKind} server`, () => {
     const context = await browser.newContext(phones.dpr2);
     try {
       const { page, worker: first } = await firstVisit(context, site.url, started.fixture);
-      await page.evaluate(async () => { for (const name of await caches.keys()) await caches.delete(name); });
+      await page.evaluate(async () => {
+        for (const name of await caches.keys()) await caches.delete(name);
+      });
       await page.reload();
       await pollPage(page, started.fixture);
       const refilled = await pollPage(page, async (whole) => {
@@ -296,9 +317,7 @@ describe(`stand-in app on the ${serverKind} server`, () => {
 });
 
 // The build a page was loaded from.
-function buildOf(page) {
-  return page.evaluate(() => document.querySelector("meta[name=vertaline-build]").content);
-}
+function buildOf(page) { return page.evaluate(() => document.querySelector("meta[name=vertaline-build]").content); }
 
 // Asks the browser to look for a new worker now and resolves with how its install ended:
 // "installed" (waiting to take over) or "redundant" (the install failed).
@@ -312,82 +331,88 @@ function tryUpdate(page) {
           if (worker.state === "installed" || worker.state === "redundant") resolve(worker.state);
         });
       }, { once: true });
-      registration.update().then(
-        () => { if (!registration.installing && !registration.waiting) resolve("no new worker"); },
-        (error) => resolve("update failed: " + error.message));
+      registration.update().then(() => {
+        if (!registration.installing && !registration.waiting) resolve("no new worker");
+      }, (error) => resolve("update failed: " + error.message));
     });
   });
 }
 
-describe(`the web build on the ${serverKind} server`, { skip: !haveRealSite() && `no web build at ${realSite}` }, () => {
-  let browser, site;
-  before(async () => {
-    site = await startSite(realSite);
-    browser = await launch();
-  });
-  after(async () => {
-    await browser?.close();
-    await site?.close();
-  });
+describe(
+    `the web build on the ${serverKind} server`, { skip: !haveRealSite() && `no web build at ${realSite}` }, () => {
+      let browser, site;
+      before(async () => {
+        site = await startSite(realSite);
+        browser = await launch();
+      });
+      after(async () => {
+        await browser?.close();
+        await site?.close();
+      });
 
-  test("installable with no errors; the manifest parses with its icons", () => checkInstallable(site.url));
+      test("installable with no errors; the manifest parses with its icons", () => checkInstallable(site.url));
 
-  test("starts offline after a first visit; the feed is fetched online and never cached", () =>
-    checkOffline(browser, site.url, realSite, "real"));
+      test(
+          "starts offline after a first visit; the feed is fetched online and never cached",
+          () => checkOffline(browser, site.url, realSite, "real"));
 
-  // Offline, the app in the page plays a script that selects a vertebra after the tour and
-  // gives the same dump as the desktop's headless run of that script at the same pixel size.
-  test("offline, a vertebra is selected as in the desktop's headless run", async () => {
-    const script = fs.readFileSync(new URL("./scripts/offline-select-vertebra.txt", import.meta.url), "utf8");
-    const work = tempDir("native");
-    fs.writeFileSync(path.join(work, "script.txt"), script);
-    const native = execFileSync(path.join(nativeBuild, "vertaline"), ["--headless", "--screen", "2532x1170", "--documents",
-      work, "--script", path.join(work, "script.txt")], { cwd: work, env: { ...process.env, VL_ASSET_DIR: path.join(nativeBuild, "assets") } }).toString();
-    fs.rmSync(work, { recursive: true, force: true });
-    assert.match(native, /"T6"/);
-    const context = await browser.newContext(phones.dpr3);
-    try {
-      const { page } = await firstVisit(context, site.url, started.real);
-      await context.setOffline(true);
-      await page.reload();
-      await pollPage(page, () => typeof window.vertalineRunScript === "function", undefined, 15000);
-      const inPage = await page.evaluate((text) => window.vertalineRunScript(text, 2532, 1170), script);
-      assert.equal(inPage, native);
-    } finally {
-      await context.close();
-    }
-  });
+      // Offline, the app in the page plays a script that selects a vertebra after the tour and
+      // gives the same dump as the desktop's headless run of that script at the same pixel size.
+      test("offline, a vertebra is selected as in the desktop's headless run", async () => {
+        const script = fs.readFileSync(new URL("./scripts/offline-select-vertebra.txt", import.meta.url), "utf8");
+        const work = tempDir("native");
+        fs.writeFileSync(path.join(work, "script.txt"), script);
+        const native =
+            execFileSync(
+                path.join(nativeBuild, "vertaline"),
+                ["--headless", "--screen", "2532x1170", "--documents", work, "--script", path.join(work, "script.txt")],
+                { cwd: work, env: {...process.env, VL_ASSET_DIR: path.join(nativeBuild, "assets") } })
+                .toString();
+        fs.rmSync(work, { recursive: true, force: true });
+        assert.match(native, /"T6"/);
+        const context = await browser.newContext(phones.dpr3);
+        try {
+          const { page } = await firstVisit(context, site.url, started.real);
+          await context.setOffline(true);
+          await page.reload();
+          await pollPage(page, () => typeof window.vertalineRunScript === "function", undefined, 15000);
+          const inPage = await page.evaluate((text) => window.vertalineRunScript(text, 2532, 1170), script);
+          assert.equal(inPage, native);
+        } finally {
+          await context.close();
+        }
+      });
 
-  // Offline, by touch: through the tour, the menu and the state picker to Illinois; the clinic
-  // list cannot be fetched and the app says so in its alert.
-  test("offline, the clinic finder ends in the connection alert", async () => {
-    const context = await browser.newContext(phones.dpr3);
-    try {
-      const { page } = await firstVisit(context, site.url, started.real);
-      // The worker is registered once the chart is up, which ends a first run: the offline start
-      // is made a first run again (its tour is what the taps below go through).
-      await page.evaluate(() => window.localStorage.clear());
-      await context.setOffline(true);
-      await page.reload();
-      await pollPage(page, started.real, undefined, 15000);
-      // Content coordinates (480 x 320, centred, fitted inside the 844 x 390 window) to CSS pixels.
-      const scale = Math.min(844 / 480, 390 / 320);
-      const left = (480 - 844 / scale) / 2, top = (320 - 390 / scale) / 2;
-      const tap = async (x, y) => {
-        await fingerTap(page, (x - left) * scale, (y - top) * scale);
-        await settle(page);
-      };
-      await waitForScene(page, "Spine");  // the chart follows the splash at 2.1 s
-      await settle(page);
-      for (let i = 0; i < 7; i++) await tap(240, 160);
-      await tap(20, 19);
-      await tap(170, 19);
-      await tap(100, 160);
-      const alert = page.locator('[role="alertdialog"]');
-      await alert.waitFor({ timeout: 15000 });
-      assert.match(await alert.textContent(), /problem connecting to the internet/);
-    } finally {
-      await context.close();
-    }
-  });
-});
+      // Offline, by touch: through the tour, the menu and the state picker to Illinois; the clinic
+      // list cannot be fetched and the app says so in its alert.
+      test("offline, the clinic finder ends in the connection alert", async () => {
+        const context = await browser.newContext(phones.dpr3);
+        try {
+          const { page } = await firstVisit(context, site.url, started.real);
+          // The worker is registered once the chart is up, which ends a first run: the offline start
+          // is made a first run again (its tour is what the taps below go through).
+          await page.evaluate(() => window.localStorage.clear());
+          await context.setOffline(true);
+          await page.reload();
+          await pollPage(page, started.real, undefined, 15000);
+          // Content coordinates (480 x 320, centred, fitted inside the 844 x 390 window) to CSS pixels.
+          const scale = Math.min(844 / 480, 390 / 320);
+          const left = (480 - 844 / scale) / 2, top = (320 - 390 / scale) / 2;
+          const tap = async (x, y) => {
+            await fingerTap(page, (x - left) * scale, (y - top) * scale);
+            await settle(page);
+          };
+          await waitForScene(page, "Spine");  // the chart follows the splash at 2.1 s
+          await settle(page);
+          for (let i = 0; i < 7; i++) await tap(240, 160);
+          await tap(20, 19);
+          await tap(170, 19);
+          await tap(100, 160);
+          const alert = page.locator('[role="alertdialog"]');
+          await alert.waitFor({ timeout: 15000 });
+          assert.match(await alert.textContent(), /problem connecting to the internet/);
+        } finally {
+          await context.close();
+        }
+      });
+    });

@@ -5,25 +5,29 @@
 // the overlay, the alert, the service worker and an offline start. The in-page scripted run
 // gives the native dumps byte for byte, and each scene's picture is kept: Chromium's become the
 // reference ($VL_ENGINE_SHOTS/chromium), and the other engines' are compared with them.
-import { test, describe, before, after } from "node:test";
+import {test, describe, before, after} from "node:test";
 import assert from "node:assert/strict";
-import { execFile } from "node:child_process";
-import { promisify } from "node:util";
+import {execFile} from "node:child_process";
+import {promisify} from "node:util";
 import fs from "node:fs";
 import path from "node:path";
-import { startEngine, engineMissing, sleep } from "../lib/engines.mjs";
-import { launch, haveChrome } from "../lib/browser.mjs";
-import { startSite, realSite, haveRealSite, nativeBuild, repo, tempDir } from "../lib/site.mjs";
-import { comparePicturesInPage } from "../lib/images.mjs";
+import {startEngine, engineMissing, sleep} from "../lib/engines.mjs";
+import {launch, haveChrome} from "../lib/browser.mjs";
+import {startSite, realSite, haveRealSite, nativeBuild, repo, tempDir} from "../lib/site.mjs";
+import {comparePicturesInPage} from "../lib/images.mjs";
 
 const engine = process.env.VL_ENGINE || "chromium";
 const vertaline = path.join(nativeBuild, "vertaline");
 const shotsRoot = path.resolve(process.env.VL_ENGINE_SHOTS || path.join(nativeBuild, "web-engines"));
-const viewport = { width: 844, height: 390, dpr: 2 };
+const viewport = {
+  width: 844,
+  height: 390,
+  dpr: 2
+};
 
 const skip = engineMissing(engine) || (!haveRealSite() && "no web build (make web)") ||
-  (!fs.existsSync(vertaline) && `no native app at ${vertaline}`) ||
-  (engine !== "chromium" && !haveChrome() && "no chromium to compare the pictures with");
+    (!fs.existsSync(vertaline) && `no native app at ${vertaline}`) ||
+    (engine !== "chromium" && !haveChrome() && "no chromium to compare the pictures with");
 
 // How far another engine's picture of a scene may lie from Chromium's. Both draw the same frames
 // through the same canvas calls; what differs is each engine's own rasterisation: the
@@ -41,16 +45,20 @@ const skip = engineMissing(engine) || (!haveRealSite() && "no web build (make we
 // mean of 1.7) lie within what the engines differ by; the dumps and the semantics layer's
 // names check those.
 export const ENGINE_LIMITS = {
-  firefox: { meanAbs: 4.0, farFraction: 0.045 },
-  webkit: { meanAbs: 5.5, farFraction: 0.05 },
+  firefox: {meanAbs: 4.0, farFraction: 0.045},
+  webkit: {meanAbs: 5.5, farFraction: 0.05},
 };
 
 async function nativeRun(script, base) {
   const work = tempDir("native");
   fs.writeFileSync(path.join(work, "script.txt"), script);
-  const { stdout } = await promisify(execFile)(vertaline, ["--headless", "--screen", `${viewport.width}x${viewport.height}`,
-    "--documents", work, "--feed-server", base, "--website", base, "--script", path.join(work, "script.txt")],
-  { cwd: work, encoding: "utf8", maxBuffer: 256 * 1024 * 1024 });
+  const { stdout } = await promisify(execFile)(
+      vertaline,
+      [
+        "--headless", "--screen", `${viewport.width}x${viewport.height}`, "--documents", work, "--feed-server", base,
+        "--website", base, "--script", path.join(work, "script.txt")
+      ],
+      { cwd: work, encoding: "utf8", maxBuffer: 256 * 1024 * 1024 });
   fs.rmSync(work, { recursive: true, force: true });
   return stdout;
 }
@@ -71,7 +79,8 @@ async function cachedFiles() {
 
 // In the page: what the app shows and what its semantics layer lists.
 const state = () => window.vertalineState();
-const named = (name) => [...document.querySelectorAll("#vl-semantics [data-name]")].some((e) => e.dataset.name === name);
+const named =
+    (name) => [...document.querySelectorAll("#vl-semantics [data-name]")].some((e) => e.dataset.name === name);
 
 describe(`the app walked through in ${engine}`, { skip }, () => {
   let site, driver, shots;
@@ -88,7 +97,9 @@ describe(`the app walked through in ${engine}`, { skip }, () => {
       const r = el.getBoundingClientRect();
       return [r.left + r.width / 2, r.top + r.height / 2];
     }, name);
-    assert.ok(Array.isArray(centre), `${engine}: nothing on screen is called "${name}"; there are ${JSON.stringify(centre?.names)}`);
+    assert.ok(
+        Array.isArray(centre),
+        `${engine}: nothing on screen is called "${name}"; there are ${JSON.stringify(centre?.names)}`);
     await driver.tap(centre[0], centre[1]);
   }
   async function tapContent(x, y) {
@@ -106,7 +117,8 @@ describe(`the app walked through in ${engine}`, { skip }, () => {
     let last = -1;
     const end = Date.now() + 15000;
     for (;;) {
-      const now = await driver.evaluate(() => (window.vertalineImagesPending() === 0 ? window.vertalineState().framesDrawn : -2));
+      const now = await driver.evaluate(
+          () => (window.vertalineImagesPending() === 0 ? window.vertalineState().framesDrawn : -2));
       if (now === last && now >= 0) return;
       if (Date.now() > end) throw new Error(`${engine}: the picture did not come to rest`);
       last = now;
@@ -137,19 +149,31 @@ describe(`the app walked through in ${engine}`, { skip }, () => {
   // cache held and which of the build's files the page could not have.
   async function offlineStart(what) {
     try {
-      await waitFor(() => document.getElementById("splash")?.hidden === true && typeof window.vertalineState === "function",
-        null, what, 30000);
+      await waitFor(
+          () => document.getElementById("splash")?.hidden === true && typeof window.vertalineState === "function", null,
+          what, 30000);
     } catch (error) {
-      const found = await driver.evaluate(async (files) => {
-        const cached = [];
-        for (const name of await caches.keys()) {
-          for (const request of await (await caches.open(name)).keys()) cached.push(new URL(request.url).pathname);
-        }
-        const unfetched = [];
-        for (const file of files) await fetch(file).catch(() => unfetched.push(file));
-        return { caches: await caches.keys(), cached: cached.length, unfetched, controlled: Boolean(navigator.serviceWorker?.controller),
-                 splash: document.getElementById("splash")?.hidden ?? "none", app: typeof window.vertalineState };
-      }, precacheFiles()).catch((e) => e.message);
+      const found = await driver
+                        .evaluate(
+                            async (files) => {
+                              const cached = [];
+                              for (const name of await caches.keys()) {
+                                for (const request of await (await caches.open(name)).keys())
+                                  cached.push(new URL(request.url).pathname);
+                              }
+                              const unfetched = [];
+                              for (const file of files) await fetch(file).catch(() => unfetched.push(file));
+                              return {
+                                caches: await caches.keys(),
+                                cached: cached.length,
+                                unfetched,
+                                controlled: Boolean(navigator.serviceWorker?.controller),
+                                splash: document.getElementById("splash")?.hidden ?? "none",
+                                app: typeof window.vertalineState
+                              };
+                            },
+                            precacheFiles())
+                        .catch((e) => e.message);
       throw new Error(`${error.message}; the page: ${JSON.stringify(found)}`);
     }
   }
@@ -175,8 +199,10 @@ describe(`the app walked through in ${engine}`, { skip }, () => {
       window.addEventListener("error", (e) => window.vlErrors.push(String(e.message)));
       window.addEventListener("unhandledrejection", (e) => window.vlErrors.push(String(e.reason)));
     });
-    const screen = await driver.evaluate(() => [window.innerWidth, window.innerHeight, window.devicePixelRatio,
-      document.querySelector("canvas").width, document.querySelector("canvas").height]);
+    const screen = await driver.evaluate(
+        () =>
+            [window.innerWidth, window.innerHeight, window.devicePixelRatio, document.querySelector("canvas").width,
+             document.querySelector("canvas").height]);
     assert.deepEqual(screen, [844, 390, 2, 1688, 780]);
     await waitForName("Guided tour");
     await waitFor(() => /FirstPlay=1/.test(localStorage.getItem("vertaline:data.txt") || ""), null, "FirstPlay saved");
@@ -187,11 +213,14 @@ describe(`the app walked through in ${engine}`, { skip }, () => {
   // binary against the same server give the same output.
   test("a script run in the page gives the native headless dumps byte for byte", async () => {
     const text = fs.readFileSync(path.join(repo, "tests/scenarios/walkthrough.txt"), "utf8")
-      .split("\n").filter((l) => !/^\s*shot\s/.test(l))
-      .flatMap((l) => (/^\s*(wait|tap|down|move|up|cancel|key|app|alert)\s/.test(l) ? [l, "dump"] : [l])).join("\n");
+                     .split("\n")
+                     .filter((l) => !/^\s*shot\s/.test(l))
+                     .flatMap((l) => (/^\s*(wait|tap|down|move|up|cancel|key|app|alert)\s/.test(l) ? [l, "dump"] : [l]))
+                     .join("\n");
     const base = site.url.replace(/\/$/, "");
     const native = await nativeRun(text, base);
-    const inPage = await driver.evaluate((t) => window.vertalineRunScript(t[0], t[1], t[2]), [text, viewport.width, viewport.height]);
+    const inPage = await driver.evaluate(
+        (t) => window.vertalineRunScript(t[0], t[1], t[2]), [text, viewport.width, viewport.height]);
     assert.ok(native.split("\n").length > 20);
     assert.equal(inPage, native);
   });
@@ -201,17 +230,20 @@ describe(`the app walked through in ${engine}`, { skip }, () => {
     for (let i = 0; i < 7; i++) {
       const before = await step();
       await tapContent(240, 160);
-      await waitFor((b) => localStorage.getItem("vertaline:data.txt") !== b, before, `the tour's step after tap ${i + 1}`);
+      await waitFor(
+          (b) => localStorage.getItem("vertaline:data.txt") !== b, before, `the tour's step after tap ${i + 1}`);
       await settle();
     }
-    await waitFor((n) => ![...document.querySelectorAll("#vl-semantics [data-name]")].some((e) => e.dataset.name === n),
-      "Guided tour", "the tour closed");
+    await waitFor(
+        (n) => ![...document.querySelectorAll("#vl-semantics [data-name]")].some((e) => e.dataset.name === n),
+        "Guided tour", "the tour closed");
     await shoot("chart-C1");
   });
 
   test("a vertebra, the zoom and the effect panel answer taps", async () => {
     await tapNamed("T6, stomach");
-    await waitFor(() => document.getElementById("vl-announcements").textContent.includes("T6 selected"), null, "T6 announced");
+    await waitFor(
+        () => document.getElementById("vl-announcements").textContent.includes("T6 selected"), null, "T6 announced");
     await shoot("chart-T6");
     await tapNamed("Zoom in");
     await waitForName("Zoom out");
@@ -237,7 +269,8 @@ describe(`the app walked through in ${engine}`, { skip }, () => {
     await shoot("menu-body-parts");
     const row = await driver.evaluate(() => document.querySelector("#vl-semantics [data-role=listitem]").dataset.name);
     await tapNamed(row);
-    await waitFor(() => document.querySelectorAll("#vl-semantics [data-role=listitem]").length === 0, null, "the list closed");
+    await waitFor(
+        () => document.querySelectorAll("#vl-semantics [data-role=listitem]").length === 0, null, "the list closed");
     await shoot("row-chosen");
   });
 
@@ -266,42 +299,49 @@ describe(`the app walked through in ${engine}`, { skip }, () => {
     await settle();
   });
 
-  test("a canvas the browser blanked is drawn again on its return (pageshow, visibilitychange, a restored context)", async () => {
-    const events = ["pageshow", "visibilitychange"];
-    if (await driver.evaluate(() => "oncontextrestored" in document.querySelector("canvas"))) events.push("contextrestored");
-    for (const event of events) {
-      const redrawn = await driver.evaluate(async (kind) => {
-        const canvas = document.querySelector("canvas");
-        const magenta = () => {
-          const d = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
-          let n = 0;
-          for (let i = 0; i < d.length; i += 4) if (d[i] === 255 && d[i + 1] === 0 && d[i + 2] === 255) n++;
-          return n;
-        };
-        const ctx = canvas.getContext("2d");
-        ctx.save();
-        ctx.setTransform(1, 0, 0, 1, 0, 0);
-        ctx.globalAlpha = 1;
-        ctx.fillStyle = "#ff00ff";
-        ctx.fillRect(0, 0, canvas.width, canvas.height);
-        ctx.restore();
-        const blank = magenta();
-        const target = kind === "visibilitychange" ? document : kind === "pageshow" ? window : canvas;
-        const e = kind === "pageshow" ? new window.PageTransitionEvent("pageshow", { persisted: true }) : new Event(kind);
-        target.dispatchEvent(e);
-        const end = performance.now() + 5000;
-        while (magenta() > 0 && performance.now() < end) await new Promise((r) => setTimeout(r, 50));
-        return { blank, after: magenta() };
-      }, event);
-      assert.deepEqual(redrawn, { blank: 1688 * 780, after: 0 }, `${event}: ${JSON.stringify(redrawn)}`);
-    }
-    assert.equal((await driver.evaluate(state)).scene, "Spine");
-  });
+  test(
+      "a canvas the browser blanked is drawn again on its return (pageshow, visibilitychange, a restored context)",
+      async () => {
+        const events = ["pageshow", "visibilitychange"];
+        if (await driver.evaluate(() => "oncontextrestored" in document.querySelector("canvas")))
+          events.push("contextrestored");
+        for (const event of events) {
+          const redrawn = await driver.evaluate(async (kind) => {
+            const canvas = document.querySelector("canvas");
+            const magenta = () => {
+              const d = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+              let n = 0;
+              for (let i = 0; i < d.length; i += 4)
+                if (d[i] === 255 && d[i + 1] === 0 && d[i + 2] === 255) n++;
+              return n;
+            };
+            const ctx = canvas.getContext("2d");
+            ctx.save();
+            ctx.setTransform(1, 0, 0, 1, 0, 0);
+            ctx.globalAlpha = 1;
+            ctx.fillStyle = "#ff00ff";
+            ctx.fillRect(0, 0, canvas.width, canvas.height);
+            ctx.restore();
+            const blank = magenta();
+            const target = kind === "visibilitychange" ? document : kind === "pageshow" ? window : canvas;
+            const e =
+                kind === "pageshow" ? new window.PageTransitionEvent("pageshow", { persisted: true }) : new Event(kind);
+            target.dispatchEvent(e);
+            const end = performance.now() + 5000;
+            while (magenta() > 0 && performance.now() < end) await new Promise((r) => setTimeout(r, 50));
+            return { blank, after: magenta() };
+          }, event);
+          assert.deepEqual(redrawn, { blank: 1688 * 780, after: 0 }, `${event}: ${JSON.stringify(redrawn)}`);
+        }
+        assert.equal((await driver.evaluate(state)).scene, "Spine");
+      });
 
   test("the service worker keeps every file of the build", async () => {
-    await waitFor(() => navigator.serviceWorker && navigator.serviceWorker.controller !== null, null, "the worker", 30000);
+    await waitFor(
+        () => navigator.serviceWorker && navigator.serviceWorker.controller !== null, null, "the worker", 30000);
     const cached = await driver.evaluate(cachedFiles);
-    assert.deepEqual(precacheFiles().filter((f) => !cached.includes(f)), [], `${engine}: ${cached.length} files cached`);
+    assert.deepEqual(
+        precacheFiles().filter((f) => !cached.includes(f)), [], `${engine}: ${cached.length} files cached`);
   });
 
   // A browser may take the entries out of the worker's cache and leave the cache there (WebKit
@@ -344,8 +384,9 @@ describe(`the app walked through in ${engine}`, { skip }, () => {
       return [r.left + r.width / 2, r.top + r.height / 2];
     });
     await driver.tap(button[0], button[1]);
-    await waitFor(() => window.vertalineState().alert === null && !document.querySelector("[role=alertdialog]"), null,
-      "the alert closed");
+    await waitFor(
+        () => window.vertalineState().alert === null && !document.querySelector("[role=alertdialog]"), null,
+        "the alert closed");
     // Back online for the rest of the walk: the server again on the same address.
     site = await startSite(realSite, "node", Number(new URL(site.url).port));
   });
@@ -356,11 +397,13 @@ describe(`the app walked through in ${engine}`, { skip }, () => {
     await settle();
     await tapNamed("Kentucky");
     await waitForScene("RuduZUzodo-KY");
-    await waitFor(() => document.querySelectorAll("#vl-semantics [data-role=listitem]").length > 0, null, "the clinic rows");
+    await waitFor(
+        () => document.querySelectorAll("#vl-semantics [data-role=listitem]").length > 0, null, "the clinic rows");
     const s = await driver.evaluate(state);
     assert.equal(s.alert, null);
     await shoot("clinic-list-KY");
-    const first = await driver.evaluate(() => document.querySelector("#vl-semantics [data-role=listitem]").dataset.name);
+    const first =
+        await driver.evaluate(() => document.querySelector("#vl-semantics [data-role=listitem]").dataset.name);
     await tapNamed(first);
     await waitForName("Call the clinic");
     await shoot("clinic-detail");
@@ -369,8 +412,9 @@ describe(`the app walked through in ${engine}`, { skip }, () => {
   test("Book online and Website show their pages in the overlay, closed by the app's button", async () => {
     for (const action of ["Book online", "Website"]) {
       await tapNamed(action);
-      await waitFor(() => window.vertalineState().web !== null && document.querySelector("iframe[title='Web page']") !== null, null,
-        `${action}: the overlay`);
+      await waitFor(
+          () => window.vertalineState().web !== null && document.querySelector("iframe[title='Web page']") !== null,
+          null, `${action}: the overlay`);
       const frame = await driver.evaluate(() => {
         const f = document.querySelector("iframe[title='Web page']");
         const r = f && f.getBoundingClientRect();
@@ -379,8 +423,9 @@ describe(`the app walked through in ${engine}`, { skip }, () => {
       assert.ok(frame && frame.src === frame.url && frame.big, `${action}: ${JSON.stringify(frame)}`);
       await settle();
       await tapNamed("Close the web site");
-      await waitFor(() => window.vertalineState().web === null && !document.querySelector("iframe[title='Web page']"),
-        null, `${action}: the overlay closed`);
+      await waitFor(
+          () => window.vertalineState().web === null && !document.querySelector("iframe[title='Web page']"), null,
+          `${action}: the overlay closed`);
       await settle();
     }
   });
@@ -404,7 +449,8 @@ describe(`the app walked through in ${engine}`, { skip }, () => {
   test("after the map's window and the page's return into view, the app still starts offline", async () => {
     const port = Number(new URL(site.url).port);
     const left = (await driver.evaluate(cachedFiles)).length;
-    console.log(`${engine}: the map's window left ${left} of the build's ${precacheFiles().length} files in the worker's cache`);
+    console.log(`${engine}: the map's window left ${left} of the build's ${
+        precacheFiles().length} files in the worker's cache`);
     await backIntoView();
     await site.close();
     try {
@@ -421,8 +467,9 @@ describe(`the app walked through in ${engine}`, { skip }, () => {
   test("Call hands its address on and the app's page stays where it is", async () => {
     // Online again, back to a clinic's detail.
     await driver.goto(site.url);
-    await waitFor(() => document.getElementById("splash")?.hidden === true && typeof window.vertalineState === "function",
-      null, "the app started", 30000);
+    await waitFor(
+        () => document.getElementById("splash")?.hidden === true && typeof window.vertalineState === "function", null,
+        "the app started", 30000);
     await waitForScene("Spine");
     await settle();
     await driver.evaluate(() => {
@@ -433,9 +480,11 @@ describe(`the app walked through in ${engine}`, { skip }, () => {
     await waitFor(() => window.vertalineState().scene.endsWith("_PickLocation"), null, "the state picker");
     await settle();
     await tapNamed("Kentucky");
-    await waitFor(() => document.querySelectorAll("#vl-semantics [data-role=listitem]").length > 0, null, "the clinic rows");
+    await waitFor(
+        () => document.querySelectorAll("#vl-semantics [data-role=listitem]").length > 0, null, "the clinic rows");
     await settle();
-    await tapNamed(await driver.evaluate(() => document.querySelector("#vl-semantics [data-role=listitem]").dataset.name));
+    await tapNamed(
+        await driver.evaluate(() => document.querySelector("#vl-semantics [data-role=listitem]").dataset.name));
     await waitForName("Call the clinic");
     await settle();
     const url = await pageUrl();
@@ -453,28 +502,37 @@ describe(`the app walked through in ${engine}`, { skip }, () => {
     assert.deepEqual(await driver.evaluate(() => window.vlErrors), []);
   });
 
-  test("each scene's picture is Chromium's within the engines' tolerance", { skip: engine === "chromium" && "the reference" }, async () => {
-    const reference = path.join(shotsRoot, "chromium");
-    const missing = pictures.filter((name) => !fs.existsSync(path.join(reference, `${name}.png`)));
-    assert.deepEqual(missing, [], `no Chromium picture of these in ${reference} (the chromium walk makes them)`);
-    const browser = await launch();
-    const page = await browser.newPage();
-    const results = {};
-    try {
-      await page.goto("about:blank");
-      for (const name of pictures) {
-        const url = (dir) => "data:image/png;base64," + fs.readFileSync(path.join(dir, `${name}.png`)).toString("base64");
-        results[name] = await page.evaluate(comparePicturesInPage,
-          { a: url(shots), b: url(reference), width: viewport.width * viewport.dpr, height: viewport.height * viewport.dpr });
-      }
-    } finally {
-      await browser.close();
-    }
-    for (const [name, r] of Object.entries(results)) {
-      console.log(`${engine} vs chromium, ${name}: mean ${r.meanAbs?.toFixed(3)}, far ${((r.farFraction ?? 1) * 100).toFixed(3)} %`);
-    }
-    const limits = ENGINE_LIMITS[engine];
-    const off = Object.entries(results).filter(([, r]) => r.error || !(r.meanAbs < limits.meanAbs && r.farFraction < limits.farFraction));
-    assert.deepEqual(off.map(([name]) => name), [], JSON.stringify(Object.fromEntries(off)));
-  });
+  test(
+      "each scene's picture is Chromium's within the engines' tolerance",
+      { skip: engine === "chromium" && "the reference" }, async () => {
+        const reference = path.join(shotsRoot, "chromium");
+        const missing = pictures.filter((name) => !fs.existsSync(path.join(reference, `${name}.png`)));
+        assert.deepEqual(missing, [], `no Chromium picture of these in ${reference} (the chromium walk makes them)`);
+        const browser = await launch();
+        const page = await browser.newPage();
+        const results = {};
+        try {
+          await page.goto("about:blank");
+          for (const name of pictures) {
+            const url = (dir) =>
+                "data:image/png;base64," + fs.readFileSync(path.join(dir, `${name}.png`)).toString("base64");
+            results[name] = await page.evaluate(comparePicturesInPage, {
+              a: url(shots),
+              b: url(reference),
+              width: viewport.width * viewport.dpr,
+              height: viewport.height * viewport.dpr
+            });
+          }
+        } finally {
+          await browser.close();
+        }
+        for (const [name, r] of Object.entries(results)) {
+          console.log(`${engine} vs chromium, ${name}: mean ${r.meanAbs?.toFixed(3)}, far ${
+              ((r.farFraction ?? 1) * 100).toFixed(3)} %`);
+        }
+        const limits = ENGINE_LIMITS[engine];
+        const off = Object.entries(results).filter(
+            ([, r]) => r.error || !(r.meanAbs < limits.meanAbs && r.farFraction < limits.farFraction));
+        assert.deepEqual(off.map(([name]) => name), [], JSON.stringify(Object.fromEntries(off)));
+      });
 });

@@ -2,13 +2,13 @@
 // (app/web/library_test_hooks.js): open it, touch a point of its content, wait until it rests
 // or says a line, and run the native headless app on the same script for comparison. Each step
 // waits for the event it expects, never for a fixed time.
-import { execFile } from "node:child_process";
+import {execFile} from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
-import { promisify } from "node:util";
-import { phones } from "./browser.mjs";
-import { fingerTap } from "./finger.mjs";
-import { nativeBuild, tempDir } from "./site.mjs";
+import {promisify} from "node:util";
+import {phones} from "./browser.mjs";
+import {fingerTap} from "./finger.mjs";
+import {nativeBuild, tempDir} from "./site.mjs";
 
 export const vertaline = path.join(nativeBuild, "vertaline");
 
@@ -54,7 +54,7 @@ export async function waitForLine(lines, line, timeout = 10000) {
 // Opens the app; resolves once its first frame is drawn (the page's splash hidden). `context`:
 // a context of the caller's (else one for `phone` is made); `route(page)` runs before the
 // page loads. Console lines and page errors are collected in `lines`.
-export async function openApp(browser, site, { phone = phones.dpr3, context, route } = {}) {
+export async function openApp(browser, site, {phone = phones.dpr3, context, route} = {}) {
   context = context || (await browser.newContext(phone));
   const page = await context.newPage();
   if (route) await route(page);
@@ -71,21 +71,23 @@ export async function openApp(browser, site, { phone = phones.dpr3, context, rou
 // what a tap started (a tween, a scene's build, a pause before the next step) has ended. Input
 // sent just before is taken first: the page handles input events ahead of its next frame. (A
 // scene may keep a frame listener that draws nothing, so the frame loop itself may not sleep.)
-export async function settle(page, { frames = 6, quietMs = 700, timeout = 10000 } = {}) {
-  await page.evaluate(({ frames, quietMs, timeout }) => new Promise((resolve, reject) => {
-    const end = performance.now() + timeout;
-    let last = -1, still = 0;
-    const step = () => {
-      const state = window.vertalineState();
-      const quiet = state.timerDueIn === null || state.timerDueIn >= quietMs;
-      still = state.framesDrawn === last && quiet ? still + 1 : 0;
-      last = state.framesDrawn;
-      if (still >= frames) return resolve();
-      if (performance.now() > end) return reject(new Error("the app did not come to rest"));
-      requestAnimationFrame(step);
-    };
-    requestAnimationFrame(step);
-  }), { frames, quietMs, timeout });
+export async function settle(page, {frames = 6, quietMs = 700, timeout = 10000} = {}) {
+  await page.evaluate(
+      ({ frames, quietMs, timeout }) => new Promise((resolve, reject) => {
+        const end = performance.now() + timeout;
+        let last = -1, still = 0;
+        const step = () => {
+          const state = window.vertalineState();
+          const quiet = state.timerDueIn === null || state.timerDueIn >= quietMs;
+          still = state.framesDrawn === last && quiet ? still + 1 : 0;
+          last = state.framesDrawn;
+          if (still >= frames) return resolve();
+          if (performance.now() > end) return reject(new Error("the app did not come to rest"));
+          requestAnimationFrame(step);
+        };
+        requestAnimationFrame(step);
+      }),
+      { frames, quietMs, timeout });
 }
 
 // Waits until the app shows the scene `name`, or, given { endsWith }, one whose name ends so.
@@ -110,13 +112,17 @@ export async function tapContent(page, x, y) {
 // The native headless app on `script` at width x height, its feeds and web site at `base`, in
 // `dir` (a new folder unless given) with `settings` as its data.txt when given. Asynchronous:
 // the site's server runs in this process and must go on answering meanwhile.
-export async function nativeRun(script, { width, height, base, dir, settings }) {
+export async function nativeRun(script, {width, height, base, dir, settings}) {
   dir = dir || tempDir("native");
   fs.mkdirSync(dir, { recursive: true });
   if (settings !== undefined) fs.writeFileSync(path.join(dir, "data.txt"), settings);
   fs.writeFileSync(path.join(dir, "script.txt"), script);
-  const { stdout } = await promisify(execFile)(vertaline, ["--headless", "--screen", `${width}x${height}`, "--documents",
-    dir, "--feed-server", base, "--website", base, "--script", path.join(dir, "script.txt")],
-  { cwd: dir, encoding: "utf8", maxBuffer: 256 * 1024 * 1024 });
+  const { stdout } = await promisify(execFile)(
+      vertaline,
+      [
+        "--headless", "--screen", `${width}x${height}`, "--documents", dir, "--feed-server", base, "--website", base,
+        "--script", path.join(dir, "script.txt")
+      ],
+      { cwd: dir, encoding: "utf8", maxBuffer: 256 * 1024 * 1024 });
   return { out: stdout, work: dir };
 }

@@ -1,5 +1,5 @@
 // Debian's chromium driven by playwright-core: the browser every web test and measurement uses.
-import { chromium } from "playwright-core";
+import {chromium} from "playwright-core";
 import fs from "node:fs";
 
 export const chromePath = process.env.CHROME_PATH || "/usr/bin/chromium";
@@ -9,13 +9,11 @@ export const chromeArgs = process.getuid && process.getuid() === 0 ? ["--no-sand
 
 // The phones of the tests: landscape, touch, at their real device pixel ratios.
 export const phones = {
-  dpr3: { viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
-  dpr2: { viewport: { width: 844, height: 390 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true },
+  dpr3: {viewport: {width: 844, height: 390}, deviceScaleFactor: 3, isMobile: true, hasTouch: true},
+  dpr2: {viewport: {width: 844, height: 390}, deviceScaleFactor: 2, isMobile: true, hasTouch: true},
 };
 
-export function haveChrome() {
-  return fs.existsSync(chromePath);
-}
+export function haveChrome() { return fs.existsSync(chromePath); }
 
 export async function launch(options = {}) {
   return chromium.launch({ executablePath: chromePath, args: chromeArgs, ...options });

@@ -10,12 +10,12 @@
 // url(), windows() (how many top-level browsing contexts are open) and close(). `pointer` says
 // which pointer the taps use: "touch" where the engine's automation can make touch input,
 // "mouse" where it cannot (WebKitWebDriver turns touch actions into mouse events).
-import { spawn } from "node:child_process";
+import {spawn} from "node:child_process";
 import fs from "node:fs";
 import net from "node:net";
-import { chromium } from "playwright-core";
-import { chromePath, chromeArgs } from "./browser.mjs";
-import { fingerTap, FINGER_MS } from "./finger.mjs";
+import {chromium} from "playwright-core";
+import {chromePath, chromeArgs} from "./browser.mjs";
+import {fingerTap, FINGER_MS} from "./finger.mjs";
 
 export const engineNames = ["chromium", "webkit", "firefox"];
 
@@ -25,7 +25,9 @@ const firefoxPath = process.env.FIREFOX_PATH || "/usr/bin/firefox-esr";
 
 // Why an engine cannot run here, or null when it can.
 export function engineMissing(name) {
-  const need = { chromium: [chromePath], webkit: [webkitDriver, miniBrowser, "/usr/bin/Xvfb"], firefox: [firefoxPath] }[name];
+  const need = { chromium: [chromePath],
+                 webkit: [webkitDriver, miniBrowser, "/usr/bin/Xvfb"],
+                 firefox: [firefoxPath] }[name];
   if (!need) return `no engine called ${name}`;
   const absent = need.filter((file) => !fs.existsSync(file));
   return absent.length ? `${name}: ${absent.join(", ")} not installed (tests/web/install)` : null;
@@ -52,7 +54,10 @@ async function waitForPort(port, ms, child, what) {
   while (Date.now() < end) {
     if (child.exitCode !== null) throw new Error(`${what} ended (${child.exitCode})`);
     const up = await new Promise((resolve) => {
-      const socket = net.connect(port, "127.0.0.1", () => { socket.end(); resolve(true); });
+      const socket = net.connect(port, "127.0.0.1", () => {
+        socket.end();
+        resolve(true);
+      });
       socket.on("error", () => resolve(false));
     });
     if (up) return;
@@ -68,7 +73,9 @@ async function startXvfb() {
     stdio: ["ignore", "ignore", "pipe", "pipe"],
   });
   let errors = "";
-  xvfb.stderr.on("data", (d) => { errors += d; });
+  xvfb.stderr.on("data", (d) => {
+    errors += d;
+  });
   const display = await new Promise((resolve, reject) => {
     let text = "";
     xvfb.stdio[3].on("data", (d) => {
@@ -84,7 +91,10 @@ function stop(child) {
   if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
   return new Promise((resolve) => {
     const timer = setTimeout(() => child.kill("SIGKILL"), 3000);
-    child.on("exit", () => { clearTimeout(timer); resolve(); });
+    child.on("exit", () => {
+      clearTimeout(timer);
+      resolve();
+    });
     child.kill("SIGTERM");
   });
 }
@@ -100,14 +110,16 @@ async function poll(driver, fn, arg, ms, what) {
     } catch (e) {
       last = e.message;  // a page between two documents
     }
-    if (Date.now() > end) throw new Error(`${driver.name}: waited ${ms} ms for ${what || fn.toString()}; last: ${last}`);
+    if (Date.now() > end)
+      throw new Error(`${driver.name}: waited ${ms} ms for ${what || fn.toString()}; last: ${last}`);
     await sleep(50);
   }
 }
 
 async function chromiumDriver({ width, height, dpr }) {
   const browser = await chromium.launch({ executablePath: chromePath, args: chromeArgs });
-  const context = await browser.newContext({ viewport: { width, height }, deviceScaleFactor: dpr, isMobile: true, hasTouch: true });
+  const context =
+      await browser.newContext({ viewport: { width, height }, deviceScaleFactor: dpr, isMobile: true, hasTouch: true });
   const page = await context.newPage();
   const driver = {
     name: "chromium",
@@ -132,18 +144,22 @@ async function webkitDriverFor({ width, height, dpr }) {
   const xvfb = await startXvfb();
   const port = await freePort();
   // MiniBrowser takes the device pixel ratio from GTK's whole-number window scale.
-  const env = { ...process.env, DISPLAY: xvfb.display, GDK_SCALE: String(dpr), GDK_DPI_SCALE: "1" };
-  const server = spawn(webkitDriver, [`--port=${port}`, "--host=local"], { env, stdio: ["ignore", "ignore", "inherit"] });
+  const env = {...process.env, DISPLAY: xvfb.display, GDK_SCALE: String(dpr), GDK_DPI_SCALE: "1" };
+  const server =
+      spawn(webkitDriver, [`--port=${port}`, "--host=local"], { env, stdio: ["ignore", "ignore", "inherit"] });
   try {
     await waitForPort(port, 10000, server, "WebKitWebDriver");
   } catch (e) {
     await xvfb.close();
     throw e;
   }
-  const session = await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities({
-    browserName: "MiniBrowser",
-    "webkitgtk:browserOptions": { binary: miniBrowser, args: ["--automation"] },
-  }).build();
+  const session = await new Builder()
+                      .usingServer(`http://127.0.0.1:${port}`)
+                      .withCapabilities({
+                        browserName: "MiniBrowser",
+                        "webkitgtk:browserOptions": { binary: miniBrowser, args: ["--automation"] },
+                      })
+                      .build();
   const version = (await session.getCapabilities()).get("browserVersion");
   // The window's frame and toolbar take part of its height: sized so the viewport is the phone's.
   await session.manage().window().setRect({ x: 0, y: 0, width, height });
@@ -156,10 +172,15 @@ async function webkitDriverFor({ width, height, dpr }) {
     pointer: "mouse",
     goto: (url) => session.get(url),
     reload: () => session.navigate().refresh(),
-    evaluate: (fn, arg) => session.executeScript(`return (${fn}).apply(null, arguments)`, arg === undefined ? null : arg),
+    evaluate: (fn, arg) =>
+        session.executeScript(`return (${fn}).apply(null, arguments)`, arg === undefined ? null : arg),
     async tap(x, y) {
-      await session.actions({ async: false }).move({ x: Math.round(x), y: Math.round(y), origin: Origin.VIEWPORT })
-        .press().pause(TAP_MS).release().perform();
+      await session.actions({ async: false })
+          .move({ x: Math.round(x), y: Math.round(y), origin: Origin.VIEWPORT })
+          .press()
+          .pause(TAP_MS)
+          .release()
+          .perform();
     },
     async key(name) {
       const { Key } = await import("selenium-webdriver");
@@ -173,7 +194,10 @@ async function webkitDriverFor({ width, height, dpr }) {
       return handles.length;
     },
     async close() {
-      try { await session.quit(); } catch { /* the browser is gone already */ }
+      try {
+        await session.quit();
+      } catch { /* the browser is gone already */
+      }
       await stop(server);
       await xvfb.close();
     },
@@ -185,7 +209,10 @@ async function webkitDriverFor({ width, height, dpr }) {
 async function firefoxDriver({ width, height, dpr }) {
   const { default: puppeteer } = await import("puppeteer-core");
   const browser = await puppeteer.launch({
-    browser: "firefox", executablePath: firefoxPath, headless: true, protocol: "webDriverBiDi",
+    browser: "firefox",
+    executablePath: firefoxPath,
+    headless: true,
+    protocol: "webDriverBiDi",
     // Pages opened by the app (a map) stay in the background, as a phone's new tab does.
     extraPrefsFirefox: { "browser.tabs.loadDivertedInBackground": true, "dom.w3c_touch_events.enabled": 1 },
   });

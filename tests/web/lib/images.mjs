@@ -2,11 +2,14 @@
 // per channel under 4 (of 255) and under 3 % of the pixels off by more than 48 in a channel.
 // Colours are compared premultiplied by their alpha, so the colour of a nearly clear pixel (which
 // two rasterisers round differently) weighs as little as it shows.
-export const LIMITS = { meanAbs: 4.0, farFraction: 0.03 };
+export const LIMITS = {
+  meanAbs: 4.0,
+  farFraction: 0.03
+};
 
 // Runs in the page: draws `a` and `b` (image URLs) at width x height and compares them.
 // `a` may be an SVG, drawn by the browser at that size.
-export function comparePicturesInPage({ a, b, width, height }) {
+export function comparePicturesInPage({a, b, width, height}) {
   const load = async (src) => {
     const image = new Image();
     image.src = src;

@@ -9,13 +9,13 @@
 //
 // The server is a small static server of the tests (default) or Debian's nginx with the repo's
 // site file ($VL_WEB_SERVER=nginx). Both serve the demo feeds under /RSS_App/.
-import { spawn, execFileSync } from "node:child_process";
+import {spawn, execFileSync} from "node:child_process";
 import fs from "node:fs";
 import http from "node:http";
 import net from "node:net";
 import os from "node:os";
 import path from "node:path";
-import { fileURLToPath } from "node:url";
+import {fileURLToPath} from "node:url";
 
 export const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../..");
 export const realSite = path.resolve(process.env.VL_SITE || path.join(repo, "build-web/site-test"));
@@ -23,26 +23,18 @@ export const publishedSite = path.resolve(process.env.VL_PUBLISHED_SITE || path.
 export const nativeBuild = path.resolve(process.env.VL_BUILD || path.join(repo, "build"));
 export const feeds = path.join(repo, "demo/RSS_App");
 
-function isSite(dir) {
-  return fs.existsSync(path.join(dir, "index.html")) && fs.existsSync(path.join(dir, "sw.js"));
-}
-export function haveRealSite() {
-  return isSite(realSite);
-}
-export function havePublishedSite() {
-  return isSite(publishedSite);
-}
+function isSite(dir) { return fs.existsSync(path.join(dir, "index.html")) && fs.existsSync(path.join(dir, "sw.js")); }
+export function haveRealSite() { return isSite(realSite); }
+export function havePublishedSite() { return isSite(publishedSite); }
 
-export function tempDir(label) {
-  return fs.mkdtempSync(path.join(os.tmpdir(), `vertaline-${label}-`));
-}
+export function tempDir(label) { return fs.mkdtempSync(path.join(os.tmpdir(), `vertaline-${label}-`)); }
 
 // A minimal WebAssembly module exporting answer() -> 42, so the stand-in app really
 // instantiates a module fetched the way the real one is.
 const ANSWER_WASM = Buffer.from([
-  0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00, 0x01, 0x05, 0x01, 0x60, 0x00, 0x01, 0x7f, 0x03, 0x02, 0x01, 0x00,
-  0x07, 0x0a, 0x01, 0x06, 0x61, 0x6e, 0x73, 0x77, 0x65, 0x72, 0x00, 0x00, 0x0a, 0x06, 0x01, 0x04, 0x00, 0x41, 0x2a,
-  0x0b,
+  0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00, 0x01, 0x05, 0x01, 0x60, 0x00,
+  0x01, 0x7f, 0x03, 0x02, 0x01, 0x00, 0x07, 0x0a, 0x01, 0x06, 0x61, 0x6e, 0x73,
+  0x77, 0x65, 0x72, 0x00, 0x00, 0x0a, 0x06, 0x01, 0x04, 0x00, 0x41, 0x2a, 0x0b,
 ]);
 
 // Packages the stand-in app as `variant` into `out` (replacing what is there) with the repo's
@@ -58,9 +50,12 @@ export function packageFixture(out, variant) {
   fs.writeFileSync(path.join(raw, "vertaline.wasm"), ANSWER_WASM);
   fs.cpSync(svgs, path.join(raw, "assets"), { recursive: true });
   fs.mkdirSync(path.join(raw, "fonts"));
-  fs.copyFileSync("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf",
-                  path.join(raw, "fonts/LiberationSans-Regular.ttf"));
-  execFileSync(path.join(repo, "scripts/package-web"), ["--app", raw, "--out", out, "--website", "http://localhost:8642"], { stdio: "pipe" });
+  fs.copyFileSync(
+      "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf",
+      path.join(raw, "fonts/LiberationSans-Regular.ttf"));
+  execFileSync(
+      path.join(repo, "scripts/package-web"), ["--app", raw, "--out", out, "--website", "http://localhost:8642"],
+      { stdio: "pipe" });
   fs.rmSync(raw, { recursive: true, force: true });
   return out;
 }
@@ -77,9 +72,16 @@ async function freePort() {
 }
 
 const TYPES = {
-  ".html": "text/html; charset=utf-8", ".js": "application/javascript", ".wasm": "application/wasm",
-  ".svg": "image/svg+xml", ".png": "image/png", ".ttf": "font/ttf", ".woff2": "font/woff2",
-  ".webmanifest": "application/manifest+json", ".json": "application/json", ".xml": "text/xml",
+  ".html": "text/html; charset=utf-8",
+  ".js": "application/javascript",
+  ".wasm": "application/wasm",
+  ".svg": "image/svg+xml",
+  ".png": "image/png",
+  ".ttf": "font/ttf",
+  ".woff2": "font/woff2",
+  ".webmanifest": "application/manifest+json",
+  ".json": "application/json",
+  ".xml": "text/xml",
 };
 
 function startNodeServer(root, port) {
@@ -103,12 +105,10 @@ function startNodeServer(root, port) {
   return new Promise((resolve) => server.listen(port, "127.0.0.1", () => resolve(server)));
 }
 
-export const brotliModules = ["ngx_http_brotli_filter_module.so", "ngx_http_brotli_static_module.so"].map((m) =>
-  path.join("/usr/lib/nginx/modules", m));
+export const brotliModules = ["ngx_http_brotli_filter_module.so", "ngx_http_brotli_static_module.so"].map(
+    (m) => path.join("/usr/lib/nginx/modules", m));
 
-export function haveBrotliModule() {
-  return brotliModules.every((m) => fs.existsSync(m));
-}
+export function haveBrotliModule() { return brotliModules.every((m) => fs.existsSync(m)); }
 
 // Debian's nginx in the foreground with a configuration of its own: the repo's site rules in a
 // server block on loopback whose root holds the site and the demo feeds (linked, not copied).
@@ -127,11 +127,15 @@ async function startNginx(root, port) {
     // Workers of a root master run as nobody, who may not read the test's private folders.
     process.getuid() === 0 ? "user root;" : "",
     ...(brotli ? brotliModules.map((m) => `load_module ${m};`) : []),
-    "daemon off;", "master_process on;", "worker_processes 1;",
-    `pid ${dir}/nginx.pid;`, `error_log ${dir}/error.log warn;`,
+    "daemon off;",
+    "master_process on;",
+    "worker_processes 1;",
+    `pid ${dir}/nginx.pid;`,
+    `error_log ${dir}/error.log warn;`,
     "events { worker_connections 256; }",
     "http {",
-    "  include /etc/nginx/mime.types;", "  default_type application/octet-stream;",
+    "  include /etc/nginx/mime.types;",
+    "  default_type application/octet-stream;",
     "  log_format transfer '$status $bytes_sent $sent_http_content_encoding $request_uri';",
     `  access_log ${dir}/access.log transfer;`,
     ...["client_body", "proxy", "fastcgi", "uwsgi", "scgi"].map((t) => `  ${t}_temp_path ${dir}/${t};`),
@@ -149,9 +153,13 @@ async function startNginx(root, port) {
     stdio: ["ignore", "inherit", "inherit"],
   });
   for (let i = 0; i < 100; i++) {
-    if (nginx.exitCode !== null) throw new Error(`nginx ended (${nginx.exitCode}): ${fs.readFileSync(path.join(dir, "error.log"), "utf8")}`);
+    if (nginx.exitCode !== null)
+      throw new Error(`nginx ended (${nginx.exitCode}): ${fs.readFileSync(path.join(dir, "error.log"), "utf8")}`);
     const up = await new Promise((resolve) => {
-      const socket = net.connect(port, "127.0.0.1", () => { socket.end(); resolve(true); });
+      const socket = net.connect(port, "127.0.0.1", () => {
+        socket.end();
+        resolve(true);
+      });
       socket.on("error", () => resolve(false));
     });
     if (up) break;
