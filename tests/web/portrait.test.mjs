@@ -116,41 +116,42 @@ describe("a phone held upright", { skip }, () => {
     await context.close();
   });
 
-  test("draws the splash turned at the landscape screen's size from the first paint; nothing moves as the app starts",
-       async () => {
-         const context = await browser.newContext(UPRIGHT);
-         await context.addInitScript(() => {
-           window.shifted = 0;
-           new PerformanceObserver((list) => {
-             for (const entry of list.getEntries()) window.shifted += entry.value;
-           }).observe({ type: "layout-shift", buffered: true });
-         });
-         const page = await context.newPage();
-         // The app's script is held back: what shows until then is the page's markup and style.
-         let release;
-         const held = new Promise((resolve) => (release = resolve));
-         await page.route(/vertaline[^/]*\.js$/, async (route) => {
-           await held;
-           await route.continue();
-         });
-         await page.goto(site.url);
-         const splashBox = () => page.evaluate(() => {
-           const r = document.getElementById("splash").getBoundingClientRect();
-           return [r.x, r.y, r.width, r.height].map((v) => Math.round(v * 10) / 10);
-         });
-         await page.waitForFunction(() => document.getElementById("splash").complete);
-         // The 844x390 landscape screen's splash (610x420 grown to cover it: 844x581.1), turned:
-         // 581.1 across the upright screen and 844 down it, centred.
-         const first = await splashBox();
-         assert.deepEqual(first, [-95.6, 0, 581.1, 844]);
-         release();
-         await page.waitForFunction(() => typeof createVertaline === "function", null, { timeout: 10000 });
-         await page.waitForFunction(() => document.body.style.transform !== "", null, { timeout: 10000 });
-         assert.deepEqual(await splashBox(), first);
-         await page.waitForFunction(() => document.getElementById("splash").hidden, null, { timeout: 20000 });
-         assert.equal(await page.evaluate(() => window.shifted), 0);
-         await context.close();
-       });
+  test(
+      "draws the splash turned at the landscape screen's size from the first paint; nothing moves as the app starts",
+      async () => {
+        const context = await browser.newContext(UPRIGHT);
+        await context.addInitScript(() => {
+          window.shifted = 0;
+          new PerformanceObserver((list) => {
+            for (const entry of list.getEntries()) window.shifted += entry.value;
+          }).observe({ type: "layout-shift", buffered: true });
+        });
+        const page = await context.newPage();
+        // The app's script is held back: what shows until then is the page's markup and style.
+        let release;
+        const held = new Promise((resolve) => (release = resolve));
+        await page.route(/vertaline[^/]*\.js$/, async (route) => {
+          await held;
+          await route.continue();
+        });
+        await page.goto(site.url);
+        const splashBox = () => page.evaluate(() => {
+          const r = document.getElementById("splash").getBoundingClientRect();
+          return [r.x, r.y, r.width, r.height].map((v) => Math.round(v * 10) / 10);
+        });
+        await page.waitForFunction(() => document.getElementById("splash").complete);
+        // The 844x390 landscape screen's splash (610x420 grown to cover it: 844x581.1), turned:
+        // 581.1 across the upright screen and 844 down it, centred.
+        const first = await splashBox();
+        assert.deepEqual(first, [-95.6, 0, 581.1, 844]);
+        release();
+        await page.waitForFunction(() => typeof createVertaline === "function", null, { timeout: 10000 });
+        await page.waitForFunction(() => document.body.style.transform !== "", null, { timeout: 10000 });
+        assert.deepEqual(await splashBox(), first);
+        await page.waitForFunction(() => document.getElementById("splash").hidden, null, { timeout: 20000 });
+        assert.equal(await page.evaluate(() => window.shifted), 0);
+        await context.close();
+      });
 
   test("turns the web overlay's frame with the app", async () => {
     const context = await browser.newContext(UPRIGHT);
