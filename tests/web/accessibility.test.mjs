@@ -140,6 +140,9 @@ describe("the app to a screen reader and the keyboard", { skip }, () => {
         for (let step = 1; step <= 7; ++step) {
           await page.getByRole("button").first().dispatchEvent("click");
           await waitFor(`tour step ${step}`, () => lines.includes(`Directions Step ${step}`));
+          // The layer shows the step's control once the step's frame is drawn; until then the
+          // first button can be the last step's, which is no longer reachable and takes no click.
+          await settle(page);
         }
         await takeRestOfTour(page, () => clickTourControl(page));
         await waitFor("the chart", async () => (await count(page, "button", "Menu")) === 1);
